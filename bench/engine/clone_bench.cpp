@@ -1,4 +1,4 @@
-// Engine benchmarks. Run: build/bench/engine_bench
+// The undo snapshot: cloning a large drawing.
 #include <benchmark/benchmark.h>
 
 #include "engine/document.h"
@@ -24,5 +24,3 @@ BENCHMARK(BM_DocumentClone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ivelorn
-
-BENCHMARK_MAIN();
