@@ -1,11 +1,58 @@
 #include "app/open_drawing.h"
 
-namespace ivelorn {
+#include <utility>
 
-void mark_tiles_dirty(OpenDrawing& drawing, const std::vector<TileKey>& keys) {
-    drawing.tile_cache.dirty.insert(keys.begin(), keys.end());
-    drawing.modified = true;
-    drawing.change_counter += 1;
+namespace ivelorn {
+namespace {
+
+void mark_whole_canvas_changed(OpenDrawing& d) {
+    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+                      static_cast<int32_t>(d.document.height));
+    d.modified = true;
+    d.revision += 1;
+}
+
+}  // namespace
+
+OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::path> path) {
+    OpenDrawing d;
+    d.document = std::move(document);
+    d.path = std::move(path);
+    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+                      static_cast<int32_t>(d.document.height));
+    return d;
+}
+
+
+void push_undo(OpenDrawing& d) {
+    if (d.undo_stack.size() >= UNDO_LIMIT) d.undo_stack.pop_front();
+    d.undo_stack.push_back(document_clone(d.document));
+    d.redo_stack.clear();
+}
+
+bool undo_step(OpenDrawing& d) {
+    if (d.undo_stack.empty()) return false;
+    Document restored = std::move(d.undo_stack.back());
+    d.undo_stack.pop_back();
+    d.redo_stack.push_back(std::exchange(d.document, std::move(restored)));
+    mark_whole_canvas_changed(d);
+    return true;
+}
+
+bool redo_step(OpenDrawing& d) {
+    if (d.redo_stack.empty()) return false;
+    Document restored = std::move(d.redo_stack.back());
+    d.redo_stack.pop_back();
+    // No trimming: undo and redo only move snapshots, so the two stacks stay within the limit.
+    d.undo_stack.push_back(std::exchange(d.document, std::move(restored)));
+    mark_whole_canvas_changed(d);
+    return true;
+}
+
+void mark_tiles_dirty(OpenDrawing& d, const std::vector<TileKey>& keys) {
+    d.tile_cache.dirty.insert(keys.begin(), keys.end());
+    d.modified = true;
+    d.revision += 1;
 }
 
 }  // namespace ivelorn

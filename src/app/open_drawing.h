@@ -1,7 +1,15 @@
-// The open drawing: the document with the bookkeeping of its changes.
+// The open drawing: the document being edited with everything that belongs to it alone (undo
+// history, path, texture cache, the change bookkeeping that drives autosave).
+//
+// Undo works on whole-document snapshots taken with document_clone, which share every tile; the
+// edit that follows copies a tile only when it writes it.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/workspace/tile_cache.h"
@@ -9,12 +17,38 @@
 
 namespace ivelorn {
 
+inline constexpr size_t UNDO_LIMIT = 80;
+
 struct OpenDrawing {
-    Document doc;
+    Document document;
+    std::optional<std::filesystem::path> path;  // the native file Save writes to
+    std::deque<Document> undo_stack;            // oldest first, at most UNDO_LIMIT
+    std::vector<Document> redo_stack;           // the one to redo last
+    bool playing = false;
+    double play_start_time = 0.0;
+    uint64_t play_start_frame = 0;
     TileCache tile_cache;
-    bool modified = false;        // false when opened or created
-    uint64_t change_counter = 1;  // 1 when opened or created; +1 for every change
+    uint64_t revision = 1;           // +1 for every change of the drawing
+    uint64_t autosave_revision = 1;  // revision at the last autosave
+    double autosave_time = 0.0;      // UI time of the last autosave
+    bool modified = false;           // changes not saved yet
 };
+
+// A freshly opened or created drawing: empty history, every canvas tile dirty.
+OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::path> path);
+
+// The drawing's title: the file stem of its path, or the translated "Untitled".
+std::string document_title(const OpenDrawing& drawing);
+
+// Stores a snapshot of the document before an edit; the 81st snapshot drops the oldest, and any
+// redo history is forgotten.
+void push_undo(OpenDrawing& drawing);
+
+// Steps back or forward one snapshot, marking the whole canvas dirty and the drawing changed.
+// They return false, changing nothing, when their stack is empty. The checks that come before
+// (pending transform, live stroke, the "Nothing to undo" toast) are the application's.
+bool undo_step(OpenDrawing& drawing);
+bool redo_step(OpenDrawing& drawing);
 
 // Adds the keys to the dirty set of the drawing's tile cache, then sets the modified flag and
 // counts one change, even when the list is empty.

@@ -6,23 +6,77 @@ namespace ivelorn {
 namespace {
 
 TEST(MarkTilesDirty, EmptyListStillCountsAChange) {
-    OpenDrawing d;
-    d.doc = document_new(10, 10);
+    OpenDrawing d = open_drawing_new(document_new(10, 10), std::nullopt);
+    d.tile_cache.dirty.clear();
     EXPECT_FALSE(d.modified);
-    EXPECT_EQ(d.change_counter, 1u);
+    EXPECT_EQ(d.revision, 1u);
     mark_tiles_dirty(d, {});
     EXPECT_TRUE(d.modified);
-    EXPECT_EQ(d.change_counter, 2u);
+    EXPECT_EQ(d.revision, 2u);
     EXPECT_TRUE(d.tile_cache.dirty.empty());
 }
 
 TEST(MarkTilesDirty, KeysAreInsertedOnce) {
-    OpenDrawing d;
-    d.doc = document_new(600, 600);
+    OpenDrawing d = open_drawing_new(document_new(600, 600), std::nullopt);
+    d.tile_cache.dirty.clear();
     mark_tiles_dirty(d, {{0, 0}, {1, 2}});
     mark_tiles_dirty(d, {{1, 2}});
     EXPECT_EQ(d.tile_cache.dirty, (TileKeySet{{0, 0}, {1, 2}}));
-    EXPECT_EQ(d.change_counter, 3u);
+    EXPECT_EQ(d.revision, 3u);
+}
+
+TEST(OpenDrawingNew, StartsCleanWithEveryTileDirty) {
+    const OpenDrawing d = open_drawing_new(document_new(300, 600), "/x/a.ivelorn");
+    EXPECT_EQ(d.tile_cache.dirty.size(), 6u);
+    EXPECT_FALSE(d.modified);
+    EXPECT_EQ(d.revision, 1u);
+    EXPECT_EQ(d.autosave_revision, 1u);
+    EXPECT_TRUE(d.undo_stack.empty() && d.redo_stack.empty());
+}
+
+// An "edit": snapshot, then change the canvas width so each state is recognisable.
+void edit(OpenDrawing& d, uint32_t width) {
+    push_undo(d);
+    d.document.width = width;
+}
+
+TEST(Undo, EightyOneEditsKeepEightySnapshots) {
+    OpenDrawing d = open_drawing_new(document_new(1, 1), std::nullopt);
+    for (uint32_t i = 1; i <= 81; ++i) edit(d, 100 + i);
+    EXPECT_EQ(d.undo_stack.size(), 80u);
+    for (int i = 0; i < 80; ++i) ASSERT_TRUE(undo_step(d));
+    EXPECT_EQ(d.document.width, 101u) << "back to the state after the first edit";
+    EXPECT_FALSE(undo_step(d));
+    EXPECT_EQ(d.redo_stack.size(), 80u);
+    EXPECT_TRUE(d.modified);
+}
+
+TEST(Undo, NewEditClearsRedoAndStepsMarkTheCanvas) {
+    OpenDrawing d = open_drawing_new(document_new(300, 300), std::nullopt);
+    edit(d, 500);
+    edit(d, 600);
+    const uint64_t rev = d.revision;
+    d.tile_cache.dirty.clear();
+    ASSERT_TRUE(undo_step(d));
+    EXPECT_EQ(d.document.width, 500u);
+    EXPECT_EQ(d.tile_cache.dirty.size(), 2u * 2u) << "dirty with the restored size";
+    EXPECT_EQ(d.revision, rev + 1);
+    ASSERT_TRUE(undo_step(d));
+    ASSERT_TRUE(redo_step(d));
+    EXPECT_EQ(d.document.width, 500u);
+    edit(d, 700);
+    EXPECT_TRUE(d.redo_stack.empty());
+    EXPECT_FALSE(redo_step(d));
+    EXPECT_EQ(d.document.width, 700u);
+}
+
+TEST(Undo, SnapshotKeepsPixelsOfLaterWrites) {
+    OpenDrawing d = open_drawing_new(document_new(256, 256), std::nullopt);
+    layer_tile_mut(d.document.layers[0], 0, 0).px[3] = 10;
+    push_undo(d);
+    layer_tile_mut(d.document.layers[0], 0, 0).px[3] = 99;
+    ASSERT_TRUE(undo_step(d));
+    EXPECT_EQ(layer_pixel(d.document, 0, 0, 0) >> 24, 10u);
 }
 
 }  // namespace
