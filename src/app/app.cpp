@@ -1,0 +1,130 @@
+#include "app/app.h"
+
+#include <imgui.h>
+
+#include <utility>
+#include <variant>
+
+#include "app/frame_steps.h"
+#include "ui/fonts.h"
+#include "ui/i18n.h"
+
+namespace ivelorn {
+namespace {
+
+constexpr double TOAST_SECONDS = 2.5;
+
+bool dark_mode_of(platform::SystemColorScheme s) { return s != platform::SystemColorScheme::Light; }
+
+// Step 2: the look follows the language, the theme setting and the system's dark mode.
+void check_appearance(App& app, platform::SystemColorScheme system) {
+    const Language lang = system_language(app.settings.lang);
+    const Theme theme = app.settings.theme;
+    const bool dark = dark_mode_of(system);
+    if (lang == app.applied_language && theme == app.applied_theme &&
+        dark == app.applied_dark_mode) {
+        return;
+    }
+    set_current_language(lang);
+    app.theme_colors = &apply_appearance(*app.fonts, app.settings.lang, theme, system);
+    app.applied_language = lang;
+    app.applied_theme = theme;
+    app.applied_dark_mode = dark;
+}
+
+// Step 15: the toast at the bottom centre; a click dismisses it.
+void status_toast(App& app, platform::WindowShell& shell) {
+    if (!app.status.text) return;
+    const double now = shell.time();
+    if (app.status.expires_at < now) {
+        app.status.text.reset();
+        return;
+    }
+    const ThemeColors& c = *app.theme_colors;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f,
+                                   vp->WorkPos.y + vp->WorkSize.y - 28.0f),
+                            ImGuiCond_Always, ImVec2(0.5f, 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 9.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, c.elevation_popup.outline_width);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, straight_vec4(c.window_bg));
+    ImGui::PushStyleColor(ImGuiCol_Border, straight_vec4(c.elevation_popup.outline));
+    ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_primary));
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_Tooltip;
+    if (ImGui::Begin("##status-toast", nullptr, flags)) {
+        ImGui::TextUnformatted(app.status.text->c_str());
+        if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+            app.status.text.reset();
+        }
+    }
+    ImGui::End();
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar(3);
+    shell.repaint_after(0.25);
+}
+
+}  // namespace
+
+App::App() = default;
+App::~App() = default;
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+
+void set_status_message(App& app, std::string text, double ui_time) {
+    set_status_message_until(app, std::move(text), ui_time + TOAST_SECONDS);
+}
+
+void set_status_message_until(App& app, std::string text, double expires_at) {
+    app.status.text = std::move(text);
+    app.status.expires_at = expires_at;
+}
+
+void app_update(App& app, platform::WindowShell& shell, std::span<const platform::RawEvent> events) {
+    app.frame_count += 1;
+    for (const auto& e : events) {
+        if (const auto* f = std::get_if<platform::FocusChanged>(&e); f && f->focused) {
+            app.system_scheme = platform::system_color_scheme();
+        }
+    }
+    check_appearance(app, app.system_scheme);
+    poll_file_dialog(app, shell);
+    poll_save_outcome(app, shell);
+    update_adjustment_preview(app, shell);
+    decide_autosave(app, shell);
+    handle_close_request(app, shell, events);
+    handle_dropped_files(app, shell, events);
+    handle_keyboard(app, shell, events);
+    layout_screen(app, shell, events);
+    adjustment_dialog(app, shell);
+    canvas_size_dialog(app, shell);
+    reference_window(app, shell);
+    close_question(app, shell);
+    status_toast(app, shell);
+    focus_ring(app, shell);
+    saving_label(app, shell);
+    if (qa_active(app.qa)) qa_step(app, shell, events);
+}
+
+void app_on_exit(App& app) { save_settings(app.settings); }
+
+bool stroke_is_live(const OpenDrawing&) { return false; }
+
+void undo(App& app, double ui_time) {
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    if (stroke_is_live(d)) return;
+    if (!undo_step(d)) set_status_message(app, std::string(tr("Nothing to undo")), ui_time);
+}
+
+void redo(App& app) {
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    if (stroke_is_live(d)) return;
+    redo_step(d);
+}
+
+}  // namespace ivelorn

@@ -1,0 +1,114 @@
+// The application object, driven once a frame by the window shell.
+//
+// One frame (app_update), in this order:
+//   1. count the frame;
+//   2. reapply the appearance when the language, the theme or the system's dark mode changed;
+//   3. poll the pending file dialog;            4. take one save or export outcome;
+//   5. collect and restart adjustment previews;  6. decide on autosave;
+//   7. handle a window-close request;           8. handle dropped files;
+//   9. keyboard shortcuts (when no widget has keyboard focus);
+//  10. lay out the screen: the home screen, or the workspace around the canvas;
+//  11-14. the adjustment and canvas-size dialogs, the reference window, the close question;
+//  15. the status toast;  16. the focus ring;  17. the "Saving…" label;  18. one QA step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/open_drawing.h"
+#include "app/qa/qa_state.h"
+#include "files/settings.h"
+#include "platform/dark_mode.h"
+#include "platform/raw_input.h"
+#include "platform/window_shell.h"
+#include "ui/language.h"
+#include "ui/theme.h"
+
+namespace ivelorn {
+
+struct UiFonts;
+
+enum class Tool : uint8_t { Brush, Eraser, Fill, Picker, Smudge, Transform, Select, Retouch };
+
+enum class Popup : uint8_t { None, Brushes, Layers, Colour, Menu, Adjustments };
+
+// The one toast line. expires_at is UI time in seconds; infinity keeps it until replaced.
+struct StatusMessage {
+    std::optional<std::string> text;
+    double expires_at = 0.0;
+};
+inline constexpr double NEVER_EXPIRES = std::numeric_limits<double>::infinity();
+
+// How a new selection mask merges into the selection.
+enum class SelectCombine : uint8_t { New, Add, Subtract };
+
+struct CanvasSizeState {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool resize_picture = false;
+    bool keep_proportions = false;
+};
+
+struct CopyOrigin {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+struct App {
+    Settings settings;
+    std::optional<OpenDrawing> drawing;  // none: the home screen
+    StatusMessage status;
+    QaState qa;
+    const ThemeColors* theme_colors = &DARK;
+    std::unique_ptr<UiFonts> fonts;
+    std::array<uint32_t, 2> custom_canvas_size{2048, 2048};
+    std::shared_ptr<std::atomic<bool>> autosave_busy = std::make_shared<std::atomic<bool>>(false);
+    double last_paste_time = -1.0;
+    std::optional<CopyOrigin> copy_origin;
+    std::optional<CanvasSizeState> canvas_size_state;
+    uint32_t frame_count = 0;
+    bool ui_hidden = false;
+    bool close_question_open = false;
+    bool close_from_window = false;
+    bool close_after_save = false;
+    Theme applied_theme = Theme::Dark;
+    Language applied_language = Language::En;
+    bool applied_dark_mode = true;
+    // The desktop's light or dark preference, read at start and whenever the window regains
+    // focus (asking the desktop every frame would cost a round trip per frame).
+    platform::SystemColorScheme system_scheme = platform::SystemColorScheme::None;
+    Popup popup = Popup::None;
+    Tool tool = Tool::Brush;
+    Tool previous_tool = Tool::Brush;
+    SelectCombine select_combine = SelectCombine::New;
+
+    App();
+    ~App();
+    App(App&&) noexcept;
+    App& operator=(App&&) noexcept;
+};
+
+// The toast shows `text` for 2.5 s of UI time.
+void set_status_message(App& app, std::string text, double ui_time);
+// The toast shows `text` until `expires_at` (UI time; NEVER_EXPIRES keeps it).
+void set_status_message_until(App& app, std::string text, double expires_at);
+
+// One frame; `events` are this frame's raw input in arrival order.
+void app_update(App& app, platform::WindowShell& shell, std::span<const platform::RawEvent> events);
+
+// When the window loop ends: writes the settings.
+void app_on_exit(App& app);
+
+// Undo and redo for every way in (toolbar, shortcuts, QA): a pending transform or adjustment is
+// cancelled first; nothing happens during a live stroke; an empty history says so.
+void undo(App& app, double ui_time);
+void redo(App& app);
+
+// True while a brush, smudge or Blur & liquify stroke is being drawn.
+bool stroke_is_live(const OpenDrawing& drawing);
+
+}  // namespace ivelorn

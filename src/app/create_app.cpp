@@ -1,0 +1,26 @@
+#include "app/create_app.h"
+
+#include <utility>
+
+#include "app/qa/script.h"
+#include "ui/fonts.h"
+
+namespace ivelorn {
+
+App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs& args) {
+    (void)shell;
+    App app;
+    app.settings = std::move(settings);
+    app.fonts = std::make_unique<UiFonts>();
+    app.system_scheme = platform::system_color_scheme();
+    app.theme_colors =
+        &apply_appearance(*app.fonts, app.settings.lang, app.settings.theme, app.system_scheme);
+    app.applied_language = system_language(app.settings.lang);
+    app.applied_theme = app.settings.theme;
+    app.applied_dark_mode = app.system_scheme != platform::SystemColorScheme::Light;
+    if (args.qa_arg) app.qa.commands = load_qa_script(*args.qa_arg);
+    // The FILE argument is opened with the document commands, which come with the home screen.
+    return app;
+}
+
+}  // namespace ivelorn

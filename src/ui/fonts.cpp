@@ -1,0 +1,310 @@
+#include "ui/fonts.h"
+
+#include <imgui_freetype.h>
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "ui/fonts/embedded_fonts.h"
+
+namespace ivelorn {
+namespace {
+
+// The characters of the subset files (U+0020-007E ... U+25CF).
+constexpr ImWchar GEIST_RANGES[] = {
+    0x0020, 0x007E, 0x00A0, 0x00AC, 0x00AE, 0x0113, 0x0116, 0x012B, 0x012E, 0x0137, 0x0139, 0x013E,
+    0x0141, 0x0148, 0x014A, 0x014D, 0x0150, 0x017E, 0x2013, 0x2014, 0x2018, 0x201A, 0x201C, 0x201E,
+    0x2020, 0x2022, 0x2026, 0x2026, 0x2028, 0x2029, 0x2030, 0x2030, 0x2032, 0x2033, 0x2039, 0x203A,
+    0x2044, 0x2044, 0x20AC, 0x20AC, 0x2190, 0x2199, 0x219D, 0x219D, 0x21A9, 0x21AA, 0x21B0, 0x21B1,
+    0x21B3, 0x21B5, 0x21E4, 0x21E5, 0x21E7, 0x21E7, 0x2212, 0x2212, 0x25B2, 0x25B3, 0x25B6, 0x25B7,
+    0x25BC, 0x25BD, 0x25C0, 0x25C1, 0x25CA, 0x25CC, 0x25CF, 0x25CF, 0,
+};
+
+#include "ui/fonts/common_cjk_ranges.inc"
+
+// What the general system font adds in every language: the rest of Latin, Greek, Cyrillic and
+// general punctuation.
+constexpr ImWchar SYSTEM_UI_RANGES[] = {
+    0x0020, 0x00FF, 0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F, 0,
+};
+
+// With an East Asian interface: CJK symbols and punctuation, and the full-width forms.
+constexpr ImWchar CJK_PUNCTUATION_RANGES[] = {0x3000, 0x303F, 0xFF00, 0xFFEF, 0};
+
+// Hangul compatibility jamo (the syllables are in HANGUL_COMMON_RANGES).
+constexpr ImWchar HANGUL_JAMO_RANGES[] = {0x3131, 0x3163, 0};
+
+// The family sizes in the atlas: one per text style. A screen that names another size gets the
+// nearest of the family, drawn scaled. ImGui bakes every glyph of every size up front, so each
+// size here multiplies the East Asian glyphs in the atlas.
+constexpr BakedFont BAKED_SIZES[] = {
+    {FontFamily::Proportional, 11.0f, nullptr}, {FontFamily::Proportional, 12.0f, nullptr},
+    {FontFamily::Proportional, 13.0f, nullptr}, {FontFamily::Monospace, 11.0f, nullptr},
+    {FontFamily::Monospace, 12.0f, nullptr},    {FontFamily::SansMedium, 13.0f, nullptr},
+    {FontFamily::SansSemibold, 11.0f, nullptr}, {FontFamily::SansSemibold, 13.0f, nullptr},
+    {FontFamily::SansSemibold, 15.0f, nullptr}, {FontFamily::SansSemibold, 22.0f, nullptr},
+};
+
+std::vector<ImWchar> to_vector(const ImVector<ImWchar>& v) {
+    return std::vector<ImWchar>(v.Data, v.Data + v.Size);
+}
+
+// The characters of one system font for a language: its script's ranges, and for the general
+// font also the names of every language in its own script (the language menu shows them all).
+std::vector<ImWchar> glyph_ranges(std::span<const ImWchar* const> ranges,
+                                  bool with_language_names) {
+    ImFontGlyphRangesBuilder builder;
+    for (const ImWchar* r : ranges) builder.AddRanges(r);
+    if (with_language_names) {
+        for (int i = 0; i < LANGUAGE_COUNT; ++i) {
+            const std::string_view name = language_display_name(static_cast<Language>(i));
+            builder.AddText(name.data(), name.data() + name.size());
+        }
+    }
+    ImVector<ImWchar> out;
+    builder.BuildRanges(&out);
+    return to_vector(out);
+}
+
+FontData embedded(std::span<const uint8_t> bytes) {
+    return FontData{bytes, 0, 0.0f,
+                    std::vector<ImWchar>(std::begin(GEIST_RANGES), std::end(GEIST_RANGES))};
+}
+
+bool is_system_font_name(const std::string& name) {
+    return name.starts_with("system-");
+}
+
+// Adds every family size to the atlas and builds it with FreeType.
+bool build_atlas(UiFonts& fonts, float ppp) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->Clear();
+    atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+    fonts.baked.clear();
+    for (const BakedFont& spec : BAKED_SIZES) {
+        ImFont* first = nullptr;
+        const auto& names = fonts.in_atlas.families[static_cast<size_t>(spec.family)];
+        for (const std::string& name : names) {
+            const auto it = fonts.in_atlas.font_data.find(name);
+            if (it == fonts.in_atlas.font_data.end()) continue;
+            const FontData& data = it->second;
+            if (data.bytes.size() > static_cast<size_t>(INT_MAX)) continue;
+            ImFontConfig cfg;
+            cfg.MergeMode = first != nullptr;
+            // ImGui copies font data it does not own, for every size (tens of megabytes for a
+            // CJK collection). The data is embedded or mapped for the life of the process, so
+            // it is handed over as "owned" to skip the copy, and the flag is taken back below so
+            // that ImGui never frees it.
+            cfg.FontDataOwnedByAtlas = true;
+            cfg.FontNo = data.face_index;
+            cfg.SizePixels = spec.size * ppp;
+            cfg.GlyphOffset.y = data.y_offset_factor * spec.size * ppp;
+            cfg.GlyphRanges = data.glyph_ranges.empty() ? nullptr : data.glyph_ranges.data();
+            std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", name.c_str(), spec.size);
+            ImFont* font = nullptr;
+            if (data.bytes.empty()) {
+                font = atlas->AddFontDefault(&cfg);  // decompresses into a buffer ImGui owns
+            } else {
+                font = atlas->AddFontFromMemoryTTF(const_cast<uint8_t*>(data.bytes.data()),
+                                                   static_cast<int>(data.bytes.size()),
+                                                   cfg.SizePixels, &cfg, cfg.GlyphRanges);
+                atlas->ConfigData.back().FontDataOwnedByAtlas = false;
+            }
+            if (!first) first = font;
+        }
+        fonts.baked.push_back({spec.family, spec.size, first});
+    }
+    if (!atlas->Build()) return false;
+    for (BakedFont& b : fonts.baked) {
+        if (b.font) b.font->Scale = 1.0f / ppp;
+    }
+    ImGui::GetIO().FontDefault = font_for(fonts, TextStyle::Body);
+    return true;
+}
+
+}  // namespace
+
+std::span<const ImWchar> geist_glyph_ranges() {
+    return GEIST_RANGES;
+}
+
+std::span<const BakedFont> baked_font_sizes() {
+    return BAKED_SIZES;
+}
+
+SystemFontSource installed_system_fonts() {
+    return {
+        [] { return platform::default_ui_font(); },
+        [] { return platform::japanese_ui_font(); },
+        [] { return platform::simplified_chinese_ui_font(); },
+        [] { return platform::traditional_chinese_ui_font(); },
+    };
+}
+
+FontDefinitions toolkit_font_definitions() {
+    FontDefinitions defs;
+    defs.font_data.emplace(std::string(TOOLKIT_DEFAULT_FONT), FontData{});
+    defs.families[static_cast<size_t>(FontFamily::Proportional)] = {
+        std::string(TOOLKIT_DEFAULT_FONT)};
+    defs.families[static_cast<size_t>(FontFamily::Monospace)] = {std::string(TOOLKIT_DEFAULT_FONT)};
+    return defs;
+}
+
+void add_system_font(FontDefinitions& defs, std::vector<std::string>& fallback,
+                     std::string_view name, const std::optional<platform::SystemFont>& font,
+                     float y_offset_factor, std::vector<ImWchar> glyph_ranges) {
+    if (!font || font->bytes.empty()) return;
+    defs.font_data[std::string(name)] =
+        FontData{font->bytes, font->face_index, y_offset_factor, std::move(glyph_ranges)};
+    fallback.emplace_back(name);
+}
+
+std::vector<std::string> font_family_list(std::string_view primary,
+                                          const std::vector<std::string>& fallback,
+                                          const std::vector<std::string>& defaults) {
+    std::vector<std::string> out;
+    out.reserve(1 + fallback.size() + defaults.size());
+    out.emplace_back(primary);
+    out.insert(out.end(), fallback.begin(), fallback.end());
+    out.insert(out.end(), defaults.begin(), defaults.end());
+    return out;
+}
+
+FontDefinitions font_definitions(Language lang, const SystemFontSource& system) {
+    FontDefinitions defs = toolkit_font_definitions();
+    defs.font_data["geist"] = embedded(geist_regular_ttf());
+    defs.font_data["geist-medium"] = embedded(geist_medium_ttf());
+    defs.font_data["geist-semibold"] = embedded(geist_semibold_ttf());
+
+    // The glyphs each system font brings: its script's common characters (ImGui bakes every
+    // glyph up front, so a whole script at every size would make a huge atlas).
+    ImFontAtlas tables;  // only for ImGui's static per-script range tables
+    std::vector<std::string> fallback;
+    switch (lang) {
+        case Language::Ja:
+            // This face sits high against Geist; lowering by a quarter of the size aligns it.
+            add_system_font(defs, fallback, "system-ja", system.japanese(), 0.25f,
+                            glyph_ranges(std::array{tables.GetGlyphRangesJapanese()}, false));
+            break;
+        case Language::ZhHans:
+            add_system_font(
+                defs, fallback, "system-zh", system.simplified_chinese(), 0.0f,
+                glyph_ranges(std::array{tables.GetGlyphRangesChineseSimplifiedCommon()}, false));
+            break;
+        case Language::ZhHant:
+            add_system_font(
+                defs, fallback, "system-zh", system.traditional_chinese(), 0.0f,
+                glyph_ranges(std::array{CJK_PUNCTUATION_RANGES, TRADITIONAL_CHINESE_COMMON_RANGES},
+                             false));
+            break;
+        default:
+            break;
+    }
+    const bool east_asian = lang == Language::Ko || lang == Language::Ja ||
+                            lang == Language::ZhHans || lang == Language::ZhHant;
+    std::vector<const ImWchar*> ui_ranges = {SYSTEM_UI_RANGES};
+    if (east_asian) ui_ranges.push_back(CJK_PUNCTUATION_RANGES);
+    if (lang == Language::Ko) {
+        ui_ranges.push_back(HANGUL_JAMO_RANGES);
+        ui_ranges.push_back(HANGUL_COMMON_RANGES);
+    }
+    add_system_font(defs, fallback, "system-ui", system.default_ui(), 0.0f,
+                    glyph_ranges(ui_ranges, true));
+
+    const std::vector<std::string> proportional =
+        defs.families[static_cast<size_t>(FontFamily::Proportional)];
+    const std::vector<std::string> monospace =
+        defs.families[static_cast<size_t>(FontFamily::Monospace)];
+    auto& families = defs.families;
+    families[static_cast<size_t>(FontFamily::Proportional)] =
+        font_family_list("geist", fallback, proportional);
+    families[static_cast<size_t>(FontFamily::SansMedium)] =
+        font_family_list("geist-medium", fallback, proportional);
+    families[static_cast<size_t>(FontFamily::SansSemibold)] =
+        font_family_list("geist-semibold", fallback, proportional);
+    families[static_cast<size_t>(FontFamily::Monospace)] =
+        font_family_list("geist", fallback, monospace);
+    return defs;
+}
+
+namespace {
+
+float effective_pixels_per_point(const UiFonts& fonts) {
+    const float ppp = fonts.pixels_per_point;
+    return ppp > 0.0f && std::isfinite(ppp) ? ppp : 1.0f;
+}
+
+}  // namespace
+
+bool set_fonts(UiFonts& fonts, FontDefinitions defs) {
+    const float ppp = effective_pixels_per_point(fonts);
+    if (fonts.generation > 0 && fonts.built_pixels_per_point == ppp && defs == fonts.current) {
+        fonts.pending.reset();
+        return false;
+    }
+    // Mid-frame the current fonts are referenced by the frame being built; clearing the atlas
+    // now would leave it drawing with freed fonts.
+    if (ImGui::GetIO().Fonts->Locked) {
+        fonts.pending = std::move(defs);
+        return false;
+    }
+    fonts.pending.reset();
+    fonts.current = std::move(defs);
+    fonts.in_atlas = fonts.current;
+    if (!build_atlas(fonts, ppp)) {
+        // A system font FreeType cannot open fails the whole atlas; go on without them rather
+        // than with no text at all.
+        std::erase_if(fonts.in_atlas.font_data,
+                      [](const auto& entry) { return is_system_font_name(entry.first); });
+        for (auto& family : fonts.in_atlas.families) std::erase_if(family, is_system_font_name);
+        build_atlas(fonts, ppp);
+    }
+    fonts.built_pixels_per_point = ppp;
+    ++fonts.generation;
+    return true;
+}
+
+bool apply_pending_fonts(UiFonts& fonts) {
+    if (fonts.pending) {
+        FontDefinitions defs = std::move(*fonts.pending);
+        fonts.pending.reset();
+        return set_fonts(fonts, std::move(defs));
+    }
+    if (fonts.generation > 0 && fonts.built_pixels_per_point != effective_pixels_per_point(fonts)) {
+        return set_fonts(fonts, fonts.current);
+    }
+    return false;
+}
+
+bool set_up_fonts(UiFonts& fonts, Language lang, const SystemFontSource& system) {
+    return set_fonts(fonts, font_definitions(lang, system));
+}
+
+bool set_up_fonts(UiFonts& fonts, Language lang) {
+    static const SystemFontSource installed = installed_system_fonts();
+    return set_up_fonts(fonts, lang, installed);
+}
+
+ImFont* font_for(const UiFonts& fonts, FontFamily family, float size) {
+    ImFont* best = nullptr;
+    float best_distance = 0.0f;
+    for (const BakedFont& b : fonts.baked) {
+        if (b.family != family || !b.font) continue;
+        const float d = std::fabs(b.size - size);
+        if (!best || d < best_distance) {
+            best = b.font;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+ImFont* font_for(const UiFonts& fonts, TextStyle style) {
+    const TextStyleSpec& spec = text_style_spec(style);
+    return font_for(fonts, spec.family, spec.size);
+}
+
+}  // namespace ivelorn
