@@ -1,0 +1,679 @@
+#include "files/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "files/file_extension.h"
+
+namespace ivelorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file a first start writes, byte for byte.
+const std::string DEFAULT_SETTINGS_JSON = R"({
+  "lang": null,
+  "theme": "Dark",
+  "recent": [],
+  "brushes": [
+    {
+      "name": "Pencil",
+      "size": 5.0,
+      "opacity": 1.0,
+      "flow": 1.0,
+      "hardness": 0.9,
+      "spacing": 0.08,
+      "size_pressure": 0.45,
+      "flow_pressure": 0.75,
+      "streamline": 0.1,
+      "grain": 0.65,
+      "buildup": false,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Ink",
+      "size": 9.0,
+      "opacity": 1.0,
+      "flow": 1.0,
+      "hardness": 0.95,
+      "spacing": 0.05,
+      "size_pressure": 0.9,
+      "flow_pressure": 0.0,
+      "streamline": 0.55,
+      "grain": 0.0,
+      "buildup": false,
+      "taper": 2.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Fine liner",
+      "size": 3.0,
+      "opacity": 1.0,
+      "flow": 1.0,
+      "hardness": 1.0,
+      "spacing": 0.05,
+      "size_pressure": 0.0,
+      "flow_pressure": 0.0,
+      "streamline": 0.45,
+      "grain": 0.0,
+      "buildup": false,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Marker",
+      "size": 26.0,
+      "opacity": 0.9,
+      "flow": 0.55,
+      "hardness": 0.75,
+      "spacing": 0.06,
+      "size_pressure": 0.2,
+      "flow_pressure": 0.3,
+      "streamline": 0.2,
+      "grain": 0.0,
+      "buildup": false,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Soft airbrush",
+      "size": 140.0,
+      "opacity": 1.0,
+      "flow": 0.06,
+      "hardness": 0.0,
+      "spacing": 0.05,
+      "size_pressure": 0.0,
+      "flow_pressure": 1.0,
+      "streamline": 0.1,
+      "grain": 0.0,
+      "buildup": true,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Hard airbrush",
+      "size": 60.0,
+      "opacity": 1.0,
+      "flow": 0.25,
+      "hardness": 0.85,
+      "spacing": 0.05,
+      "size_pressure": 0.0,
+      "flow_pressure": 1.0,
+      "streamline": 0.1,
+      "grain": 0.0,
+      "buildup": true,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Charcoal",
+      "size": 30.0,
+      "opacity": 1.0,
+      "flow": 0.7,
+      "hardness": 0.6,
+      "spacing": 0.06,
+      "size_pressure": 0.35,
+      "flow_pressure": 0.8,
+      "streamline": 0.1,
+      "grain": 0.85,
+      "buildup": true,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Flat paint",
+      "size": 40.0,
+      "opacity": 1.0,
+      "flow": 1.0,
+      "hardness": 1.0,
+      "spacing": 0.04,
+      "size_pressure": 0.25,
+      "flow_pressure": 0.0,
+      "streamline": 0.35,
+      "grain": 0.0,
+      "buildup": false,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Calligraphy",
+      "size": 22.0,
+      "opacity": 1.0,
+      "flow": 1.0,
+      "hardness": 0.95,
+      "spacing": 0.03,
+      "size_pressure": 0.5,
+      "flow_pressure": 0.0,
+      "streamline": 0.5,
+      "grain": 0.0,
+      "buildup": false,
+      "taper": 0.0,
+      "roundness": 0.25,
+      "angle": 40.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Technical pen",
+      "size": 4.0,
+      "opacity": 1.0,
+      "flow": 1.0,
+      "hardness": 1.0,
+      "spacing": 0.04,
+      "size_pressure": 0.0,
+      "flow_pressure": 0.0,
+      "streamline": 0.8,
+      "grain": 0.0,
+      "buildup": false,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Watercolour",
+      "size": 60.0,
+      "opacity": 0.8,
+      "flow": 0.12,
+      "hardness": 0.2,
+      "spacing": 0.05,
+      "size_pressure": 0.3,
+      "flow_pressure": 0.7,
+      "streamline": 0.3,
+      "grain": 0.35,
+      "buildup": true,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Pastel",
+      "size": 34.0,
+      "opacity": 1.0,
+      "flow": 0.8,
+      "hardness": 0.55,
+      "spacing": 0.06,
+      "size_pressure": 0.3,
+      "flow_pressure": 0.6,
+      "streamline": 0.15,
+      "grain": 0.95,
+      "buildup": false,
+      "taper": 0.0,
+      "roundness": 0.7,
+      "angle": 20.0,
+      "scatter": 0.0,
+      "jitter": 0.0
+    },
+    {
+      "name": "Spray",
+      "size": 6.0,
+      "opacity": 1.0,
+      "flow": 0.5,
+      "hardness": 0.6,
+      "spacing": 0.3,
+      "size_pressure": 0.2,
+      "flow_pressure": 0.6,
+      "streamline": 0.1,
+      "grain": 0.0,
+      "buildup": true,
+      "taper": 0.0,
+      "roundness": 1.0,
+      "angle": 0.0,
+      "scatter": 5.0,
+      "jitter": 0.6
+    },
+    {
+      "name": "Leaves",
+      "size": 18.0,
+      "opacity": 1.0,
+      "flow": 0.9,
+      "hardness": 0.9,
+      "spacing": 0.9,
+      "size_pressure": 0.3,
+      "flow_pressure": 0.0,
+      "streamline": 0.1,
+      "grain": 0.0,
+      "buildup": false,
+      "taper": 0.0,
+      "roundness": 0.45,
+      "angle": 60.0,
+      "scatter": 1.4,
+      "jitter": 0.7
+    }
+  ],
+  "brush": 1,
+  "eraser": 4,
+  "eraser_size": 40.0,
+  "eraser_opacity": 1.0,
+  "smudge_size": 36.0,
+  "smudge_strength": 0.7,
+  "color": [
+    24,
+    24,
+    28
+  ],
+  "recent_colors": [],
+  "finger_paints": true,
+  "fill_tolerance": 24,
+  "fill_all_layers": true,
+  "fill_gap": 0,
+  "last_size": [
+    2048,
+    2048
+  ],
+  "symmetry": "Off",
+  "quickshape": true,
+  "pressure_curve": 1.0,
+  "pick_layer_only": false,
+  "select_shape": 2,
+  "wand_tolerance": 24,
+  "retouch": "Blur",
+  "retouch_size": 60.0,
+  "retouch_strength": 0.6,
+  "fill_mode": 0,
+  "known_presets": []
+})";
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Sets (or unsets, for nullopt) an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class TempDir {
+  public:
+    TempDir() {
+        char tmpl[] = "/tmp/ivelorn-settings-test-XXXXXX";
+        path_ = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+TEST(Settings, DefaultFileGolden) {
+    const std::string text = settings_json(Settings{});
+    EXPECT_EQ(text, DEFAULT_SETTINGS_JSON);
+    auto back = read_settings(text);
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    EXPECT_EQ(*back, Settings{});
+}
+
+TEST(Settings, EmptyObjectAndEmptyArrayGiveDefaults) {
+    for (const char* text : {"{}", " \r\n\t{ }\n", "[]"}) {
+        auto s = read_settings(text);
+        ASSERT_TRUE(s.ok()) << text;
+        EXPECT_EQ(*s, Settings{}) << text;
+    }
+}
+
+TEST(Settings, EveryKeyReadsAndWritesBack) {
+    Settings s;
+    s.lang = static_cast<uint8_t>(Language::ZhHans);
+    s.theme = Theme::Light;
+    s.recent = {"/home/a/b c.ivelorn", "C:\\pictures\\\"q\".png", "/\xC3\xA9t\xC3\xA9.psd"};
+    s.brushes = {Brush{}};
+    s.brushes[0].name = "Mine";
+    s.brushes[0].taper = -1.5f;
+    s.brush = 0;
+    s.eraser = 18446744073709551615u;
+    s.eraser_size = 1e-7f;
+    s.eraser_opacity = 0.0f;
+    s.smudge_size = 3.4028235e38f;
+    s.smudge_strength = 0.1f;
+    s.color = {1, 2, 3};
+    s.recent_colors = {{4, 5, 6}, {255, 0, 128}};
+    s.finger_paints = false;
+    s.fill_tolerance = 255;
+    s.fill_all_layers = false;
+    s.fill_gap = 4294967295u;
+    s.last_size = {0, 16384};
+    s.symmetry = {SymmetryMode::Radial, 255};
+    s.quickshape = false;
+    s.pressure_curve = 4.0f;
+    s.pick_layer_only = true;
+    s.select_shape = 3;
+    s.wand_tolerance = 0;
+    s.retouch = 5;
+    s.retouch_size = 1.0f;
+    s.retouch_strength = 0.25f;
+    s.fill_mode = 3;
+    s.known_presets = {"Pencil", "Ink"};
+    const std::string text = settings_json(s);
+    EXPECT_NE(text.find("\"C:\\\\pictures\\\\\\\"q\\\".png\""), std::string::npos);
+    EXPECT_NE(text.find("\"symmetry\": {\n    \"Radial\": 255\n  },"), std::string::npos);
+    EXPECT_NE(text.find("\"lang\": \"ZhHans\""), std::string::npos);
+    EXPECT_NE(text.find("\"retouch\": \"Expand\""), std::string::npos);
+    auto back = read_settings(text);
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    EXPECT_EQ(*back, s);
+    EXPECT_EQ(settings_json(*back), text);
+}
+
+TEST(Settings, StoredForms) {
+    struct Case {
+        const char* text;
+        const char* written;  // a line the written file must hold
+    };
+    const Case cases[] = {
+        {R"({"eraser_size": 40})", "\"eraser_size\": 40.0,"},
+        {R"({"smudge_size": 24})", "\"smudge_size\": 24.0,"},
+        {R"({"pressure_curve": 1e39})", "\"pressure_curve\": 3.4028235e38,"},
+        {R"({"symmetry": {"Radial": 6}})", "\"symmetry\": {\n    \"Radial\": 6\n  },"},
+        {R"({"symmetry": {"Quadrant": null}})", "\"symmetry\": \"Quadrant\","},
+        {R"({"theme": {"Light": null}})", "\"theme\": \"Light\","},
+        {R"({"theme": "System"})", "\"theme\": \"System\","},
+        {R"({"lang": null})", "\"lang\": null,"},
+        {R"({"lang": "Pt"})", "\"lang\": \"Pt\","},
+        {R"({"unknown": {"a": [1, {"b": [[[]]]}]}, "unknown": 3, "fill_gap": 9})",
+         "\"fill_gap\": 9,"},
+        {R"(["De", "Light"])", "\"theme\": \"Light\","},
+    };
+    for (const Case& c : cases) {
+        auto s = read_settings(c.text);
+        ASSERT_TRUE(s.ok()) << c.text << ": " << s.error().message;
+        EXPECT_NE(settings_json(*s).find(c.written), std::string::npos) << c.text;
+    }
+    EXPECT_EQ(read_settings(R"({"symmetry": {"Radial": 6}})")->symmetry,
+              (Symmetry{SymmetryMode::Radial, 6}));
+    EXPECT_EQ(read_settings(R"({"eraser_size": 40})")->eraser_size, 40.0f);
+    EXPECT_EQ(read_settings("{}")->lang, LANG_SYSTEM);
+}
+
+TEST(Settings, ValuesWithoutAStoredNameAreWrittenSafely) {
+    Settings s;
+    s.lang = LANG_SYSTEM;
+    s.theme = static_cast<Theme>(7);
+    s.eraser_opacity = std::numeric_limits<float>::quiet_NaN();
+    s.retouch_size = std::numeric_limits<float>::infinity();
+    const std::string text = settings_json(s);
+    EXPECT_NE(text.find("\"lang\": null,"), std::string::npos);
+    EXPECT_NE(text.find("\"theme\": \"System\","), std::string::npos);
+    EXPECT_EQ(text.find("null,\n  \"smudge_size\""), std::string::npos);
+    auto back = read_settings(text);
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    EXPECT_EQ(back->eraser_opacity, 0.0f);
+    EXPECT_EQ(back->retouch_size, std::numeric_limits<float>::max());
+}
+
+// Any fault refuses the whole file; the messages name the fault and where reading stopped.
+TEST(Settings, RefusedFiles) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+        {"\xFF", "stream did not contain valid UTF-8"},
+        {R"({"brush":1,"brush":2})", "duplicate field `brush` at line 1 column 18"},
+        {R"({"theme":"dark"})",
+         "unknown variant `dark`, expected one of `Dark`, `Light`, `System` at line 1 column 15"},
+        {R"({"theme":null})", "expected value at line 1 column 10"},
+        {R"({"lang":"en"})",
+         "unknown variant `en`, expected one of `En`, `Ko`, `Ja`, `ZhHans`, `ZhHant`, `De`, "
+         "`Es`, `Fr`, `It`, `Pt` at line 1 column 12"},
+        {R"({"retouch":"blur"})",
+         "unknown variant `blur`, expected one of `Blur`, `Push`, `TwirlRight`, `TwirlLeft`, "
+         "`Pinch`, `Expand` at line 1 column 17"},
+        {R"({"fill_tolerance":24.0})",
+         "invalid type: floating point `24.0`, expected u8 at line 1 column 22"},
+        {R"({"fill_tolerance":256})",
+         "invalid value: integer `256`, expected u8 at line 1 column 21"},
+        {R"({"brush":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 11"},
+        {R"({"fill_gap":4294967296})",
+         "invalid value: integer `4294967296`, expected u32 at line 1 column 22"},
+        {R"({"color":[1,2]})",
+         "invalid length 2, expected an array of length 3 at line 1 column 13"},
+        {R"({"color":[1,2,3,4]})", "trailing characters at line 1 column 17"},
+        {R"({"last_size":[1]})",
+         "invalid length 1, expected an array of length 2 at line 1 column 15"},
+        {R"({"recent_colors":[[1,2,3],[4]]})",
+         "invalid length 1, expected an array of length 3 at line 1 column 28"},
+        {R"({"symmetry":"Radial"})",
+         "invalid type: unit variant, expected newtype variant at line 1 column 20"},
+        {R"({"symmetry":{"Radial":256}})",
+         "invalid value: integer `256`, expected u8 at line 1 column 25"},
+        {R"({"symmetry":{"Off":1}})",
+         "invalid type: integer `1`, expected unit at line 1 column 20"},
+        {R"({"recent":[1]})", "invalid type: integer `1`, expected a string at line 1 column 12"},
+        {R"({"eraser_size":"40"})",
+         "invalid type: string \"40\", expected f32 at line 1 column 19"},
+        {R"({"finger_paints":1})",
+         "invalid type: integer `1`, expected a boolean at line 1 column 18"},
+        {R"({"known_presets":"Pencil"})",
+         "invalid type: string \"Pencil\", expected a sequence at line 1 column 25"},
+        {R"({"brushes":[{"size":1,"size":2}]})", "duplicate field `size` at line 1 column 28"},
+        {"{}\n x", "trailing characters at line 2 column 2"},
+        {"5", "invalid type: integer `5`, expected struct Settings at line 1 column 1"},
+        {"[null,\"Dark\",[],[],0,0,1,1,1,1,[0,0,0],[],true,0,true,0,[1,1],\"Off\",true,1,true,0,0,"
+         "\"Blur\",1,1,0,[],5]",
+         "trailing characters at line 1 column 101"},
+    };
+    for (const Case& c : cases) {
+        auto s = read_settings(c.text);
+        ASSERT_FALSE(s.ok()) << c.text;
+        EXPECT_EQ(s.error().message, c.message) << c.text;
+    }
+}
+
+TEST(Settings, SaveCreatesTheDirectoryAndReplacesTheFile) {
+    TempDir tmp;
+    const fs::path dir = tmp.path() / "a" / "b" / "conf";
+    ScopedEnv env("IVELORN_CONFIG_DIR", dir.string());
+    EXPECT_EQ(config_dir(), dir);
+    Settings s;
+    s.fill_gap = 5;
+    save_settings(s);
+    EXPECT_EQ(read_file(dir / "settings.json"), settings_json(s));
+    EXPECT_FALSE(fs::exists(dir / "settings.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "Ivelorn"));
+    // A second save replaces the file.
+    s.fill_gap = 6;
+    save_settings(s);
+    EXPECT_EQ(load_settings(dir).fill_gap, 6u);
+}
+
+TEST(Settings, RecentPathThatIsNotUtf8IsLeftOutOnly) {
+    TempDir tmp;
+    Settings s;
+    s.recent = {"/ok/one.png", fs::path("/bad/\xFF\xFE.png"), "/ok/two.png"};
+    ASSERT_TRUE(write_settings_file(tmp.path(), s).ok());
+    auto back = read_settings(read_file(tmp.path() / "settings.json"));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->recent, (std::vector<fs::path>{"/ok/one.png", "/ok/two.png"}));
+}
+
+TEST(Settings, FailedWriteLeavesTheOldFile) {
+    TempDir tmp;
+    Settings s;
+    ASSERT_TRUE(write_settings_file(tmp.path(), s).ok());
+    const std::string before = read_file(tmp.path() / "settings.json");
+    // settings.tmp can't be created when a directory stands in its place.
+    fs::create_directory(tmp.path() / "settings.tmp");
+    s.fill_gap = 77;
+    EXPECT_FALSE(write_settings_file(tmp.path(), s).ok());
+    EXPECT_EQ(read_file(tmp.path() / "settings.json"), before);
+    if (::geteuid() != 0) {
+        // Nor in a directory we may not write to.
+        fs::remove(tmp.path() / "settings.tmp");
+        fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(write_settings_file(tmp.path(), s).ok());
+        EXPECT_EQ(read_file(tmp.path() / "settings.json"), before);
+    }
+}
+
+TEST(Settings, LoadFallsBackToDefaults) {
+    TempDir tmp;
+    EXPECT_EQ(load_settings(tmp.path() / "missing"), Settings{});
+    std::ofstream(tmp.path() / "settings.json") << R"({"fill_gap": 3, "fill_gap": 4})";
+    EXPECT_EQ(load_settings(tmp.path()), Settings{});
+}
+
+TEST(Settings, ConfigDirectory) {
+    {
+        ScopedEnv env("IVELORN_CONFIG_DIR", "relative/dir");
+        EXPECT_EQ(config_dir(), fs::path("relative/dir"));
+    }
+    ScopedEnv env("IVELORN_CONFIG_DIR", std::nullopt);
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg/conf");
+        EXPECT_EQ(config_dir(), fs::path("/xdg/conf/Ivelorn"));
+    }
+    ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+    {
+        ScopedEnv home("HOME", "/home/someone");
+        EXPECT_EQ(config_dir(), fs::path("/home/someone/.config/Ivelorn"));
+    }
+    // With no per-user folder at all, a private temporary folder takes its place.
+    ScopedEnv home("HOME", std::nullopt);
+    const fs::path dir = config_dir();
+    EXPECT_EQ(dir.filename(), "Ivelorn");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+}
+
+std::vector<std::string> names(const std::vector<Brush>& brushes) {
+    std::vector<std::string> n;
+    for (const Brush& b : brushes) n.push_back(b.name);
+    return n;
+}
+
+TEST(Settings, MergeBuiltinPresets) {
+    const std::vector<Brush> presets = default_brushes();
+    const std::vector<std::string> preset_names = names(presets);
+    {
+        // A first start, or an emptied list: the fourteen presets, all known.
+        Settings s;
+        s.brushes.clear();
+        merge_builtin_presets(s);
+        EXPECT_EQ(s.brushes, presets);
+        EXPECT_EQ(s.known_presets, preset_names);
+    }
+    {
+        // Indices beyond the list come down to its last brush.
+        Settings s;
+        s.brush = 99;
+        s.eraser = 13;
+        merge_builtin_presets(s);
+        EXPECT_EQ(s.brush, 13u);
+        EXPECT_EQ(s.eraser, 13u);
+    }
+    {
+        // A deleted preset stays deleted; a user brush with a built-in name keeps its place and
+        // values (and its name becomes known); new presets are appended after the user's.
+        Settings s;
+        Brush ink;
+        ink.name = "Ink";
+        ink.size = 99.0f;
+        Brush own;
+        own.name = "Own";
+        s.brushes = {own, ink};
+        s.known_presets = {"Pencil"};
+        s.brush = 1;
+        merge_builtin_presets(s);
+        ASSERT_EQ(s.brushes.size(), 2u + 12u);
+        EXPECT_EQ(s.brushes[0], own);
+        EXPECT_EQ(s.brushes[1], ink);
+        EXPECT_EQ(s.brushes[2], presets[2]);
+        EXPECT_EQ(std::count(s.known_presets.begin(), s.known_presets.end(), "Pencil"), 1);
+        EXPECT_EQ(s.known_presets.size(), 14u);
+        EXPECT_EQ(s.known_presets[1], "Ink");
+        const std::vector<std::string> have = names(s.brushes);
+        EXPECT_EQ(std::count(have.begin(), have.end(), "Pencil"), 0);
+        EXPECT_EQ(s.brush, 1u);
+        // Nothing changes a second time.
+        const Settings once = s;
+        merge_builtin_presets(s);
+        EXPECT_EQ(s, once);
+    }
+}
+
+TEST(Settings, RecentLists) {
+    Settings s;
+    for (int i = 0; i < 30; ++i) add_recent_file(s, "/p/" + std::to_string(i));
+    ASSERT_EQ(s.recent.size(), MAX_RECENT_FILES);
+    EXPECT_EQ(s.recent.front(), "/p/29");
+    EXPECT_EQ(s.recent.back(), "/p/6");
+    add_recent_file(s, "/p/10");
+    EXPECT_EQ(s.recent.size(), MAX_RECENT_FILES);
+    EXPECT_EQ(s.recent[0], "/p/10");
+    EXPECT_EQ(s.recent[1], "/p/29");
+    EXPECT_EQ(std::count(s.recent.begin(), s.recent.end(), fs::path("/p/10")), 1);
+
+    for (uint8_t i = 0; i < 12; ++i) add_recent_colour(s, Rgb{i, 0, 0});
+    ASSERT_EQ(s.recent_colors.size(), MAX_RECENT_COLOURS);
+    EXPECT_EQ(s.recent_colors.front(), (Rgb{11, 0, 0}));
+    add_recent_colour(s, Rgb{5, 0, 0});
+    EXPECT_EQ(s.recent_colors.size(), MAX_RECENT_COLOURS);
+    EXPECT_EQ(s.recent_colors[0], (Rgb{5, 0, 0}));
+    EXPECT_EQ(s.recent_colors[1], (Rgb{11, 0, 0}));
+}
+
+}  // namespace
+}  // namespace ivelorn
