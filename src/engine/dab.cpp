@@ -1,0 +1,700 @@
+// One dab: its size, strength and position from the pressure and the brush, its symmetry copies,
+// and each copy's footprint accumulated into the stroke's coverage tiles.
+//
+// The per-pixel values are exact to the bit (a replay must reproduce a stroke), so the fast paths
+// below only skip work whose outcome is known and precompute per-dab and per-row terms with the
+// very same f32 operations as the per-pixel formula.
+#include "engine/dab.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "engine/numeric.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace ivelorn {
+namespace {
+
+constexpr float TWO_PI = 6.2831855f;
+constexpr float NEG_DEG_TO_RAD = -0.017453292f;
+
+float lerp(float a, float b, float w) {
+    return a + (b - a) * w;
+}
+
+// The grain texture is separable into per-column and per-row terms: the lattice cell, its two
+// hashed coordinates and the smoothstep weight of each axis, for both scales. A row of grain then
+// costs eight lattice hashes per pixel, with exactly the operations of grain_texture.
+constexpr uint32_t GRAIN_MUL_X = 0x8DA6B343u;
+constexpr uint32_t GRAIN_MUL_Y = 0xD8163841u;
+constexpr float GRAIN_SCALES[2] = {1.7f, 4.3f};
+
+struct GrainAxis {
+    uint32_t h0;  // cell * multiplier
+    uint32_t h1;  // (cell + 1) * multiplier
+    float w;      // smoothstep weight within the cell
+};
+
+GrainAxis grain_axis(int32_t p, float scale, uint32_t mul) {
+    const float f = static_cast<float>(p) / scale;
+    const int32_t i = sat_cast<int32_t>(std::floor(f));
+    const float r = f - static_cast<float>(i);
+    const uint32_t u = static_cast<uint32_t>(i);
+    return {u * mul, (u + 1) * mul, (3.0f - 2.0f * r) * (r * r)};
+}
+
+inline float grain_hash(uint32_t v) {
+    v ^= v >> 13;
+    v *= 0x85EBCA6Bu;
+    return static_cast<float>((v & 0xFFFFu) ^ (v >> 16)) / 65535.0f;
+}
+
+inline float grain_cell(const GrainAxis& x, const GrainAxis& y) {
+    return lerp(lerp(grain_hash(x.h0 ^ y.h0), grain_hash(x.h1 ^ y.h0), x.w),
+                lerp(grain_hash(x.h0 ^ y.h1), grain_hash(x.h1 ^ y.h1), x.w), y.w);
+}
+
+inline float grain_from(float v1, float v2) {
+    return std::clamp((0.6f * v1 + 0.4f * v2 - 0.5f) * 1.8f + 0.5f, 0.0f, 1.0f);
+}
+
+// Per-column grain terms of a box, structure of arrays for the vector form.
+struct GrainColumns {
+    std::vector<uint32_t> h0[2], h1[2];
+    std::vector<float> w[2];
+};
+
+// The constants of one dab, shared by its copies.
+struct DabShape {
+    float radius;    // working radius R
+    float outer;     // R + 0.5
+    float limit;     // sqrt(s) < outer exactly when s < limit
+    float inner;     // hardness * R
+    float falloff;   // max(R - inner, 0.5)
+    float strength;  // flow, scaled down for dabs under 1 px
+    float roundness;
+    float grain;
+    bool buildup;
+};
+
+struct DabCopy {
+    float x;
+    float y;
+    float angle;  // degrees
+};
+
+// The smallest f32 whose square root is at least `outer`: sqrt(s) < outer exactly when
+// s < threshold, so finding the footprint's ends needs no square root.
+float outer_threshold(float outer) {
+    float t = outer * outer;
+    if (!std::isfinite(t)) return t;
+    while (t > 0.0f && std::sqrt(std::nextafter(t, 0.0f)) >= outer) t = std::nextafter(t, 0.0f);
+    while (std::sqrt(t) < outer) t = std::nextafter(t, INFINITY);
+    return t;
+}
+
+// One row of a copy's footprint: per-column terms (indexed from the box's first column) and the
+// row's own terms. Column arrays carry VEC_PAD readable values past the box.
+struct RowTerms {
+    const float* dx2;   // dx * dx (round footprint)
+    const float* cdx;   // cos(theta) * dx (elliptical footprint)
+    const float* sdx;   // sin(theta) * dx
+    const float* gain;  // 1 - (1 - g) * grain per column of this row, or null
+    float dy2;
+    float sdy;  // sin(theta) * dy
+    float cdy;  // cos(theta) * dy
+};
+constexpr size_t VEC_PAD = 8;
+
+// Storing one pixel's coverage a >= 0. Both forms give exactly the written rule
+// (c = stored / 65535; build-up c + a (1 - c), otherwise max(c, a); stored = trunc(clamp(min(c', 1)
+// * 65535, 0, 65535))), and a = 0 leaves the value as it was: every 16-bit value survives the
+// /65535 and *65535 round trip, and the conversion is monotone, so max(c, a) stored back is the
+// larger of the old value and a's own stored value.
+template <bool Buildup>
+inline uint16_t store_value(uint16_t stored, float a) {
+    const float old = static_cast<float>(stored);
+    float v;
+    if constexpr (Buildup) {
+        const float c = old / 65535.0f;
+        const float next = c + a * (1.0f - c);
+        v = std::max(std::min(std::min(next, 1.0f) * 65535.0f, 65535.0f), 0.0f);
+    } else {
+        v = std::max(std::min(std::max(std::min(a, 1.0f) * 65535.0f, 0.0f), 65535.0f), old);
+    }
+    return static_cast<uint16_t>(v);  // within 0..65535 after the clamp; a is never NaN
+}
+
+#if defined(__x86_64__)
+// Four pixels at a time. Every lane runs the same IEEE f32 operations as the scalar formula
+// (min, max, add, sub, mul, div and sqrt are exactly rounded alike), so the bits do not change.
+template <bool Round, bool Grain>
+inline __m128 footprint4(const DabShape& s, const RowTerms& t, size_t i) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 d;
+    if constexpr (Round) {
+        d = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(t.dx2 + i), _mm_set1_ps(t.dy2)));
+    } else {
+        const __m128 u = _mm_sub_ps(_mm_loadu_ps(t.cdx + i), _mm_set1_ps(t.sdy));
+        const __m128 v = _mm_div_ps(_mm_add_ps(_mm_loadu_ps(t.sdx + i), _mm_set1_ps(t.cdy)),
+                                    _mm_set1_ps(s.roundness));
+        d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v)));
+    }
+    const __m128 outer = _mm_set1_ps(s.outer);
+    const __m128 inner = _mm_set1_ps(s.inner);
+    __m128 a = _mm_min_ps(_mm_sub_ps(outer, d), one);
+    const __m128 tt = _mm_min_ps(_mm_div_ps(_mm_sub_ps(d, inner), _mm_set1_ps(s.falloff)), one);
+    const __m128 smooth =
+        _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), tt)),
+                                   _mm_mul_ps(tt, tt)));
+    const __m128 beyond = _mm_cmpgt_ps(d, inner);
+    a = _mm_or_ps(_mm_and_ps(beyond, _mm_min_ps(a, smooth)), _mm_andnot_ps(beyond, a));
+    a = _mm_mul_ps(a, _mm_set1_ps(s.strength));
+    if constexpr (Grain) a = _mm_mul_ps(a, _mm_loadu_ps(t.gain + i));
+    // Outside the footprint (and a <= 0) the coverage is 0, which stores nothing.
+    const __m128 keep = _mm_and_ps(_mm_cmplt_ps(d, outer), _mm_cmpgt_ps(a, _mm_setzero_ps()));
+    return _mm_and_ps(keep, a);
+}
+
+template <bool Buildup>
+inline void store4(uint16_t* p, __m128 a) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 full = _mm_set1_ps(65535.0f);
+    const __m128i old16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128 old = _mm_cvtepi32_ps(_mm_unpacklo_epi16(old16, _mm_setzero_si128()));
+    __m128 v;
+    if constexpr (Buildup) {
+        const __m128 c = _mm_div_ps(old, full);
+        const __m128 next = _mm_add_ps(c, _mm_mul_ps(a, _mm_sub_ps(one, c)));
+        v = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_min_ps(next, one), full), full), _mm_setzero_ps());
+    } else {
+        v = _mm_max_ps(
+            _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_min_ps(a, one), full), _mm_setzero_ps()), full),
+            old);
+    }
+    // 0..65535 to 16 bits without SSE4.1's unsigned pack: shift into the signed range and back.
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i packed =
+        _mm_packs_epi32(_mm_sub_epi32(_mm_cvttps_epi32(v), bias), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                     _mm_xor_si128(packed, _mm_set1_epi16(static_cast<int16_t>(0x8000))));
+}
+#endif
+
+// Scalar form of the footprint for one column (the reference the vector form follows).
+template <bool Round, bool Grain>
+inline float footprint1(const DabShape& s, const RowTerms& t, size_t i) {
+    float d;
+    if constexpr (Round) {
+        d = std::sqrt(t.dx2[i] + t.dy2);
+    } else {
+        const float u = t.cdx[i] - t.sdy;
+        const float v = (t.sdx[i] + t.cdy) / s.roundness;
+        d = std::sqrt(u * u + v * v);
+    }
+    if (!(d < s.outer)) return 0.0f;
+    float a = std::min(s.outer - d, 1.0f);
+    if (d > s.inner) {
+        const float tt = std::min((d - s.inner) / s.falloff, 1.0f);
+        a = std::min(a, 1.0f - (3.0f - 2.0f * tt) * (tt * tt));
+    }
+    a *= s.strength;
+    if constexpr (Grain) a *= t.gain[i];
+    return a > 0.0f ? a : 0.0f;
+}
+
+// Columns [lo, hi) of one row; `out` points at column lo's coverage value.
+template <bool Round, bool Buildup, bool Grain>
+void stamp_row_scalar(const DabShape& s, const RowTerms& t, size_t lo, size_t hi, uint16_t* out) {
+    for (size_t i = lo; i < hi; ++i) {
+        out[i - lo] = store_value<Buildup>(out[i - lo], footprint1<Round, Grain>(s, t, i));
+    }
+}
+
+#if defined(__x86_64__)
+// The last group of a row, shorter than a vector: stored straight into the tile when the vector
+// still fits in the tile row (the lanes past hi lie outside the footprint, where the coverage is
+// 0 and the store keeps the old values), otherwise through a small buffer.
+template <size_t W, class Store>
+inline void store_tail(uint16_t* p, size_t n, size_t room, Store store) {
+    if (W <= room) {
+        store(p);
+        return;
+    }
+    alignas(32) uint16_t tail[W] = {};
+    for (size_t j = 0; j < W; ++j) {
+        if (j < n) tail[j] = p[j];
+    }
+    store(tail);
+    for (size_t j = 0; j < W; ++j) {
+        if (j < n) p[j] = tail[j];
+    }
+}
+
+template <bool Round, bool Buildup, bool Grain>
+void stamp_row_sse2(const DabShape& s, const RowTerms& t, size_t lo, size_t hi, uint16_t* out,
+                    size_t room) {
+    size_t i = lo;
+    for (; i + 4 <= hi; i += 4) store4<Buildup>(out + (i - lo), footprint4<Round, Grain>(s, t, i));
+    if (i < hi) {
+        const __m128 a = footprint4<Round, Grain>(s, t, i);
+        store_tail<4>(out + (i - lo), hi - i, room - (i - lo),
+                      [&](uint16_t* p) { store4<Buildup>(p, a); });
+    }
+}
+#endif
+
+#if defined(__x86_64__)
+// Eight pixels at a time where the processor has AVX2 (chosen at run time); the same operations
+// as footprint4 and store4, lane for lane.
+template <bool Round, bool Grain>
+__attribute__((target("avx2"), always_inline)) inline __m256 footprint8(const DabShape& s,
+                                                                        const RowTerms& t,
+                                                                        size_t i) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    __m256 d;
+    if constexpr (Round) {
+        d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_loadu_ps(t.dx2 + i), _mm256_set1_ps(t.dy2)));
+    } else {
+        const __m256 u = _mm256_sub_ps(_mm256_loadu_ps(t.cdx + i), _mm256_set1_ps(t.sdy));
+        const __m256 v =
+            _mm256_div_ps(_mm256_add_ps(_mm256_loadu_ps(t.sdx + i), _mm256_set1_ps(t.cdy)),
+                          _mm256_set1_ps(s.roundness));
+        d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(u, u), _mm256_mul_ps(v, v)));
+    }
+    const __m256 outer = _mm256_set1_ps(s.outer);
+    const __m256 inner = _mm256_set1_ps(s.inner);
+    __m256 a = _mm256_min_ps(_mm256_sub_ps(outer, d), one);
+    const __m256 tt =
+        _mm256_min_ps(_mm256_div_ps(_mm256_sub_ps(d, inner), _mm256_set1_ps(s.falloff)), one);
+    const __m256 smooth = _mm256_sub_ps(
+        one,
+        _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_mul_ps(_mm256_set1_ps(2.0f), tt)),
+                      _mm256_mul_ps(tt, tt)));
+    const __m256 beyond = _mm256_cmp_ps(d, inner, _CMP_GT_OQ);
+    a = _mm256_blendv_ps(a, _mm256_min_ps(a, smooth), beyond);
+    a = _mm256_mul_ps(a, _mm256_set1_ps(s.strength));
+    if constexpr (Grain) a = _mm256_mul_ps(a, _mm256_loadu_ps(t.gain + i));
+    const __m256 keep = _mm256_and_ps(_mm256_cmp_ps(d, outer, _CMP_LT_OQ),
+                                      _mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ));
+    return _mm256_and_ps(keep, a);
+}
+
+template <bool Buildup>
+__attribute__((target("avx2"), always_inline)) inline void store8(uint16_t* p, __m256 a) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 full = _mm256_set1_ps(65535.0f);
+    const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m256 old = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(old16));
+    __m256 v;
+    if constexpr (Buildup) {
+        const __m256 c = _mm256_div_ps(old, full);
+        const __m256 next = _mm256_add_ps(c, _mm256_mul_ps(a, _mm256_sub_ps(one, c)));
+        v = _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_min_ps(next, one), full), full),
+                          _mm256_setzero_ps());
+    } else {
+        v = _mm256_max_ps(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_min_ps(a, one), full),
+                                                      _mm256_setzero_ps()),
+                                        full),
+                          old);
+    }
+    const __m256i iv = _mm256_cvttps_epi32(v);
+    const __m128i packed =
+        _mm_packus_epi32(_mm256_castsi256_si128(iv), _mm256_extracti128_si256(iv, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+}
+
+template <bool Round, bool Buildup, bool Grain>
+__attribute__((target("avx2"))) void stamp_row_avx2(const DabShape& s, const RowTerms& t, size_t lo,
+                                                    size_t hi, uint16_t* out, size_t room) {
+    size_t i = lo;
+    for (; i + 8 <= hi; i += 8) store8<Buildup>(out + (i - lo), footprint8<Round, Grain>(s, t, i));
+    if (i < hi) {
+        const __m256 a = footprint8<Round, Grain>(s, t, i);
+        uint16_t* p = out + (i - lo);
+        if (8 <= room - (i - lo)) {
+            store8<Buildup>(p, a);
+        } else {
+            alignas(32) uint16_t tail[8] = {};
+            const size_t n = hi - i;
+            for (size_t j = 0; j < 8; ++j) {
+                if (j < n) tail[j] = p[j];
+            }
+            store8<Buildup>(tail, a);
+            for (size_t j = 0; j < 8; ++j) {
+                if (j < n) p[j] = tail[j];
+            }
+        }
+    }
+}
+#endif
+
+// gain[i] = 1 - (1 - g) * grain for box columns [lo, hi) of one row.
+void grain_row_scalar(const GrainColumns& gc, const GrainAxis* row, size_t lo, size_t hi,
+                      float grain, float* gain) {
+    for (size_t i = lo; i < hi; ++i) {
+        float v[2];
+        for (int o = 0; o < 2; ++o) {
+            v[o] = grain_cell({gc.h0[o][i], gc.h1[o][i], gc.w[o][i]}, row[o]);
+        }
+        gain[i] = 1.0f - (1.0f - grain_from(v[0], v[1])) * grain;
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256 grain_hash8(__m256i v) {
+    v = _mm256_xor_si256(v, _mm256_srli_epi32(v, 13));
+    v = _mm256_mullo_epi32(v, _mm256_set1_epi32(static_cast<int32_t>(0x85EBCA6Bu)));
+    const __m256i r =
+        _mm256_xor_si256(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(v, 16));
+    return _mm256_div_ps(_mm256_cvtepi32_ps(r), _mm256_set1_ps(65535.0f));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 lerp8(__m256 a, __m256 b, __m256 w) {
+    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), w));
+}
+
+__attribute__((target("avx2"))) void grain_row_avx2(const GrainColumns& gc, const GrainAxis* row,
+                                                    size_t lo, size_t hi, float grain,
+                                                    float* gain) {
+    size_t i = lo;
+    for (; i + 8 <= hi; i += 8) {
+        __m256 v[2];
+        for (int o = 0; o < 2; ++o) {
+            const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&gc.h0[o][i]));
+            const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&gc.h1[o][i]));
+            const __m256 wx = _mm256_loadu_ps(&gc.w[o][i]);
+            const __m256i y0 = _mm256_set1_epi32(static_cast<int32_t>(row[o].h0));
+            const __m256i y1 = _mm256_set1_epi32(static_cast<int32_t>(row[o].h1));
+            const __m256 top = lerp8(grain_hash8(_mm256_xor_si256(x0, y0)),
+                                     grain_hash8(_mm256_xor_si256(x1, y0)), wx);
+            const __m256 bottom = lerp8(grain_hash8(_mm256_xor_si256(x0, y1)),
+                                        grain_hash8(_mm256_xor_si256(x1, y1)), wx);
+            v[o] = lerp8(top, bottom, _mm256_set1_ps(row[o].w));
+        }
+        __m256 g = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.6f), v[0]),
+                                               _mm256_mul_ps(_mm256_set1_ps(0.4f), v[1])),
+                                 _mm256_set1_ps(0.5f));
+        g = _mm256_add_ps(_mm256_mul_ps(g, _mm256_set1_ps(1.8f)), _mm256_set1_ps(0.5f));
+        g = _mm256_min_ps(_mm256_max_ps(g, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+        const __m256 one = _mm256_set1_ps(1.0f);
+        _mm256_storeu_ps(gain + i, _mm256_sub_ps(one, _mm256_mul_ps(_mm256_sub_ps(one, g),
+                                                                    _mm256_set1_ps(grain))));
+    }
+    grain_row_scalar(gc, row, i, hi, grain, gain);
+}
+#endif
+
+std::atomic<DabKernel> g_kernel{DabKernel::Best};
+
+// The widest kernel this processor runs, unless a test pinned one.
+DabKernel kernel_in_use() {
+    const DabKernel k = g_kernel.load(std::memory_order_relaxed);
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (k == DabKernel::Best) return avx2 ? DabKernel::Avx2 : DabKernel::Sse2;
+    if (k == DabKernel::Avx2 && !avx2) return DabKernel::Sse2;
+    return k;
+#else
+    return DabKernel::Scalar;
+#endif
+}
+
+// `room`: the values from `out` to the end of its tile row.
+template <bool Round, bool Buildup, bool Grain>
+void stamp_row(DabKernel k, const DabShape& s, const RowTerms& t, size_t lo, size_t hi,
+               uint16_t* out, size_t room) {
+    switch (k) {
+#if defined(__x86_64__)
+        case DabKernel::Avx2:
+            return stamp_row_avx2<Round, Buildup, Grain>(s, t, lo, hi, out, room);
+        case DabKernel::Sse2:
+            return stamp_row_sse2<Round, Buildup, Grain>(s, t, lo, hi, out, room);
+#endif
+        default:
+            return stamp_row_scalar<Round, Buildup, Grain>(s, t, lo, hi, out);
+    }
+}
+
+// Scratch rows of one copy, reused between dabs.
+struct Scratch {
+    std::vector<float> dx2, cdx, sdx, gain;
+    GrainColumns grain;
+    std::vector<int32_t> lo, hi;  // per row: the columns inside the round footprint
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+template <bool Buildup, bool Grain>
+void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
+    // Box arithmetic in 64 bits: the canvas width is unsigned and must never meet a negative i32.
+    const float r1 = shape.radius;
+    const int64_t x0 = std::max<int64_t>(0, sat_cast<int32_t>(std::floor(q.x - r1 - 1.0f)));
+    const int64_t y0 = std::max<int64_t>(0, sat_cast<int32_t>(std::floor(q.y - r1 - 1.0f)));
+    const int64_t x1 =
+        std::min<int64_t>(stroke.width, sat_cast<int32_t>(std::ceil(q.x + r1 + 1.0f)));
+    const int64_t y1 =
+        std::min<int64_t>(stroke.height, sat_cast<int32_t>(std::ceil(q.y + r1 + 1.0f)));
+    if (x0 >= x1 || y0 >= y1) return;
+
+    const size_t cols = static_cast<size_t>(x1 - x0);
+    const size_t rows = static_cast<size_t>(y1 - y0);
+    Scratch& sc = scratch();
+    const bool round = !(shape.roundness < 1.0f);
+    float cos_t = 1.0f, sin_t = 0.0f;
+    sc.lo.resize(rows);
+    sc.hi.resize(rows);
+    if (round) {
+        sc.dx2.resize(cols + VEC_PAD);
+        for (size_t i = 0; i < cols; ++i) {
+            const float dx = (static_cast<float>(x0 + static_cast<int64_t>(i)) + 0.5f) - q.x;
+            sc.dx2[i] = dx * dx;
+        }
+        // The column nearest the centre, where dx * dx is least. Below 2^22 px the squares rise
+        // strictly on both sides of it, so a walk from the estimate finds it; farther out the
+        // rounding may flatten them into steps, and only a full search is sure.
+        const int32_t n = static_cast<int32_t>(cols);
+        int32_t ic = 0;
+        if (std::fabs(q.x) < 4194304.0f) {
+            ic = static_cast<int32_t>(
+                std::clamp<int64_t>(sat_cast<int64_t>(std::floor(q.x)) - x0, 0, int64_t{n} - 1));
+            while (ic > 0 && sc.dx2[size_t(ic - 1)] < sc.dx2[size_t(ic)]) --ic;
+            while (ic + 1 < n && sc.dx2[size_t(ic + 1)] < sc.dx2[size_t(ic)]) ++ic;
+        } else {
+            ic = static_cast<int32_t>(std::min_element(sc.dx2.begin(), sc.dx2.begin() + n) -
+                                      sc.dx2.begin());
+        }
+        // Padding past the box reads as infinitely far, outside any footprint.
+        std::fill_n(sc.dx2.begin() + static_cast<ptrdiff_t>(cols), VEC_PAD, INFINITY);
+        // Along a row the distance only grows away from the column nearest the centre, so the
+        // pixels inside the footprint form one run; find its ends with the exact test.
+        const float limit = shape.limit;
+        int32_t lo = ic, hi = ic + 1;
+        for (size_t r = 0; r < rows; ++r) {
+            const float dy = (static_cast<float>(y0 + static_cast<int64_t>(r)) + 0.5f) - q.y;
+            const float dy2 = dy * dy;
+            auto inside = [&](int32_t i) { return sc.dx2[size_t(i)] + dy2 < limit; };
+            if (!inside(ic)) {
+                sc.lo[r] = sc.hi[r] = 0;
+                continue;
+            }
+            lo = std::min(lo, ic);
+            hi = std::max(hi, ic + 1);
+            while (lo > 0 && inside(lo - 1)) --lo;
+            while (!inside(lo)) ++lo;
+            while (hi < n && inside(hi)) ++hi;
+            while (!inside(hi - 1)) --hi;
+            sc.lo[r] = lo;
+            sc.hi[r] = hi;
+        }
+    } else {
+        std::fill(sc.lo.begin(), sc.lo.end(), 0);
+        std::fill(sc.hi.begin(), sc.hi.end(), static_cast<int32_t>(cols));
+        const float theta = q.angle * NEG_DEG_TO_RAD;
+        cos_t = std::cos(theta);
+        sin_t = std::sin(theta);
+        sc.cdx.assign(cols + VEC_PAD, INFINITY);
+        sc.sdx.assign(cols + VEC_PAD, INFINITY);
+        for (size_t i = 0; i < cols; ++i) {
+            const float dx = (static_cast<float>(x0 + static_cast<int64_t>(i)) + 0.5f) - q.x;
+            sc.cdx[i] = cos_t * dx;
+            sc.sdx[i] = sin_t * dx;
+        }
+    }
+    if constexpr (Grain) {
+        sc.gain.assign(cols + VEC_PAD, 0.0f);
+        for (int o = 0; o < 2; ++o) {
+            sc.grain.h0[o].resize(cols);
+            sc.grain.h1[o].resize(cols);
+            sc.grain.w[o].resize(cols);
+            for (size_t i = 0; i < cols; ++i) {
+                const GrainAxis ax = grain_axis(static_cast<int32_t>(x0 + static_cast<int64_t>(i)),
+                                                GRAIN_SCALES[o], GRAIN_MUL_X);
+                sc.grain.h0[o][i] = ax.h0;
+                sc.grain.h1[o][i] = ax.h1;
+                sc.grain.w[o][i] = ax.w;
+            }
+        }
+    }
+
+    const DabKernel kernel = kernel_in_use();
+    RowTerms terms{sc.dx2.data(), sc.cdx.data(), sc.sdx.data(), sc.gain.data(), 0, 0, 0};
+    for (int64_t ty = y0 >> TILE_SHIFT; ty <= (y1 - 1) >> TILE_SHIFT; ++ty) {
+        for (int64_t tx = x0 >> TILE_SHIFT; tx <= (x1 - 1) >> TILE_SHIFT; ++tx) {
+            const TileKey key{static_cast<int32_t>(tx), static_cast<int32_t>(ty)};
+            CoverageTile& tile = tile_mut(stroke.coverage, key);
+            stroke.touched.insert(key);
+            const int64_t ry0 = std::max(y0, ty * TILE_SIZE);
+            const int64_t ry1 = std::min(y1, (ty + 1) * TILE_SIZE);
+            const int32_t c0 = static_cast<int32_t>(std::max(x0, tx * TILE_SIZE) - x0);
+            const int32_t c1 = static_cast<int32_t>(std::min(x1, (tx + 1) * TILE_SIZE) - x0);
+            for (int64_t py = ry0; py < ry1; ++py) {
+                const size_t r = static_cast<size_t>(py - y0);
+                const int32_t lo = std::max(c0, sc.lo[r]);
+                const int32_t hi = std::min(c1, sc.hi[r]);
+                if (lo >= hi) continue;
+                const float dy = (static_cast<float>(py) + 0.5f) - q.y;
+                terms.dy2 = dy * dy;
+                terms.sdy = sin_t * dy;
+                terms.cdy = cos_t * dy;
+                if constexpr (Grain) {
+                    const GrainAxis rows_axis[2] = {
+                        grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[0], GRAIN_MUL_Y),
+                        grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[1], GRAIN_MUL_Y)};
+#if defined(__x86_64__)
+                    if (kernel == DabKernel::Avx2) {
+                        grain_row_avx2(sc.grain, rows_axis, size_t(lo), size_t(hi), shape.grain,
+                                       sc.gain.data());
+                    } else
+#endif
+                    {
+                        grain_row_scalar(sc.grain, rows_axis, size_t(lo), size_t(hi), shape.grain,
+                                         sc.gain.data());
+                    }
+                }
+                // Box column i is tile column x0 + i - tx * 256; start at column lo.
+                uint16_t* out = tile.v.data() + static_cast<size_t>(py & 255) * 256 +
+                                static_cast<size_t>(x0 + lo - tx * TILE_SIZE);
+                const size_t room = static_cast<size_t>(TILE_SIZE - ((x0 + lo) & 255));
+                if (round) {
+                    stamp_row<true, Buildup, Grain>(kernel, shape, terms, size_t(lo), size_t(hi),
+                                                    out, room);
+                } else {
+                    stamp_row<false, Buildup, Grain>(kernel, shape, terms, size_t(lo), size_t(hi),
+                                                     out, room);
+                }
+            }
+        }
+    }
+}
+
+// The symmetry copies of a dab at (x, y), in their fixed order.
+int symmetry_copies(const Stroke& stroke, float x, float y, float angle,
+                    std::array<DabCopy, 32>& out) {
+    const float cx = stroke.centre.x;
+    const float cy = stroke.centre.y;
+    const float mx = cx - (x - cx);
+    const float my = cy - (y - cy);
+    switch (stroke.symmetry.mode) {
+        case SymmetryMode::Off:
+            break;
+        case SymmetryMode::Vertical:
+            out[0] = {x, y, angle};
+            out[1] = {mx, y, -angle};
+            return 2;
+        case SymmetryMode::Horizontal:
+            out[0] = {x, y, angle};
+            out[1] = {x, my, -angle};
+            return 2;
+        case SymmetryMode::Quadrant:
+            out[0] = {x, y, angle};
+            out[1] = {mx, y, -angle};
+            out[2] = {x, my, -angle};
+            out[3] = {mx, my, angle};
+            return 4;
+        case SymmetryMode::Radial: {
+            const int k = radial_copies(stroke.symmetry.radial_count);
+            const float lx = x - cx;
+            const float ly = y - cy;
+            for (int i = 0; i < k; ++i) {
+                const float phi = static_cast<float>(i) / static_cast<float>(k) * TWO_PI;
+                const float c = std::cos(phi);
+                const float s = std::sin(phi);
+                out[size_t(i)] = {cx + lx * c - ly * s, cy + lx * s + ly * c,
+                                  angle + static_cast<float>(i) * 360.0f / static_cast<float>(k)};
+            }
+            return k;
+        }
+    }
+    out[0] = {x, y, angle};
+    return 1;
+}
+
+}  // namespace
+
+void set_dab_kernel(DabKernel kernel) {
+    g_kernel.store(kernel, std::memory_order_relaxed);
+}
+
+float grain_texture(int32_t px, int32_t py) {
+    float v[2];
+    for (int o = 0; o < 2; ++o) {
+        v[o] = grain_cell(grain_axis(px, GRAIN_SCALES[o], GRAIN_MUL_X),
+                          grain_axis(py, GRAIN_SCALES[o], GRAIN_MUL_Y));
+    }
+    return grain_from(v[0], v[1]);
+}
+
+void stamp_dab(Stroke& stroke, StrokeSample sample) {
+    const std::optional<StrokeSample> in = clean_stroke_sample(sample);
+    if (!in) return;
+    const Brush& b = stroke.brush;
+    stroke.dab_count += 1;
+    const uint32_t n = stroke.dab_count;
+    const float p = std::clamp(in->pressure, 0.0f, 1.0f);
+    // max with 0.3 first, so that a NaN size gives the minimum dab rather than a NaN one.
+    float diameter = std::max(0.3f, (1.0f - b.size_pressure * (1.0f - p)) * b.size);
+    // A zero, negative or non-finite taper length (size 0) would divide 0 by 0: no taper then.
+    const float taper_len = b.size * b.taper;
+    if (b.taper > 0.0f && std::isfinite(taper_len) && taper_len > 0.0f) {
+        diameter *= std::min(stroke.travelled / taper_len * 0.85f + 0.15f, 1.0f);
+    }
+    const float flow = (1.0f - b.flow_pressure * (1.0f - p)) * b.flow;
+    if (b.jitter > 0.0f) {
+        const float j = static_cast<float>(dab_random(n, DAB_MIX_JITTER));
+        diameter *= 1.0f - j / 65535.0f * std::min(b.jitter, 1.0f);
+    }
+    float x = in->x;
+    float y = in->y;
+    if (b.scatter > 0.0f) {
+        const float sx = static_cast<float>(dab_random(n, DAB_MIX_SCATTER_X));
+        const float sy = static_cast<float>(dab_random(n, DAB_MIX_SCATTER_Y));
+        x += (sx / 65535.0f - 0.5f) * b.scatter * diameter;
+        y += (sy / 65535.0f - 0.5f) * b.scatter * diameter;
+    }
+
+    DabShape shape{};
+    const float f = std::clamp(flow, 0.0f, 1.0f);
+    const float r = diameter * 0.5f;
+    if (r < 0.5f) {
+        shape.radius = 0.5f;
+        shape.strength = diameter * diameter * f;
+    } else {
+        shape.radius = r;
+        shape.strength = f;
+    }
+    shape.outer = shape.radius + 0.5f;
+    shape.limit = outer_threshold(shape.outer);
+    // A NaN flow or size gives no coverage rather than a NaN one.
+    if (!(shape.strength >= 0.0f)) shape.strength = 0.0f;
+    shape.inner = std::clamp(b.hardness, 0.0f, 1.0f) * shape.radius;
+    shape.falloff = std::max(shape.radius - shape.inner, 0.5f);
+    shape.roundness = std::clamp(b.roundness, 0.05f, 1.0f);
+    shape.grain = std::clamp(b.grain, 0.0f, 1.0f);
+    shape.buildup = b.buildup;
+
+    std::array<DabCopy, 32> copies;
+    const int count = symmetry_copies(stroke, x, y, b.angle, copies);
+    const bool grain = shape.grain > 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const DabCopy& q = copies[size_t(i)];
+        if (shape.buildup) {
+            grain ? stamp_copy<true, true>(stroke, shape, q)
+                  : stamp_copy<true, false>(stroke, shape, q);
+        } else {
+            grain ? stamp_copy<false, true>(stroke, shape, q)
+                  : stamp_copy<false, false>(stroke, shape, q);
+        }
+    }
+}
+
+}  // namespace ivelorn
