@@ -1,0 +1,441 @@
+// Compositing one tile of the picture:
+//   1. Plan: walk the layers bottom-up once, deciding for each whether it is drawn (visibility,
+//      flip-book frame, onion skins), its weight and tint, its pixels (the layer's tile found by
+//      one lookup, or a private copy with the live stroke applied) and whether it is a clip base
+//      that a drawn clipped layer above reads. Layers that cannot contribute are left out.
+//   2. Rows: each row inside the canvas starts as the paper colour (or transparent) in an f32
+//      accumulator of one row, and every planned layer is applied to it in order. A clip base
+//      writes its weighted alpha for the row once; the clipped layers above read it.
+//   3. The accumulator row is rounded to premultiplied bytes, once.
+// Working row by row keeps the accumulator (4 KiB) and the layer rows in the first-level cache.
+// The per-pixel kernels have AVX2 versions, chosen at run time, that compute the scalar formulas
+// lane by lane in the same order (no fused multiply-add, no reciprocal estimates), so the bytes
+// are the same whichever kernels run; the tests compare both against a plain statement of the
+// rules.
+#include "engine/composite.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/alpha_convert.h"
+#include "engine/blend.h"
+#include "engine/numeric.h"
+#include "engine/parallel.h"
+#include "engine/stroke.h"
+#include "engine/stroke_apply.h"
+
+namespace ivelorn {
+namespace {
+
+// Onion-skin tints: frames before the current one red, frames after it green.
+constexpr Rgb TINT_BEFORE{226, 64, 64};
+constexpr Rgb TINT_AFTER{40, 160, 90};
+
+// floor(t * a / 255) for each tint channel and alpha byte: [channel * 256 + a].
+using TintTable = std::array<uint8_t, 3 * 256>;
+constexpr TintTable make_tint_table(Rgb t) {
+    TintTable out{};
+    const uint32_t ch[3] = {t.r, t.g, t.b};
+    for (uint32_t c = 0; c < 3; ++c) {
+        for (uint32_t a = 0; a < 256; ++a) out[c * 256 + a] = static_cast<uint8_t>(ch[c] * a / 255);
+    }
+    return out;
+}
+constexpr TintTable TINT_BEFORE_TABLE = make_tint_table(TINT_BEFORE);
+constexpr TintTable TINT_AFTER_TABLE = make_tint_table(TINT_AFTER);
+
+struct FrameWeight {
+    bool drawn = false;
+    float weight = 0.0f;
+    const TintTable* tint = nullptr;
+};
+
+// Whether layer `index` is drawn at `frame`, with which weight and tint.
+FrameWeight frame_weight(const Document& doc, size_t index, size_t frame, bool onion) {
+    if (!doc.layers[index].visible) return {};
+    if (!doc.anim) return {true, 1.0f, nullptr};
+    const Anim& anim = *doc.anim;
+    if (index == frame || (anim.background && doc.layers.size() >= 2 && index == 0)) {
+        return {true, 1.0f, nullptr};
+    }
+    if (!onion || anim.onion == 0) return {};
+    const size_t d = index > frame ? index - frame : frame - index;
+    if (d > anim.onion) return {};
+    const float n = static_cast<float>(anim.onion);
+    const float weight = (1.0f - static_cast<float>(d - 1) / n) * anim.onion_opacity;
+    return {true, weight, index < frame ? &TINT_BEFORE_TABLE : &TINT_AFTER_TABLE};
+}
+
+struct LayerPlan {
+    const uint8_t* px = nullptr;  // the tile's 256 x 256 pixels
+    float weight = 1.0f;
+    float opacity = 1.0f;
+    float m = 0.0f;  // byte-to-working factor of an unclipped layer: weight * opacity / 255
+    BlendMode blend = BlendMode::Normal;
+    bool clipped = false;
+    bool feeds_clip = false;  // a drawn clipped layer above reads this layer's alpha
+    bool finite = true;       // weight, opacity (and a clipped layer's base's) are finite
+    const TintTable* tint = nullptr;
+};
+
+// ---- Row kernels ----------------------------------------------------------------------------
+
+// The generic per-pixel rule for one layer row: pixels with alpha byte 0, m <= 0 or S.A <= 0 are
+// skipped; source-over for Normal or onto a transparent accumulator, else the separable blend.
+// A clipped layer's m is the base alpha of the pixel times weight and opacity over 255.
+template <BlendMode M, bool Clipped>
+void layer_row(float* acc, const uint8_t* src, int n, const LayerPlan& p, const float* base) {
+    for (int x = 0; x < n; ++x) {
+        const uint8_t* b = src + 4 * x;
+        if (b[3] == 0) continue;
+        const float m = Clipped ? base[x] * p.weight * p.opacity / 255.0f : p.m;
+        if (m <= 0.0f) continue;
+        float s[4];
+        for (int c = 0; c < 4; ++c) s[c] = static_cast<float>(b[c]) * m;
+        if (s[3] <= 0.0f) continue;
+        float* d = acc + 4 * x;
+        if (M == BlendMode::Normal || d[3] <= 0.0f) {
+            source_over(d, s);
+        } else {
+            blend_separable<M>(d, s);
+        }
+    }
+}
+
+// Set by tests to run the portable kernels on a processor that has the vector ones.
+std::atomic<bool> force_portable{false};
+
+#if defined(__x86_64__)
+// AVX2 versions of the Normal-layer and output kernels. Each does, lane by lane, exactly the
+// scalar operations of the portable version below (only mul, add, sub and exact integer <-> float
+// conversions), so the bytes are the same on every machine.
+__attribute__((target("avx2"))) void normal_row_avx2(float* acc, const uint8_t* src, int n,
+                                                     float m) {
+    const __m256 mv = _mm256_set1_ps(m);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    // Two pixels per vector (the lanes are R, G, B, A, R, G, B, A).
+    auto two = [&](__m128i b, float* a) __attribute__((target("avx2"))) {
+        const __m256 fb = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b));
+        const __m256 s = _mm256_mul_ps(fb, mv);
+        const __m256 sa = _mm256_permute_ps(s, 0xFF);
+        const __m256 visible = _mm256_cmp_ps(_mm256_permute_ps(fb, 0xFF), zero, _CMP_NEQ_OQ);
+        const __m256 d = _mm256_loadu_ps(a);
+        const __m256 r = _mm256_add_ps(s, _mm256_mul_ps(_mm256_sub_ps(one, sa), d));
+        _mm256_storeu_ps(a, _mm256_blendv_ps(d, r, visible));
+    };
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
+        two(b, acc + 4 * x);
+        two(_mm_unpackhi_epi64(b, b), acc + 4 * x + 8);
+    }
+    for (; x + 2 <= n; x += 2) {
+        two(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 4 * x)), acc + 4 * x);
+    }
+    for (; x < n; ++x) {
+        const uint8_t* b = src + 4 * x;
+        if (b[3] == 0) continue;
+        float s[4];
+        for (int c = 0; c < 4; ++c) s[c] = static_cast<float>(b[c]) * m;
+        source_over(acc + 4 * x, s);
+    }
+}
+
+// Eight accumulator values as 32-bit integers v * 255 + 0.5 clamped to 0..255 and truncated.
+__attribute__((target("avx2"))) inline __m256i unit_to_int8x(const float* p) {
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    __m256 t = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(p), k255), _mm256_set1_ps(0.5f));
+    t = _mm256_max_ps(t, _mm256_setzero_ps());  // max gives its second operand for NaN: 0
+    t = _mm256_min_ps(t, k255);
+    return _mm256_cvttps_epi32(t);
+}
+
+__attribute__((target("avx2"))) void row_to_bytes_avx2(const float* acc, uint8_t* out, int n) {
+    const int count = 4 * n;
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = _mm256_packus_epi32(unit_to_int8x(acc + i), unit_to_int8x(acc + i + 8));
+        const __m256i b =
+            _mm256_packus_epi32(unit_to_int8x(acc + i + 16), unit_to_int8x(acc + i + 24));
+        // The packs work within 128-bit halves; put the eight 4-byte groups back in order.
+        const __m256i bytes = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    for (; i < count; ++i) {
+        float t = acc[i] * 255.0f + 0.5f;
+        t = t >= 0.0f ? t : 0.0f;
+        t = t <= 255.0f ? t : 255.0f;
+        out[i] = static_cast<uint8_t>(sat_cast<int32_t>(t));
+    }
+}
+
+using F32x8 = float __attribute__((vector_size(32)));
+using I32x8 = int32_t __attribute__((vector_size(32)));
+
+}  // namespace
+
+template <>
+struct BlendSqrt<F32x8> {
+    __attribute__((target("avx2"))) static void into(F32x8& r, const F32x8& x) {
+        r = _mm256_sqrt_ps(x);
+    }
+};
+
+namespace {
+
+// layer_row for two pixels per step: the eight lanes are R, G, B, A of two pixels, and every
+// branch of the scalar rule is computed and selected per pixel. The colour lanes of the separable
+// blend and the source-over are the scalar expressions; the alpha lane of both is
+// s.a + (1 - s.a) * d.a, so the source-over lane serves for it.
+template <BlendMode M, bool Clipped>
+__attribute__((target("avx2"))) void layer_row_avx2(float* acc, const uint8_t* src, int n,
+                                                    const LayerPlan& p, const float* base) {
+    const I32x8 alpha_lane = {0, 0, 0, -1, 0, 0, 0, -1};
+    int x = 0;
+    for (; x + 2 <= n; x += 2) {
+        const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 4 * x));
+        const F32x8 fb = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(raw));
+        float m0 = p.m, m1 = p.m;
+        if constexpr (Clipped) {
+            m0 = base[x] * p.weight * p.opacity / 255.0f;
+            m1 = base[x + 1] * p.weight * p.opacity / 255.0f;
+        }
+        const F32x8 m = {m0, m0, m0, m0, m1, m1, m1, m1};
+        const F32x8 s = fb * m;
+        const F32x8 fa = __builtin_shufflevector(fb, fb, 3, 3, 3, 3, 7, 7, 7, 7);
+        const F32x8 sa = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+        const I32x8 skip = (fa == 0.0f) | (m <= 0.0f) | (sa <= 0.0f);
+        F32x8 d;
+        std::memcpy(&d, acc + 4 * x, sizeof d);
+        const F32x8 over = s + (1.0f - sa) * d;
+        F32x8 r = over;
+        if constexpr (M != BlendMode::Normal) {
+            const F32x8 da = __builtin_shufflevector(d, d, 3, 3, 3, 3, 7, 7, 7, 7);
+            const F32x8 bd = d / da, bs = s / sa;
+            F32x8 bl;
+            blend_channel_into<M>(bl, bd, bs);
+            const F32x8 sep = sa * da * bl + (1.0f - da) * s + (1.0f - sa) * d;
+            r = ((da <= 0.0f) | alpha_lane) ? over : sep;
+        }
+        d = skip ? d : r;
+        std::memcpy(acc + 4 * x, &d, sizeof d);
+    }
+    if (x < n) layer_row<M, Clipped>(acc + 4 * x, src + 4 * x, n - x, p, base + x);
+}
+
+bool use_avx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes && !force_portable.load(std::memory_order_relaxed);
+}
+#else
+bool use_avx2() {
+    return false;
+}
+void normal_row_avx2(float*, const uint8_t*, int, float) {}
+void row_to_bytes_avx2(const float*, uint8_t*, int) {}
+template <BlendMode M, bool Clipped>
+void layer_row_avx2(float*, const uint8_t*, int, const LayerPlan&, const float*) {}
+#endif
+
+// Source-over of an unclipped Normal layer row with a finite m > 0. For such m every pixel with
+// alpha byte > 0 passes the generic rule's tests, so the rule reduces to d = s + (1 - s.a) * d
+// where the alpha byte is not 0.
+void normal_row(float* acc, const uint8_t* src, int n, float m) {
+    if (use_avx2()) return normal_row_avx2(acc, src, n, m);
+    for (int x = 0; x < n; ++x) {
+        const uint8_t* b = src + 4 * x;
+        if (b[3] == 0) continue;
+        float s[4];
+        for (int c = 0; c < 4; ++c) s[c] = static_cast<float>(b[c]) * m;
+        source_over(acc + 4 * x, s);
+    }
+}
+
+// The accumulator row as bytes: negative values give 0, values above 1 give 255, others
+// v * 255 + 0.5 clamped to 0..255 and truncated; NaN gives 0. Clamping v * 255 + 0.5 to 0..255
+// covers all of these at once, so the conversion only ever sees values in 0..255.
+void row_to_bytes(const float* acc, uint8_t* out, int n) {
+    if (use_avx2()) return row_to_bytes_avx2(acc, out, n);
+    for (int i = 0; i < 4 * n; ++i) {
+        float t = acc[i] * 255.0f + 0.5f;
+        t = t >= 0.0f ? t : 0.0f;
+        t = t <= 255.0f ? t : 255.0f;
+        out[i] = static_cast<uint8_t>(sat_cast<int32_t>(t));
+    }
+}
+
+// The weighted alpha of a clip base for one row: alpha / 255 * weight * opacity.
+void base_alpha_row(float* base, const uint8_t* src, int n, float weight, float opacity) {
+    for (int x = 0; x < n; ++x) base[x] = unit_from_byte(src[4 * x + 3]) * weight * opacity;
+}
+
+void tint_row(uint8_t* out, const uint8_t* src, int n, const TintTable& t) {
+    for (int x = 0; x < n; ++x) {
+        const uint8_t a = src[4 * x + 3];
+        out[4 * x] = t[a];
+        out[4 * x + 1] = t[256 + a];
+        out[4 * x + 2] = t[512 + a];
+        out[4 * x + 3] = a;
+    }
+}
+
+void apply_layer_row(float* acc, const uint8_t* src, int n, const LayerPlan& p, const float* base) {
+    if (!p.clipped) {
+        if (!(p.m > 0.0f) && !std::isnan(p.m)) return;  // draws nothing (but may be a base)
+        if (p.blend == BlendMode::Normal && std::isfinite(p.m)) {
+            normal_row(acc, src, n, p.m);
+            return;
+        }
+    }
+    with_blend_mode(p.blend, [&](auto mode) {
+        constexpr BlendMode M = decltype(mode)::value;
+        if (use_avx2() && p.finite) {
+            if (p.clipped) return layer_row_avx2<M, true>(acc, src, n, p, base);
+            return layer_row_avx2<M, false>(acc, src, n, p, base);
+        }
+        if (p.clipped) return layer_row<M, true>(acc, src, n, p, base);
+        layer_row<M, false>(acc, src, n, p, base);
+    });
+}
+
+// ---- One tile -------------------------------------------------------------------------------
+
+// Composites the part of tile `key` inside the canvas into `out` (rows `stride` bytes apart).
+void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size_t frame,
+                    bool onion, uint8_t* out, size_t stride) {
+    const int cw = static_cast<int>(std::min<int64_t>(int64_t{doc.width} - key.tx * 256LL, 256));
+    const int ch = static_cast<int>(std::min<int64_t>(int64_t{doc.height} - key.ty * 256LL, 256));
+
+    // 1. Plan.
+    std::vector<LayerPlan> plans;
+    plans.reserve(doc.layers.size());
+    std::unique_ptr<Tile> stroke_copy;
+    bool base_drawn = false;   // the current clip base exists and was drawn
+    ptrdiff_t base_plan = -1;  // its plan, when it also has pixels here
+    for (size_t i = 0; i < doc.layers.size(); ++i) {
+        const Layer& layer = doc.layers[i];
+        const FrameWeight fw = frame_weight(doc, i, frame, onion);
+        if (layer.clip) {
+            // No base, a base not drawn, or a base without pixels here: k is 0 everywhere.
+            if (!base_drawn || base_plan < 0 || !fw.drawn) continue;
+        } else {
+            base_drawn = fw.drawn;
+            base_plan = -1;
+            if (!fw.drawn) continue;
+        }
+        const Tile* tile = tile_get(layer.tiles, key);  // the one lookup of a layer
+        if (stroke && i == doc.active && tile_get(stroke->coverage, key)) {
+            // The live stroke is shown on a private copy; the layer itself is never changed.
+            stroke_copy = tile ? std::make_unique<Tile>(*tile) : std::make_unique<Tile>();
+            apply_stroke_tile(*stroke, key.tx, key.ty, stroke_copy->px.data());
+            tile = stroke_copy.get();
+        }
+        if (!tile) continue;
+        LayerPlan p;
+        p.px = tile->px.data();
+        p.weight = fw.weight;
+        p.opacity = layer.opacity;
+        p.m = 1.0f * fw.weight * layer.opacity / 255.0f;
+        p.blend = layer.blend;
+        p.clipped = layer.clip;
+        p.tint = fw.tint;
+        p.finite = std::isfinite(fw.weight) && std::isfinite(layer.opacity);
+        if (layer.clip) {
+            LayerPlan& b = plans[static_cast<size_t>(base_plan)];
+            b.feeds_clip = true;
+            p.finite = p.finite && b.finite;
+        } else {
+            base_plan = static_cast<ptrdiff_t>(plans.size());
+        }
+        plans.push_back(p);
+    }
+
+    // 2. and 3. Rows.
+    alignas(32) float acc[256 * 4];
+    alignas(32) float base[256];
+    alignas(32) uint8_t tinted[256 * 4];
+    alignas(32) float paper[256 * 4] = {};
+    if (doc.paper) {
+        const float pixel[4] = {unit_from_byte(doc.paper->r), unit_from_byte(doc.paper->g),
+                                unit_from_byte(doc.paper->b), 1.0f};
+        for (int x = 0; x < cw; ++x) std::memcpy(paper + 4 * x, pixel, sizeof pixel);
+    }
+    for (int y = 0; y < ch; ++y) {
+        std::memcpy(acc, paper, static_cast<size_t>(cw) * 4 * sizeof(float));
+        for (const LayerPlan& p : plans) {
+            const uint8_t* src = p.px + static_cast<size_t>(y) * 256 * 4;
+            if (p.tint) {
+                tint_row(tinted, src, cw, *p.tint);
+                src = tinted;
+            }
+            if (p.feeds_clip) base_alpha_row(base, src, cw, p.weight, p.opacity);
+            apply_layer_row(acc, src, cw, p, base);
+        }
+        row_to_bytes(acc, out + static_cast<size_t>(y) * stride, cw);
+    }
+}
+
+}  // namespace
+
+void composite_force_portable(bool on) {
+    force_portable.store(on, std::memory_order_relaxed);
+}
+
+size_t frame_to_flatten(const Document& doc) {
+    size_t frame = doc.active;
+    if (doc.anim && doc.anim->background && doc.layers.size() >= 2)
+        frame = std::max<size_t>(frame, 1);
+    return frame;
+}
+
+std::vector<uint8_t> composite_tile(const Document& doc, int32_t tx, int32_t ty,
+                                    const Stroke* stroke, size_t frame, bool onion) {
+    const TileKey key{tx, ty};
+    if (!tile_in_canvas(doc, key)) return {};
+    const size_t cw = std::min<size_t>(doc.width - static_cast<size_t>(tx) * 256, 256);
+    const size_t ch = std::min<size_t>(doc.height - static_cast<size_t>(ty) * 256, 256);
+    std::vector<uint8_t> out(cw * ch * 4);
+    composite_into(doc, key, stroke, frame, onion, out.data(), cw * 4);
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> composite_tiles(const Document& doc,
+                                                  const std::vector<TileKey>& keys,
+                                                  const Stroke* stroke, size_t frame, bool onion) {
+    return parallel_map_ordered(
+        keys, [&](TileKey k) { return composite_tile(doc, k.tx, k.ty, stroke, frame, onion); });
+}
+
+RgbaImage flatten_document(const Document& doc, size_t frame) {
+    RgbaImage image = RgbaImage::blank(doc.width, doc.height);
+    const std::vector<TileKey> keys = canvas_tile_keys(doc.width, doc.height);
+    const size_t stride = size_t{doc.width} * 4;
+    // Each tile writes its own rectangle of the image, straight into place: no per-tile results
+    // are held, and the bytes do not depend on the order in which the pool runs the tiles.
+    parallel_for_each_index(keys.size(), [&](size_t i) {
+        const TileKey k = keys[i];
+        const uint32_t x0 = static_cast<uint32_t>(k.tx) * 256;
+        const uint32_t y0 = static_cast<uint32_t>(k.ty) * 256;
+        uint8_t* origin = image.pixel(x0, y0);
+        composite_into(doc, k, nullptr, frame, false, origin, stride);
+        const uint32_t cw = std::min<uint32_t>(doc.width - x0, 256);
+        const uint32_t ch = std::min<uint32_t>(doc.height - y0, 256);
+        for (uint32_t y = 0; y < ch; ++y) unpremultiply_pixels(origin + y * stride, cw);
+    });
+    return image;
+}
+
+}  // namespace ivelorn
