@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace ivelorn {
 
@@ -63,6 +65,47 @@ struct TileKeyHash {
 // The tile holding canvas pixel (x, y).
 constexpr TileKey tile_key_of(int32_t x, int32_t y) { return {x >> TILE_SHIFT, y >> TILE_SHIFT}; }
 
+// Recycles the memory of freed tiles of one size. A stroke allocates and frees its coverage tiles
+// every time; handing their memory back to the system and faulting it in again cost a quarter of
+// the painting time. Up to 32 MiB per tile type is kept; the pool lives for the whole process.
+template <size_t Size, size_t Align>
+class BlockPool {
+public:
+    static void* take() {
+        BlockPool& p = instance();
+        {
+            std::lock_guard lock(p.mutex_);
+            if (!p.free_.empty()) {
+                void* b = p.free_.back();
+                p.free_.pop_back();
+                return b;
+            }
+        }
+        return ::operator new(Size, std::align_val_t{Align});
+    }
+    static void give(void* b) {
+        BlockPool& p = instance();
+        {
+            std::lock_guard lock(p.mutex_);
+            if (p.free_.size() < MAX_BLOCKS) {
+                p.free_.push_back(b);
+                return;
+            }
+        }
+        ::operator delete(b, std::align_val_t{Align});
+    }
+
+private:
+    static constexpr size_t MAX_BLOCKS = (size_t{32} << 20) / Size;
+    static BlockPool& instance() {
+        // Never destroyed: tiles held by static objects may be freed during exit.
+        static BlockPool* pool = new BlockPool;
+        return *pool;
+    }
+    std::mutex mutex_;
+    std::vector<void*> free_;
+};
+
 // A shared, reference-counted tile. The empty handle holds nothing.
 template <class T>
 class Shared {
@@ -80,13 +123,13 @@ public:
 
     // A new tile of zero bytes.
     static Shared zeroed() {
-        Shared s(new Block);
+        Shared s(new_block());
         std::memset(static_cast<void*>(&s.b_->data), 0, sizeof(T));
         return s;
     }
     // A new tile holding a copy of `src`.
     static Shared copy_of(const T& src) {
-        Shared s(new Block);
+        Shared s(new_block());
         std::memcpy(static_cast<void*>(&s.b_->data), &src, sizeof(T));
         return s;
     }
@@ -112,9 +155,14 @@ private:
         std::atomic<uint32_t> refs{1};
         T data;  // left uninitialised: zeroed() and copy_of() fill it
     };
+    using Pool = BlockPool<sizeof(Block), alignof(Block)>;
+    static Block* new_block() { return new (Pool::take()) Block; }
     explicit Shared(Block* b) : b_(b) {}
     void release() {
-        if (b_ && b_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b_;
+        if (b_ && b_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            b_->~Block();
+            Pool::give(b_);
+        }
         b_ = nullptr;
     }
     Block* b_ = nullptr;
