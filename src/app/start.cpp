@@ -1,0 +1,100 @@
+#include "app/start.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <variant>
+#include <vector>
+
+#include "app/launch_args.h"
+#include "app/placeholder_app.h"
+#include "files/settings.h"
+#include "platform/gpu_backend.h"
+#include "platform/logging.h"
+#include "platform/relaunch.h"
+#include "platform/window_shell.h"
+#include "ui/language.h"
+
+namespace ivelorn {
+namespace {
+
+int fail_with(const Error& error) {
+    const std::string text = error_report(error);
+    std::fputs(text.c_str(), stderr);
+    return 1;
+}
+
+// One line: the message and its causes, as the GPU warning shows it.
+std::string display_text(const Error& error) {
+    std::string s = error.message;
+    for (const std::string& cause : error.causes) s += ": " + cause;
+    return s;
+}
+
+// The user's settings (the defaults when settings.json is missing or unreadable; nothing is
+// reported), with built-in presets the user has not seen yet added.
+Settings read_start_settings() {
+    Settings settings = load_settings(config_dir());
+    merge_builtin_presets(settings);
+    return settings;
+}
+
+// Runs this program again on the software renderer and ends with its exit status; returns the
+// window loop's error when that cannot be done.
+int gpu_fallback(const Error& error, char** argv, int argc) {
+    platform::log_target("ivelorn::gui")
+        .warn("GPU backend failed ({}); relaunching with software", display_text(error));
+    const Result<std::string> exe = platform::current_executable();
+    if (!exe) return fail_with(error);
+    const std::vector<std::string> args(argv, argv + argc);
+    const Result<int> status = platform::run_and_wait(*exe, args, platform::GPU_BACKEND_VAR,
+                                                      platform::GPU_BACKEND_SOFTWARE);
+    if (!status) return fail_with(error);
+    // At once: this copy's half-started window system has nothing left to tidy up.
+    spdlog::default_logger()->flush();
+    std::fflush(nullptr);
+    std::_Exit(*status);
+}
+
+}  // namespace
+
+std::string error_report(const Error& error) {
+    std::string text = "Error: " + error.message + "\n";
+    if (!error.causes.empty()) {
+        text += "\nCaused by:\n";
+        for (const std::string& cause : error.causes) text += "    " + cause + "\n";
+    }
+    return text;
+}
+
+int run_program(int argc, char** argv) {
+    platform::install_logger();
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const Command command = parse_command_line(args);
+    if (std::holds_alternative<ShowHelp>(command)) {
+        std::printf("%.*s\n", int(USAGE_LINE.size()), USAGE_LINE.data());
+        return 0;
+    }
+    if (const auto* icons = std::get_if<MakeIcons>(&command)) {
+        return fail_with(
+            Error{"cannot write the icons into " + icons->dir, {"this build has no icon export"}});
+    }
+
+    Settings settings = read_start_settings();
+    set_current_language(system_language(settings.lang));
+
+    // The back-end must be in the environment before the OpenGL library reads it.
+    platform::apply_gpu_backend();
+    const auto failure = platform::run_window_shell(
+        platform::WindowOptions{},
+        make_placeholder_app(std::move(settings), std::get<LaunchArgs>(command)));
+    if (!failure) return 0;
+    if (failure->gpu && !platform::gpu_backend_chosen()) {
+        return gpu_fallback(failure->error, argv, argc);
+    }
+    return fail_with(failure->error);
+}
+
+}  // namespace ivelorn

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The window opens with its title, class and sizes, draws, and a window-manager close ends the
+# program with status 0.
+set -euo pipefail
+# shellcheck source=lib/xvfb.bash
+source "$(dirname "$0")/lib/xvfb.bash"
+in_xvfb "$0" "$@"
+ivelorn=$(realpath "$1")
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
+
+IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn "$ivelorn" 2>"$work/stderr" &
+pid=$!
+win=$(wait_for_window "$pid")
+
+info=$(xwininfo -id "$win")
+grep -q "Width: 1280" <<<"$info" || fail "width: $info"
+grep -q "Height: 820" <<<"$info" || fail "height: $info"
+props=$(xprop -id "$win" WM_NAME WM_CLASS WM_NORMAL_HINTS)
+grep -q 'WM_NAME(STRING) = "Ivelorn"' <<<"$props" || fail "title: $props"
+grep -q 'WM_CLASS(STRING) = "com.venkabrook.ivelorn"' <<<"$props" || fail "class: $props"
+grep -q "minimum size: 760 by 520" <<<"$props" || fail "minimum size: $props"
+
+wait_drawn "$win"
+
+x11_window close "$win"
+wait_for_exit "$pid"
+pid=
+[ "$status" = 0 ] || fail "exit status $status"
+echo "window: ok"
