@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/launch_args.h"
-#include "app/placeholder_app.h"
+#include "app/shell_app.h"
 #include "files/settings.h"
 #include "platform/gpu_backend.h"
 #include "platform/logging.h"
@@ -89,7 +89,7 @@ int run_program(int argc, char** argv) {
     platform::apply_gpu_backend();
     const auto failure = platform::run_window_shell(
         platform::WindowOptions{},
-        make_placeholder_app(std::move(settings), std::get<LaunchArgs>(command)));
+        make_shell_app(std::move(settings), std::get<LaunchArgs>(command)));
     if (!failure) return 0;
     if (failure->gpu && !platform::gpu_backend_chosen()) {
         return gpu_fallback(failure->error, argv, argc);
