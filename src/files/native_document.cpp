@@ -1,0 +1,369 @@
+// Saving a native document:
+// 1. Encode everything in memory first: the layer PNGs (in parallel on the pool), canvas.json
+//    and the preview. Nothing on disk is touched when any of it fails.
+// 2. Create a temporary sibling of the target whose name is private to this save.
+// 3. Write the entries in their fixed order: canvas.json (deflated, level 6), "layer-{i}.png"
+//    for each layer with tiles (stored), preview.png (stored); then the central directory.
+// 4. Flush the temporary file to the disk (fsync) and close it, checking both: a file that is
+//    not known to be complete must never replace the old one. A failure up to here removes the
+//    half-written temporary file and leaves the target as it was.
+// 5. Rename the temporary file over the target (atomic), then fsync the folder so that the new
+//    name itself survives a crash. When the rename fails, the complete new archive stays in the
+//    temporary file.
+//
+// Opening a native document:
+// 1. Open the archive and find "canvas.json"; failing that it is not one of ours.
+// 2. Read it (bounded, CRC-checked), check UTF-8, parse the Meta record.
+// 3. Build one layer per record with fresh ids from 2 upward; decode each layer's PNG entry row
+//    by row into its tiles.
+// 4. Clamp the active index; take paper and flip-book settings.
+#include "files/native_document.h"
+
+#include <fcntl.h>
+#include <tbb/task_arena.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/alpha_convert.h"
+#include "engine/composite.h"
+#include "engine/parallel.h"
+#include "files/canvas_meta.h"
+#include "files/file_extension.h"
+#include "files/png_decode.h"
+#include "files/png_encode.h"
+#include "files/thumbnail.h"
+#include "files/zip_reader.h"
+#include "files/zip_writer.h"
+
+namespace ivelorn {
+
+namespace {
+
+Error system_error(int err) {
+    return Error{std::strerror(err), {}};
+}
+
+// Closes the descriptor once; the result of close() is checked by whoever calls close_now().
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    Status close_now() {
+        const int fd = std::exchange(fd_, -1);
+        // After an interrupted close the descriptor is gone on Linux; never retry it.
+        if (::close(fd) != 0 && errno != EINTR) return system_error(errno);
+        return {};
+    }
+
+  private:
+    int fd_;
+};
+
+// 0 or the errno of fsync.
+int fsync_errno(int fd) {
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+Status fsync_fd(int fd) {
+    if (int err = fsync_errno(fd)) return system_error(err);
+    return {};
+}
+
+// Makes a finished rename durable. Filesystems that cannot sync a folder say EINVAL; there is
+// nothing more to do on them.
+Status fsync_folder(const std::filesystem::path& target) {
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return system_error(errno);
+    if (int err = fsync_errno(fd.get()); err != 0 && err != EINVAL) return system_error(err);
+    return fd.close_now();
+}
+
+std::span<const uint8_t> as_bytes(std::string_view s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Writes every entry and the directory into the open temporary file, then flushes it to disk.
+Status write_archive(int fd, std::string_view canvas_json,
+                     const std::vector<std::optional<std::vector<uint8_t>>>& layers,
+                     std::span<const uint8_t> preview) {
+    ZipWriter zip(fd);
+    if (Status s = zip.add_entry("canvas.json", as_bytes(canvas_json), ZipMethod::Deflated, 6); !s)
+        return s;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        if (!layers[i]) continue;
+        if (Status s = zip.add_entry(layer_entry_name(i), *layers[i], ZipMethod::Stored); !s)
+            return s;
+    }
+    if (Status s = zip.add_entry("preview.png", preview, ZipMethod::Stored); !s) return s;
+    if (Status s = zip.finish(); !s) return s;
+    return fsync_fd(fd);
+}
+
+// Copies canvas rows [y0, y0 + rows) of a band of straight RGBA (band width `bw` pixels, already
+// cut to the canvas) into the layer's tiles, premultiplied. Only tiles with a visible pixel are
+// created, as set_layer_from_image does.
+void place_band(Layer& layer, const uint8_t* band, uint32_t bw, uint32_t y0, uint32_t rows) {
+    const int32_t ty = static_cast<int32_t>(y0 >> TILE_SHIFT);
+    for (uint32_t x0 = 0; x0 < bw; x0 += TILE_SIZE) {
+        const uint32_t cw = std::min<uint32_t>(TILE_SIZE, bw - x0);
+        bool visible = false;
+        for (uint32_t r = 0; r < rows && !visible; ++r) {
+            const uint8_t* p = band + (size_t{r} * bw + x0) * 4;
+            for (uint32_t c = 0; c < cw; ++c)
+                if (p[c * 4 + 3] != 0) {
+                    visible = true;
+                    break;
+                }
+        }
+        if (!visible) continue;
+        Tile& t = layer_tile_mut(layer, static_cast<int32_t>(x0 >> TILE_SHIFT), ty);
+        for (uint32_t r = 0; r < rows; ++r) {
+            uint8_t* dst = &t.px[tile_index(0, static_cast<int32_t>(y0 + r)) * 4];
+            std::memcpy(dst, band + (size_t{r} * bw + x0) * 4, size_t{cw} * 4);
+            premultiply_pixels(dst, cw);
+        }
+    }
+}
+
+// Decodes a layer's PNG into the layer's tiles, placed at the top-left corner; whatever lies
+// outside the canvas is dropped. Rows go through a band of one tile row, so even the largest
+// canvas needs no full-size picture in memory.
+Status load_layer_picture(const Document& doc, Layer& layer, std::span<const uint8_t> png) {
+    uint32_t bw = 0;
+    std::vector<uint8_t> band;
+    uint32_t band_y0 = 0, band_rows = 0;
+    auto flush = [&] {
+        if (band_rows) place_band(layer, band.data(), bw, band_y0, band_rows);
+        band_y0 += band_rows;
+        band_rows = 0;
+    };
+    Status s = decode_png_rows(
+        png, LAYER_PICTURE_LIMIT,
+        [&](uint32_t w, uint32_t) {
+            bw = std::min(w, doc.width);
+            band.resize(size_t{bw} * 4 * TILE_SIZE);
+            return Status{};
+        },
+        [&](uint32_t y, const uint8_t* row) {
+            if (y >= doc.height) return;
+            std::memcpy(band.data() + size_t{band_rows} * bw * 4, row, size_t{bw} * 4);
+            if (++band_rows == TILE_SIZE) flush();
+        });
+    if (!s) return s;
+    flush();
+    return {};
+}
+
+// The PNG of a layer exactly as encode_png(layer_to_image(...)) gives it, with the rows made one
+// at a time from the tiles: no canvas-size picture is ever built.
+Result<std::vector<uint8_t>> encode_layer_png(uint32_t width, uint32_t height,
+                                              const TileMap<Tile>& tiles) {
+    const size_t stride = size_t{width} * 4;
+    const int32_t cols = tile_cols(width);
+    std::vector<uint8_t> rows(stride * 2);
+    std::vector<const Tile*> band(static_cast<size_t>(cols), nullptr);
+    return encode_png_rows(width, height, [&](uint32_t y) -> const uint8_t* {
+        const int32_t ty = static_cast<int32_t>(y >> TILE_SHIFT);
+        if ((y & (TILE_SIZE - 1)) == 0)
+            for (int32_t tx = 0; tx < cols; ++tx)
+                band[static_cast<size_t>(tx)] = tile_get(tiles, {tx, ty});
+        uint8_t* row = rows.data() + (y & 1) * stride;
+        for (int32_t tx = 0; tx < cols; ++tx) {
+            const size_t x0 = size_t(tx) * TILE_SIZE;
+            const size_t n = std::min<size_t>(TILE_SIZE, width - x0);
+            uint8_t* dst = row + x0 * 4;
+            if (const Tile* t = band[static_cast<size_t>(tx)]) {
+                std::memcpy(dst, &t->px[tile_index(0, static_cast<int32_t>(y)) * 4], n * 4);
+                unpremultiply_pixels(dst, n);
+            } else {
+                std::memset(dst, 0, n * 4);
+            }
+        }
+        return row;
+    });
+}
+
+Result<Document> read_native(const ZipReader& zip) {
+    auto meta_index = zip.find("canvas.json");
+    if (!meta_index) return Error{"not an Ivelorn file", {}};
+    auto meta_bytes = zip.read(*meta_index, CANVAS_JSON_LIMIT);
+    if (!meta_bytes) return meta_bytes.error();
+    const std::string_view text(reinterpret_cast<const char*>(meta_bytes->data()),
+                                meta_bytes->size());
+    if (!is_valid_utf8(text)) return Error{"stream did not contain valid UTF-8", {}};
+    auto meta = read_meta(text);
+    if (!meta) return meta.error();
+    meta_bytes = std::vector<uint8_t>{};
+    if (meta->layers.empty()) return Error{"the file has no layers", {}};
+
+    Document doc = document_new(meta->width, meta->height);
+    doc.layers.clear();
+    doc.next_layer_id = 2;
+    doc.layers.reserve(meta->layers.size());
+    for (const LayerMeta& lm : meta->layers) {
+        Layer layer = layer_new(doc.next_layer_id++, lm.name);
+        layer.opacity = lm.opacity;
+        layer.visible = lm.visible;
+        layer.alpha_lock = lm.alpha_lock;
+        layer.clip = lm.clip;
+        layer.locked = lm.locked;
+        layer.reference = lm.reference;
+        layer.blend = lm.blend;
+        doc.layers.push_back(std::move(layer));
+    }
+    // Layer pictures in batches of one per pool thread: the entries of a batch are read one after
+    // the other (the archive handle is not shared between threads), then decoded in parallel,
+    // each into its own layer, and freed. The error reported is the one of the lowest layer, as
+    // if the layers were read strictly in order.
+    const size_t n = meta->layers.size();
+    const size_t batch = static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    for (size_t first = 0; first < n; first += batch) {
+        const size_t end = std::min(n, first + batch);
+        std::vector<std::vector<uint8_t>> pngs(end - first);
+        std::optional<Error> read_error;
+        size_t read_end = end;
+        for (size_t i = first; i < end && !read_error; ++i) {
+            const std::optional<std::string>& file = meta->layers[i].file;
+            if (!file) continue;
+            auto index = zip.find(*file);
+            auto png = index ? zip.read(*index, LAYER_ENTRY_LIMIT)
+                             : Result<std::vector<uint8_t>>(index.error());
+            if (!png) {
+                read_error = png.error();
+                read_end = i;
+            } else {
+                pngs[i - first] = std::move(*png);
+            }
+        }
+        std::vector<std::optional<Error>> decode_errors(read_end - first);
+        parallel_for_each_index(read_end - first, [&](size_t k) {
+            const size_t i = first + k;
+            if (!meta->layers[i].file) return;
+            try {
+                if (Status s = load_layer_picture(doc, doc.layers[i], pngs[k]); !s)
+                    decode_errors[k] = s.error();
+            } catch (const std::bad_alloc&) {
+                decode_errors[k] = Error{"Memory limit exceeded", {}};
+            }
+            pngs[k] = std::vector<uint8_t>{};
+        });
+        for (auto& e : decode_errors)
+            if (e) return *e;
+        if (read_error) return *read_error;
+    }
+    doc.active = static_cast<size_t>(std::min<uint64_t>(meta->active, doc.layers.size() - 1));
+    doc.paper = meta->paper;
+    doc.anim = meta->anim;
+    return doc;
+}
+
+}  // namespace
+
+Result<std::vector<std::optional<std::vector<uint8_t>>>> encode_layers_png(const Document& doc) {
+    std::vector<std::optional<std::vector<uint8_t>>> out(doc.layers.size());
+    std::atomic<bool> failed{false};
+    std::mutex first_mutex;
+    std::optional<Error> first;
+    auto record = [&](Error e) {
+        std::lock_guard lock(first_mutex);
+        if (!first) first = std::move(e);
+        failed.store(true, std::memory_order_relaxed);
+    };
+    parallel_for_each_index(doc.layers.size(), [&](size_t i) {
+        // Tasks not yet started when an error is recorded are skipped.
+        if (failed.load(std::memory_order_relaxed)) return;
+        const Layer& layer = doc.layers[i];
+        if (layer.tiles.empty()) return;
+        try {
+            auto png = encode_layer_png(doc.width, doc.height, layer.tiles);
+            if (!png) return record(png.error());
+            out[i] = std::move(*png);
+        } catch (const std::bad_alloc&) {
+            record(Error{"out of memory", {}});
+        } catch (...) {
+            record(Error{"cannot encode a layer", {}});
+        }
+    });
+    if (first) return *first;
+    return out;
+}
+
+Result<std::vector<uint8_t>> encode_preview_png(const Document& doc) {
+    const RgbaImage full = flatten_document(doc, frame_to_flatten(doc));
+    const Size2 size = preview_size(doc.width, doc.height);
+    return encode_png(thumbnail_box(full, size.width, size.height));
+}
+
+std::filesystem::path save_temp_path(const std::filesystem::path& target) {
+    static std::atomic<uint64_t> counter{0};
+    std::filesystem::path tmp = target;
+    tmp.replace_extension("ivelorn-tmp");
+    tmp += "-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1) + 1);
+    return tmp;
+}
+
+Status save_document(const Document& doc, const std::filesystem::path& path) {
+    std::string canvas_json;
+    std::vector<std::optional<std::vector<uint8_t>>> layers;
+    std::vector<uint8_t> preview;
+    try {
+        auto encoded = encode_layers_png(doc);
+        if (!encoded) return encoded.error();
+        layers = std::move(*encoded);
+        Meta meta = meta_from_document(doc);
+        for (size_t i = 0; i < meta.layers.size() && i < layers.size(); ++i)
+            meta.layers[i].file =
+                layers[i] ? std::optional<std::string>(layer_entry_name(i)) : std::nullopt;
+        canvas_json = write_meta(meta);
+        auto p = encode_preview_png(doc);
+        if (!p) return p.error();
+        preview = std::move(*p);
+    } catch (const std::bad_alloc&) {
+        return Error{"out of memory", {}};
+    }
+
+    const std::filesystem::path tmp = save_temp_path(path);
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return system_error(errno).wrap("cannot write " + tmp.string());
+
+    Status written = write_archive(fd.get(), canvas_json, layers, preview);
+    if (written) written = fd.close_now();
+    if (!written) {
+        // A half-written archive is of no use to anyone; don't let failed autosaves pile up.
+        ::unlink(tmp.c_str());
+        return written;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return system_error(errno);
+    return fsync_folder(path);
+}
+
+Result<Document> open_native_document(const std::filesystem::path& path) {
+    auto zip = ZipReader::open_file(path);
+    if (!zip) return zip.error();
+    return read_native(*zip);
+}
+
+Result<Document> open_native_document_bytes(std::span<const uint8_t> bytes) {
+    auto zip = ZipReader::open_memory(bytes);
+    if (!zip) return zip.error();
+    return read_native(*zip);
+}
+
+}  // namespace ivelorn

@@ -1,0 +1,86 @@
+#include "files/png_decode.h"
+
+#include <spng.h>
+
+#include <memory>
+#include <new>
+#include <string>
+
+namespace ivelorn {
+
+namespace {
+
+struct CtxFree {
+    void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+
+Error spng_error(int code) {
+    return Error{spng_strerror(code), {}};
+}
+
+// Ancillary chunks (text, ICC profiles) are skipped by us but still buffered by the decoder;
+// bound what a hostile file can make it hold.
+constexpr size_t CHUNK_SIZE_LIMIT = size_t{64} << 20;
+constexpr size_t CHUNK_CACHE_LIMIT = size_t{128} << 20;
+
+}  // namespace
+
+Status decode_png_rows(std::span<const uint8_t> png, uint64_t max_decoded_bytes,
+                       const std::function<Status(uint32_t width, uint32_t height)>& on_header,
+                       const std::function<void(uint32_t y, const uint8_t* row)>& on_row) {
+    std::unique_ptr<spng_ctx, CtxFree> ctx(spng_ctx_new(0));
+    if (!ctx) return Error{"out of memory", {}};
+    spng_set_chunk_limits(ctx.get(), CHUNK_SIZE_LIMIT, CHUNK_CACHE_LIMIT);
+    if (int r = spng_set_png_buffer(ctx.get(), png.data(), png.size())) return spng_error(r);
+    spng_ihdr ihdr{};
+    if (int r = spng_get_ihdr(ctx.get(), &ihdr)) return spng_error(r);
+
+    const uint64_t row_bytes = uint64_t{ihdr.width} * 4;
+    if (ihdr.height != 0 && row_bytes > max_decoded_bytes / ihdr.height)
+        return Error{"Memory limit exceeded", {}};
+    if (Status s = on_header(ihdr.width, ihdr.height); !s) return s;
+
+    const int fmt = SPNG_FMT_RGBA8;
+    const size_t row_len = static_cast<size_t>(row_bytes);
+    if (ihdr.interlace_method != 0) {
+        // Passes fill scattered pixels of every row, so an interlaced picture is decoded whole.
+        const size_t len = row_len * ihdr.height;
+        std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[len]);
+        if (!buf) return Error{"Memory limit exceeded", {}};
+        if (int r = spng_decode_image(ctx.get(), buf.get(), len, fmt, SPNG_DECODE_TRNS))
+            return spng_error(r);
+        for (uint32_t y = 0; y < ihdr.height; ++y) on_row(y, buf.get() + row_len * y);
+        return {};
+    }
+
+    if (int r = spng_decode_image(ctx.get(), nullptr, 0, fmt,
+                                  SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return spng_error(r);
+    // Left uninitialised: a short file fails before most of a huge row is ever touched.
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[row_len]);
+    if (!row) return Error{"Memory limit exceeded", {}};
+    for (uint32_t y = 0; y < ihdr.height; ++y) {
+        const int r = spng_decode_row(ctx.get(), row.get(), row_len);
+        if (r != 0 && r != SPNG_EOI) return spng_error(r);
+        on_row(y, row.get());
+        if (r == SPNG_EOI) return {};
+    }
+    return Error{"image data incomplete", {}};
+}
+
+Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_bytes) {
+    RgbaImage img;
+    Status s = decode_png_rows(
+        png, max_decoded_bytes,
+        [&](uint32_t w, uint32_t h) {
+            img = RgbaImage::blank(w, h);
+            return Status{};
+        },
+        [&](uint32_t y, const uint8_t* row) {
+            std::copy(row, row + size_t{img.width} * 4, img.pixel(0, y));
+        });
+    if (!s) return s.error();
+    return img;
+}
+
+}  // namespace ivelorn

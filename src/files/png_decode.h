@@ -1,0 +1,30 @@
+// PNG decoding through libspng to straight 8-bit RGBA, with a bound on the decoded size that is
+// checked from the header before anything is allocated.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "engine/image.h"
+#include "engine/result.h"
+
+namespace ivelorn {
+
+// The largest picture a layer of the biggest canvas needs: 16384 x 16384 pixels of 4 bytes.
+inline constexpr uint64_t LAYER_PICTURE_LIMIT = uint64_t{16384} * 16384 * 4;
+
+// Decodes `png` row by row: on_header(width, height) once the header passed the size check, then
+// on_row(y, row) for every row from top to bottom, each row 4 x width bytes of straight RGBA
+// (grey, palette, RGB and 16-bit pictures converted, tRNS applied). A picture whose RGBA8 form
+// exceeds `max_decoded_bytes` fails with "Memory limit exceeded"; other faults give the decoder's
+// message. Only rows of a complete, valid image should be kept: a fault can show after the last
+// row was handed over.
+Status decode_png_rows(std::span<const uint8_t> png, uint64_t max_decoded_bytes,
+                       const std::function<Status(uint32_t width, uint32_t height)>& on_header,
+                       const std::function<void(uint32_t y, const uint8_t* row)>& on_row);
+
+// The whole picture at once.
+Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_bytes);
+
+}  // namespace ivelorn

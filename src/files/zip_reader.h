@@ -1,0 +1,40 @@
+// Reading ZIP archives through libzip, with bounded memory: entries are read in chunks up to a
+// cap, whatever sizes the headers declare, and their bytes are handed over only after a clean
+// read to the end of the entry (so the CRC-32 was checked).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/result.h"
+
+struct zip;
+
+namespace ivelorn {
+
+class ZipReader {
+  public:
+    // Opens an archive file. A file that cannot be opened gives the system's message; one that
+    // is no readable archive the ZIP reader's.
+    static Result<ZipReader> open_file(const std::filesystem::path& path);
+    // Opens an archive held in memory; the bytes must outlive the reader.
+    static Result<ZipReader> open_memory(std::span<const uint8_t> bytes);
+
+    // The index of the entry with exactly this name, or "specified file not found in archive".
+    Result<uint64_t> find(const std::string& name) const;
+    // The entry's whole data. A CRC-32 mismatch gives "Invalid checksum"; data beyond `cap`
+    // bytes gives "Memory limit exceeded".
+    Result<std::vector<uint8_t>> read(uint64_t index, uint64_t cap) const;
+
+  private:
+    struct Close {
+        void operator()(zip* z) const;
+    };
+    std::unique_ptr<zip, Close> za_;
+};
+
+}  // namespace ivelorn
