@@ -9,7 +9,7 @@ x11_window() { "$python" "$cli_dir/x11_window.py" "$@"; }
 export NO_AT_BRIDGE=1
 export IVELORN_LOG_STYLE=never
 # Sanitizer builds: the OpenGL driver's own leaks are not ours.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$cli_dir/lib/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$cli_dir/../lsan.supp:print_suppressions=0"
 
 # A command that fails names itself, with ivelorn's standard error.
 set -E
