@@ -1,11 +1,200 @@
-// Save results, autosave and recovery.
+// Save results, autosave and recovery: what the frame update collects from work done off the
+// main thread, and the decision to start the autosave.
+//
+// Each frame, in this order:
+//   1. poll the pending file dialog; a finished one opens a file or starts a save or export;
+//   2. take every save or export outcome that arrived: a save adopts its path and, when the
+//      drawing did not change while it ran, clears `modified` and deletes the recovery file;
+//      failures show "Couldn't save: …" for 8 s;
+//   3. once a minute of UI time, write the changed drawing to recovery.ivelorn on a worker.
+#include "app/autosave.h"
+
+#include <imgui.h>
+
+#include <thread>
+#include <utility>
+
 #include "app/app.h"
+#include "app/closing.h"
 #include "app/frame_steps.h"
+#include "files/file_extension.h"
+#include "files/settings.h"
+#include "platform/logging.h"
+#include "ui/i18n.h"
 
 namespace ivelorn {
+namespace {
 
-void poll_file_dialog(App&, platform::WindowShell&) {}
-void poll_save_outcome(App&, platform::WindowShell&) {}
-void decide_autosave(App&, platform::WindowShell&) {}
+constexpr double SAVE_POLL_SECONDS = 0.1;
+
+std::string file_name_text(const std::filesystem::path& path) {
+    return path.filename().string();
+}
+
+}  // namespace
+
+void take_dialog_result(App& app, FileDialogKind kind, const DialogPaths& paths) {
+    if (paths.empty()) {
+        // A cancelled "Save as" reached from the close question must not close anything later.
+        if (kind == FileDialogKind::SaveAs) {
+            app.close_after_save = false;
+            app.close_from_window = false;
+        }
+        return;
+    }
+    std::filesystem::path path = paths.front();
+    switch (kind) {
+        case FileDialogKind::SaveAs: {
+            if (!path_has_extension(path)) path += ".ivelorn";
+            // A picture typed as the name is written as an export: adopting it as the native
+            // path would let the next Save flatten the layers away.
+            const bool native = file_extension_lower(path) == "ivelorn";
+            if (!native) app.close_after_save = false;
+            start_save(app, path, native);
+            break;
+        }
+        case FileDialogKind::Export:
+            if (!path_has_extension(path)) path += ".png";
+            start_save(app, path, false);
+            break;
+        case FileDialogKind::ReferenceImage:
+            // The reference window loads its picture itself once it exists.
+            break;
+        case FileDialogKind::Open:
+        case FileDialogKind::None:
+            open_file(app, path);
+            break;
+    }
+}
+
+void apply_save_outcome(App& app, const PendingSave& pending, const SaveOutcome& outcome,
+                        double now) {
+    if (outcome.error) {
+        app.close_after_save = false;
+        app.close_from_window = false;
+        set_status_message_until(app, tr_fmt("Couldn't save: {}", *outcome.error),
+                                 now + SAVE_FAILED_SECONDS);
+        return;
+    }
+    if (!outcome.is_save) {
+        set_status_message(app, tr_fmt("Exported {}", file_name_text(outcome.path)), now);
+        return;
+    }
+    const bool same_drawing = app.drawing && app.drawing_serial == pending.drawing_serial;
+    // Changes made while the save ran are not in the file: they stay unsaved.
+    const bool unchanged = same_drawing && app.drawing->revision == pending.revision;
+    if (same_drawing) app.drawing->path = outcome.path;
+    if (unchanged) app.drawing->modified = false;
+    if (unchanged || !app.drawing) delete_recovery_file(app);
+    add_recent_file(app, outcome.path);
+    save_settings(app.settings);
+    set_status_message(app, tr_fmt("Saved {}", file_name_text(outcome.path)), now);
+    if (app.close_after_save) {
+        app.close_after_save = false;
+        if (unchanged) {
+            replace_drawing(app, std::nullopt);
+            app.popup = Popup::None;
+        }
+    }
+}
+
+bool collect_save_outcomes(App& app, double now) {
+    std::vector<PendingSave> pending = std::move(app.save_receivers);
+    app.save_receivers.clear();
+    std::vector<PendingSave> still;
+    for (PendingSave& p : pending) {
+        Received<SaveOutcome> r = p.receiver.try_recv();
+        if (r.status == RecvStatus::Empty) {
+            still.push_back(std::move(p));
+        } else if (r.status == RecvStatus::Message) {
+            apply_save_outcome(app, p, *r.message, now);
+        }
+        // Disconnected without a message: the job died; nothing to show.
+    }
+    // Outcomes never start saves, but keep anything added meanwhile after the older jobs.
+    for (PendingSave& p : app.save_receivers) still.push_back(std::move(p));
+    app.save_receivers = std::move(still);
+    return !app.save_receivers.empty();
+}
+
+void poll_dialog_task(App& app, const platform::Waker& waker) {
+    if (app.pending_dialog.kind == FileDialogKind::None) return;
+    std::optional<DialogPaths> paths = app.pending_dialog.task.poll(waker);
+    if (!paths) return;
+    const FileDialogKind kind = app.pending_dialog.kind;
+    app.pending_dialog = PendingDialog{};
+    take_dialog_result(app, kind, *paths);
+}
+
+bool autosave_due(const App& app, double now) {
+    if (!app.drawing) return false;
+    const OpenDrawing& d = *app.drawing;
+    if (!d.modified) return false;
+    if (d.revision == d.autosave_revision) return false;
+    if (stroke_is_live(d)) return false;
+    // A pending free transform or adjustment preview would also hold it back; neither exists yet.
+    if (now - d.autosave_time < AUTOSAVE_INTERVAL) return false;
+    if (app.autosave_busy && app.autosave_busy->load()) return false;
+    if (qa_active(app.qa)) return false;
+    return true;
+}
+
+void maybe_autosave(App& app, double now) {
+    if (!autosave_due(app, now)) return;
+    OpenDrawing& d = *app.drawing;
+    d.autosave_time = now;
+    d.autosave_revision = d.revision;
+    if (!app.autosave_busy) app.autosave_busy = std::make_shared<std::atomic<bool>>(false);
+    app.autosave_busy->store(true);
+    try {
+        AutosaveJob job{document_clone(d.document), app.autosave_busy, app.recovery_generation,
+                        app.recovery_generation ? app.recovery_generation->load() : 0};
+        std::thread(autosave_worker, std::move(job)).detach();
+    } catch (...) {
+        // No thread: try again at the next opportunity rather than never.
+        app.autosave_busy->store(false);
+        platform::log_target("ivelorn::gui").warn("autosave: {}", THREAD_START_FAILED);
+    }
+}
+
+void show_saving_label(App& app) {
+    if (!save_in_flight(app)) return;
+    const ThemeColors& c = *app.theme_colors;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(
+        ImVec2(vp->WorkPos.x + vp->WorkSize.x - 12.0f, vp->WorkPos.y + vp->WorkSize.y - 10.0f),
+        ImGuiCond_Always, ImVec2(1.0f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_secondary));
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs;
+    if (ImGui::Begin("##saving-label", nullptr, flags)) {
+        const std::string_view text = tr("Saving…");
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    }
+    ImGui::End();
+    ImGui::PopStyleColor();
+}
+
+// ---- the frame steps ---------------------------------------------------------------------------
+
+void poll_file_dialog(App& app, platform::WindowShell& shell) {
+    poll_dialog_task(app, repaint_waker(shell));
+}
+
+void poll_save_outcome(App& app, platform::WindowShell& shell) {
+    if (!app.save_receivers.empty() && collect_save_outcomes(app, shell.time())) {
+        shell.repaint_after(SAVE_POLL_SECONDS);
+    }
+    if (app.close_when_saved && app.save_receivers.empty()) {
+        app.close_when_saved = false;
+        finish_window_close(app, shell);
+    }
+}
+
+void decide_autosave(App& app, platform::WindowShell& shell) {
+    maybe_autosave(app, shell.time());
+}
 
 }  // namespace ivelorn

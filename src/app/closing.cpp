@@ -1,21 +1,258 @@
 // Closing the window or the drawing, the save-changes question, and dropped files.
+//
+// A window-close request:
+//   1. no drawing, nothing unsaved, or a QA run: the window closes (after any save in flight);
+//   2. unsaved changes: the close is cancelled and the question is shown;
+//   3. the question's Save starts the save and keeps the window; Don't save drops the drawing
+//      and the recovery file and closes; Cancel forgets the request.
+// A request while the question raised by the window is still shown closes without asking; one
+// that finds the drawing still modified after a failed or cancelled save asks again.
+#include "app/closing.h"
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <variant>
 
 #include "app/app.h"
+#include "app/document_commands.h"
 #include "app/frame_steps.h"
+#include "app/workers.h"
+#include "engine/composite.h"
+#include "engine/layer_ops.h"
+#include "files/file_extension.h"
+#include "files/native_document.h"
+#include "files/open.h"
+#include "files/png_decode.h"
+#include "ui/fonts.h"
+#include "ui/i18n.h"
+#include "ui/text_styles.h"
 
 namespace ivelorn {
+namespace {
 
-void handle_close_request(App& app, platform::WindowShell& shell, FrameEvents events) {
-    for (const auto& e : events) {
-        if (std::holds_alternative<platform::CloseRequested>(e)) {
-            save_settings(app.settings);
-            shell.close();
+bool is_document_path(const std::filesystem::path& path) {
+    const std::string ext = file_extension_lower(path);
+    return ext == "psd" || ext == "ivelorn";
+}
+
+// A dropped picture as straight RGBA. PNG files are decoded directly; other formats go through
+// the picture road of opening and are flattened.
+Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Error{"cannot read the file", {}};
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    static constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() >= 8 && std::equal(PNG_SIGNATURE, PNG_SIGNATURE + 8, bytes.begin())) {
+        return decode_png(bytes, LAYER_PICTURE_LIMIT);
+    }
+    Result<Document> doc = open_document(path);
+    if (!doc) return doc.error();
+    return flatten_document(*doc, frame_to_flatten(*doc));
+}
+
+void add_picture_layer(App& app, const std::filesystem::path& path, const RgbaImage& picture) {
+    OpenDrawing& d = *app.drawing;
+    Document& doc = d.document;
+    push_undo(d);
+    const uint64_t id = doc.next_layer_id++;
+    const size_t index = doc.layers.empty() ? 0 : doc.active + 1;
+    doc.layers.insert(doc.layers.begin() + std::ptrdiff_t(std::min(index, doc.layers.size())),
+                      layer_new(id, path.stem().string()));
+    doc.active = std::min(index, doc.layers.size() - 1);
+    // Centred; a larger picture starts left of or above the canvas and is cut off there.
+    const int32_t x = int32_t((int64_t(doc.width) - int64_t(picture.width)) / 2);
+    const int32_t y = int32_t((int64_t(doc.height) - int64_t(picture.height)) / 2);
+    set_layer_from_image(doc, doc.active, picture, x, y);
+    invalidate_canvas(d.tile_cache, int32_t(doc.width), int32_t(doc.height));
+    d.modified = true;
+    d.revision += 1;
+}
+
+}  // namespace
+
+std::optional<CloseChoice> close_question_window(App& app) {
+    const ThemeColors& c = *app.theme_colors;
+    constexpr const char* ID = "close-question";
+    if (!ImGui::IsPopupOpen(ID)) ImGui::OpenPopup(ID);
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 10.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20.0f, 20.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, c.elevation_popup.outline_width);
+    // The backdrop is drawn when the frame ends, after any push would have been popped: the
+    // style's own colour must be the scrim.
+    ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = straight_vec4(c.scrim);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, straight_vec4(c.window_bg));
+    ImGui::PushStyleColor(ImGuiCol_Border, straight_vec4(c.elevation_popup.outline));
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
+                                       ImGuiWindowFlags_AlwaysAutoResize |
+                                       ImGuiWindowFlags_NoSavedSettings;
+    std::optional<CloseChoice> choice;
+    if (ImGui::BeginPopupModal(ID, nullptr, flags)) {
+        constexpr float WIDTH = 320.0f;
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + WIDTH);
+        ImFont* heading =
+            app.fonts ? font_for(*app.fonts, FontFamily::SansSemibold, 15.0f) : nullptr;
+        if (heading) ImGui::PushFont(heading);
+        ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_primary));
+        ImGui::TextWrapped("%s", std::string(tr("Save changes to this drawing?")).c_str());
+        ImGui::PopStyleColor();
+        if (heading) ImGui::PopFont();
+        ImGui::Dummy(ImVec2(WIDTH, 6.0f));
+        ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_secondary));
+        ImGui::TextWrapped(
+            "%s", std::string(tr("Your changes are lost if you don't save them.")).c_str());
+        ImGui::PopStyleColor();
+        ImGui::PopTextWrapPos();
+        ImGui::Dummy(ImVec2(WIDTH, 16.0f));
+
+        ImGui::PushStyleColor(ImGuiCol_Button, straight_vec4(c.accent));
+        ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.on_accent));
+        if (ImGui::Button(std::string(tr("Save")).c_str())) choice = CloseChoice::Save;
+        ImGui::PopStyleColor(2);
+        ImGui::SameLine();
+        ImGui::PushStyleColor(ImGuiCol_Button, straight_vec4(c.button_bg));
+        ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_primary));
+        if (ImGui::Button(std::string(tr("Don't save")).c_str())) choice = CloseChoice::DontSave;
+        ImGui::SameLine();
+        if (ImGui::Button(std::string(tr("Cancel")).c_str())) choice = CloseChoice::Cancel;
+        ImGui::PopStyleColor(2);
+        if (!choice && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+            choice = CloseChoice::Cancel;
         }
+        if (choice) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(4);
+    return choice;
+}
+
+void request_close_drawing(App& app) {
+    if (app.drawing && app.drawing->modified) {
+        app.close_question_open = true;
+        app.close_from_window = false;
+        return;
+    }
+    replace_drawing(app, std::nullopt);
+    app.popup = Popup::None;
+}
+
+WindowCloseAction window_close_requested(App& app) {
+    if (app.close_from_window) {
+        // A second click while the window's question is shown, or what it asked about is saved
+        // (or being saved: the close waits and checks again).
+        if (app.close_question_open || !app.drawing || !app.drawing->modified ||
+            save_in_flight(app)) {
+            return WindowCloseAction::Close;
+        }
+        // Left over from a failed or cancelled save: ask again.
+    }
+    if (!app.drawing) return WindowCloseAction::Close;
+    if (app.drawing->modified && !qa_active(app.qa)) {
+        app.close_question_open = true;
+        app.close_from_window = true;
+        return WindowCloseAction::Keep;
+    }
+    return WindowCloseAction::Close;
+}
+
+bool answer_close_question(App& app, CloseChoice choice) {
+    app.close_question_open = false;
+    switch (choice) {
+        case CloseChoice::Save:
+            app.close_after_save = !app.close_from_window;
+            save_drawing(app);
+            return false;
+        case CloseChoice::DontSave:
+            delete_recovery_file(app);
+            replace_drawing(app, std::nullopt);
+            app.popup = Popup::None;
+            return app.close_from_window;
+        case CloseChoice::Cancel:
+            app.close_from_window = false;
+            return false;
+    }
+    return false;
+}
+
+void drop_files(App& app, const std::vector<std::string>& paths) {
+    for (const std::string& text : paths) {
+        const std::filesystem::path path(text);
+        if (is_document_path(path) || !app.drawing) {
+            if (app.drawing && app.drawing->modified) {
+                set_status_message_until(app, std::string(tr("Save or close this drawing first.")),
+                                         NEVER_EXPIRES);
+                continue;
+            }
+            open_file(app, path);
+            continue;
+        }
+        Result<RgbaImage> picture = load_dropped_picture(path);
+        if (!picture || picture->width == 0 || picture->height == 0) {
+            // The decoder's own words mean little to the user.
+            set_status_message_until(app, tr_fmt("Couldn't open {}: {}", path, tr("not an image")),
+                                     NEVER_EXPIRES);
+            continue;
+        }
+        add_picture_layer(app, path, *picture);
     }
 }
 
-void handle_dropped_files(App&, platform::WindowShell&, FrameEvents) {}
-void close_question(App&, platform::WindowShell&) {}
+void close_window(App& app, platform::WindowShell& shell) {
+    if (save_in_flight(app)) {
+        app.close_when_saved = true;
+        shell.repaint();
+        return;
+    }
+    save_settings(app.settings);
+    shell.close();
+}
+
+WindowCloseAction close_after_saves(App& app) {
+    if (app.drawing && app.drawing->modified && !qa_active(app.qa)) {
+        app.close_question_open = true;
+        app.close_from_window = true;
+        return WindowCloseAction::Keep;
+    }
+    return WindowCloseAction::Close;
+}
+
+void finish_window_close(App& app, platform::WindowShell& shell) {
+    if (close_after_saves(app) == WindowCloseAction::Keep) return;
+    save_settings(app.settings);
+    shell.close();
+}
+
+// ---- the frame steps ---------------------------------------------------------------------------
+
+void handle_close_request(App& app, platform::WindowShell& shell, FrameEvents events) {
+    for (const auto& e : events) {
+        if (!std::holds_alternative<platform::CloseRequested>(e)) continue;
+        if (app.close_when_saved) continue;  // already closing once the saves are done
+        if (window_close_requested(app) == WindowCloseAction::Close) close_window(app, shell);
+    }
+}
+
+void handle_dropped_files(App& app, platform::WindowShell&, FrameEvents events) {
+    for (const auto& e : events) {
+        if (const auto* drop = std::get_if<platform::FilesDropped>(&e))
+            drop_files(app, drop->paths);
+    }
+}
+
+void close_question(App& app, platform::WindowShell& shell) {
+    if (!app.close_question_open) return;
+    const std::optional<CloseChoice> choice = close_question_window(app);
+    if (choice && answer_close_question(app, *choice)) close_window(app, shell);
+}
 
 }  // namespace ivelorn

@@ -245,7 +245,7 @@ TEST(CommitStroke, KeepsTheUndoSnapshotIntact) {
 
 std::vector<StrokeSample> load_samples() {
     const char* dir = std::getenv("IVELORN_TEST_DATA");
-    std::ifstream in(std::string(dir ? dir : "tests/data") + "/stroke_samples.txt");
+    std::ifstream in(std::string(dir ? dir : IVELORN_TEST_DATA_DIR) + "/stroke_samples.txt");
     std::vector<StrokeSample> out;
     std::string line;
     while (std::getline(in, line)) {

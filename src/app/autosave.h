@@ -1,0 +1,34 @@
+// Collecting what finished off the main thread, and starting the autosave. The frame steps
+// (frame_steps.h) call these with the window's UI time; tests call them with their own clock.
+#pragma once
+
+#include "app/document_commands.h"
+#include "app/workers.h"
+
+namespace ivelorn {
+
+struct App;
+
+inline constexpr double AUTOSAVE_INTERVAL = 60.0;  // seconds of UI time
+inline constexpr double SAVE_FAILED_SECONDS = 8.0;
+
+// Polls the pending dialog once; a finished one is dropped and its result acted on.
+void poll_dialog_task(App& app, const platform::Waker& waker);
+// Acts on a finished dialog's paths (the first one; none = cancelled).
+void take_dialog_result(App& app, FileDialogKind kind, const DialogPaths& paths);
+
+// Takes every outcome that has arrived. Returns true while a save or export is still in flight.
+bool collect_save_outcomes(App& app, double now);
+// What one outcome does to the App.
+void apply_save_outcome(App& app, const PendingSave& pending, const SaveOutcome& outcome,
+                        double now);
+
+// True when every condition for an autosave holds at UI time `now`.
+bool autosave_due(const App& app, double now);
+// Starts the autosave when it is due.
+void maybe_autosave(App& app, double now);
+
+// The "Saving…" label in the bottom-right corner while a save or export runs.
+void show_saving_label(App& app);
+
+}  // namespace ivelorn

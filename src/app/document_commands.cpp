@@ -1,0 +1,131 @@
+#include "app/document_commands.h"
+
+#include <utility>
+
+#include "app/app.h"
+#include "app/workers.h"
+#include "files/file_extension.h"
+#include "files/open.h"
+#include "files/settings.h"
+#include "ui/i18n.h"
+
+namespace ivelorn {
+namespace {
+
+// The name suggested by the save dialogs: the native file's stem, or "Untitled".
+std::string title_of(const App& app) {
+    if (app.drawing && app.drawing->path) {
+        const std::string stem = app.drawing->path->stem().string();
+        if (!stem.empty()) return stem;
+    }
+    return std::string(tr("Untitled"));
+}
+
+}  // namespace
+
+platform::FileDialogRequest file_dialog_request(const App& app, FileDialogKind kind) {
+    platform::FileDialogRequest r;
+    switch (kind) {
+        case FileDialogKind::Open:
+            r.title = tr("Open…");
+            r.filters = {
+                {std::string(tr("Drawings & images")),
+                 {"ivelorn", "png", "jpg", "jpeg", "webp", "psd", "bmp", "gif", "tif", "tiff"}}};
+            break;
+        case FileDialogKind::SaveAs:
+            r.save = true;
+            r.title = tr("Save as…");
+            r.filters = {{"Ivelorn", {"ivelorn"}}};
+            r.suggested_name = title_of(app) + ".ivelorn";
+            break;
+        case FileDialogKind::Export: {
+            const bool flip_book = app.drawing && app.drawing->document.anim.has_value();
+            r.save = true;
+            r.title = tr("Export…");
+            if (flip_book) r.filters.push_back({"GIF", {"gif"}});
+            r.filters.push_back({"PNG", {"png"}});
+            r.filters.push_back({"JPEG", {"jpg", "jpeg"}});
+            r.filters.push_back({"WebP", {"webp"}});
+            r.filters.push_back({"Photoshop (PSD)", {"psd"}});
+            r.suggested_name = title_of(app) + (flip_book ? ".gif" : ".png");
+            break;
+        }
+        case FileDialogKind::ReferenceImage:
+        case FileDialogKind::None:
+            break;
+    }
+    return r;
+}
+
+void start_file_dialog(App& app, FileDialogKind kind) {
+    app.pending_dialog = PendingDialog{};  // the earlier dialog's answer is of no interest now
+    auto answer = platform::show_file_dialog(file_dialog_request(app, kind));
+    app.pending_dialog = PendingDialog{dialog_task(pick_file_task(std::move(answer))), kind};
+}
+
+void replace_drawing(App& app, std::optional<OpenDrawing> drawing) {
+    app.drawing = std::move(drawing);
+    app.drawing_serial += 1;
+}
+
+void new_document(App& app, uint32_t width, uint32_t height) {
+    app.settings.last_size = {width, height};
+    replace_drawing(app, open_drawing_new(document_new(width, height), std::nullopt));
+    app.popup = Popup::None;
+    app.tool = Tool::Brush;
+}
+
+void open_dialog(App& app) {
+    start_file_dialog(app, FileDialogKind::Open);
+}
+
+void open_file(App& app, const std::filesystem::path& path) {
+    Result<Document> doc = open_document(path);
+    if (!doc) {
+        set_status_message_until(app, tr_fmt("Couldn't open {}: {}", path, doc.error().message),
+                                 NEVER_EXPIRES);
+        return;
+    }
+    // Only a native file may be written back by Save; any other format asks for a native file.
+    std::optional<std::filesystem::path> keep;
+    if (file_extension_lower(path) == "ivelorn") keep = path;
+    replace_drawing(app, open_drawing_new(std::move(*doc), std::move(keep)));
+    add_recent_file(app, path);
+    save_settings(app.settings);
+    app.popup = Popup::None;
+}
+
+void save_drawing(App& app) {
+    if (!app.drawing || !app.drawing->path) {
+        save_as_dialog(app);
+        return;
+    }
+    const std::filesystem::path path = *app.drawing->path;
+    start_save(app, path, true);
+}
+
+void save_as_dialog(App& app) {
+    if (!app.drawing) return;
+    start_file_dialog(app, FileDialogKind::SaveAs);
+}
+
+void export_dialog(App& app) {
+    if (!app.drawing) return;
+    start_file_dialog(app, FileDialogKind::Export);
+}
+
+void add_recent_file(App& app, const std::filesystem::path& path) {
+    add_recent_file(app.settings, path);
+}
+
+void add_recent_colour(App& app, Rgb colour) {
+    add_recent_colour(app.settings, colour);
+}
+
+bool path_has_extension(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "..") return false;
+    return name.find('.', 1) != std::string::npos;
+}
+
+}  // namespace ivelorn

@@ -1,0 +1,131 @@
+#include "app/workers.h"
+
+#include <chrono>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/app.h"
+#include "app/autosave.h"
+#include "files/export.h"
+#include "files/native_document.h"
+#include "files/settings.h"
+#include "platform/logging.h"
+
+namespace ivelorn {
+namespace {
+
+// The outermost message of whatever escaped a job.
+std::string current_exception_text() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unexpected failure";
+    }
+}
+
+// Stores false into the flag however the autosave ends.
+struct BusyReset {
+    std::atomic<bool>* flag;
+    ~BusyReset() {
+        if (flag) flag->store(false);
+    }
+};
+
+}  // namespace
+
+void export_worker(SaveJob job) {
+    SaveOutcome outcome{job.path, job.is_save, std::nullopt};
+    try {
+        if (Status s = export_file(job.document, job.path); !s) outcome.error = s.error().message;
+    } catch (...) {
+        outcome.error = current_exception_text();
+    }
+    try {
+        job.sender.send(std::move(outcome));
+    } catch (...) {
+        // Nothing can be reported; the dropped sender tells the receiver that no message comes.
+    }
+}
+
+void autosave_worker(AutosaveJob job) {
+    BusyReset reset{job.busy.get()};
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(config_dir(), ec);
+        const std::filesystem::path path = recovery_path();
+        Status s = save_document(job.document, path);
+        if (!s) {
+            platform::log_target("ivelorn::gui").warn("autosave: {}", s.error().message);
+        } else if (job.generation && job.generation->load() != job.generation_at_start) {
+            // The recovery file was deleted while this one was written: it must not come back.
+            std::filesystem::remove(path, ec);
+        }
+    } catch (...) {
+        try {
+            platform::log_target("ivelorn::gui").warn("autosave: {}", current_exception_text());
+        } catch (...) {
+        }
+    }
+    job.document = Document{};  // release the tiles before the flag says the job is over
+}
+
+void start_save(App& app, const std::filesystem::path& path, bool is_save) {
+    if (!app.drawing) return;
+    auto [sender, receiver] = make_channel<SaveOutcome>();
+    PendingSave pending{std::move(receiver), app.drawing_serial, app.drawing->revision};
+    try {
+        SaveJob job{std::move(sender), document_clone(app.drawing->document), path, is_save};
+        std::thread(export_worker, std::move(job)).detach();
+    } catch (...) {
+        // No job: the outcome is a failure that the next frame reports like any other.
+        std::string why = current_exception_text();
+        try {
+            throw;
+        } catch (const std::system_error&) {
+            why = THREAD_START_FAILED;
+        } catch (...) {
+        }
+        auto [failed_sender, failed_receiver] = make_channel<SaveOutcome>();
+        failed_sender.send(SaveOutcome{path, is_save, std::move(why)});
+        pending.receiver = std::move(failed_receiver);
+    }
+    app.save_receivers.push_back(std::move(pending));
+}
+
+std::filesystem::path recovery_path() {
+    return config_dir() / "recovery.ivelorn";
+}
+
+void delete_recovery_file(App& app) {
+    if (app.recovery_generation) app.recovery_generation->fetch_add(1);
+    std::error_code ec;
+    std::filesystem::remove(recovery_path(), ec);
+}
+
+bool save_in_flight(const App& app) {
+    return !app.save_receivers.empty();
+}
+
+platform::Waker repaint_waker(const platform::WindowShell& shell) {
+    return shell.waker();
+}
+
+void wait_for_saves(App& app) {
+    while (!app.save_receivers.empty()) {
+        PendingSave pending = std::move(app.save_receivers.front());
+        app.save_receivers.erase(app.save_receivers.begin());
+        Received<SaveOutcome> r = pending.receiver.recv();
+        if (r.status == RecvStatus::Message) apply_save_outcome(app, pending, *r.message, 0.0);
+    }
+    while (app.autosave_busy && app.autosave_busy->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace ivelorn

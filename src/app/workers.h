@@ -1,0 +1,89 @@
+// Work that leaves the main thread so the window keeps drawing: saves and exports, and the
+// autosave to the recovery file. Each job runs on a detached thread of its own, works only on a
+// tile-sharing copy of the drawing handed to it at the start, and reports back once: a save or
+// export by one SaveOutcome on its channel, the autosave by clearing `autosave_busy`.
+//
+// The road of a save:
+//   1. Save, Save as or Export asks for it (document_commands.h);
+//   2. start_save copies the Document (tiles shared), opens a channel, starts export_worker and
+//      keeps the receiver with the drawing's identity and revision at this moment;
+//   3. export_worker runs export_file and sends one SaveOutcome;
+//   4. the frame update takes the outcome (autosave.h): a save adopts the path and, when the
+//      drawing is unchanged since the start, clears `modified` and deletes the recovery file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/channel.h"
+#include "engine/document.h"
+#include "platform/window_shell.h"
+
+namespace ivelorn {
+
+struct App;
+
+// The one message of a save or export job.
+struct SaveOutcome {
+    std::filesystem::path path;        // as given to start_save
+    bool is_save = false;              // native save (Save, Save as) rather than export
+    std::optional<std::string> error;  // none: written; else the outermost message
+};
+
+// A save or export in flight, as the App keeps it until its outcome has been taken.
+struct PendingSave {
+    Receiver<SaveOutcome> receiver;
+    uint64_t drawing_serial = 0;  // which drawing was saved (App::drawing_serial at the start)
+    uint64_t revision = 0;        // that drawing's revision when the copy was taken
+};
+
+struct SaveJob {
+    Sender<SaveOutcome> sender;
+    Document document;
+    std::filesystem::path path;
+    bool is_save = false;
+};
+
+// Deleting the recovery file bumps the generation; an autosave that finds it changed after
+// writing removes what it wrote, so a recovery file never outlives a save or "Don't save".
+using RecoveryGeneration = std::shared_ptr<std::atomic<uint64_t>>;
+
+struct AutosaveJob {
+    Document document;
+    std::shared_ptr<std::atomic<bool>> busy;
+    RecoveryGeneration generation;
+    uint64_t generation_at_start = 0;
+};
+
+// The text a job reports when its thread could not be started.
+inline constexpr const char* THREAD_START_FAILED = "cannot start a worker thread";
+
+// Starts a save (is_save) or an export of the open drawing to `path`. Without an open drawing it
+// does nothing. Every job started adds a PendingSave to the App; none replaces another. When no
+// thread can be started the outcome is a failure waiting in the receiver.
+void start_save(App& app, const std::filesystem::path& path, bool is_save);
+
+// Thread bodies; both catch everything.
+void export_worker(SaveJob job);
+void autosave_worker(AutosaveJob job);
+
+// recovery.ivelorn in the configuration directory.
+std::filesystem::path recovery_path();
+// Deletes the recovery file (failures ignored) and tells an autosave in flight to drop its file.
+void delete_recovery_file(App& app);
+
+// True while a save or export has not reported yet.
+bool save_in_flight(const App& app);
+
+// The waker with which the frame update polls the pending file dialog: asks for a frame.
+platform::Waker repaint_waker(const platform::WindowShell& shell);
+
+// For the end of the program: blocks until every save and export in flight has reported (taking
+// their outcomes as the frame update would) and the autosave has finished.
+void wait_for_saves(App& app);
+
+}  // namespace ivelorn

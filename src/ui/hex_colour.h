@@ -1,0 +1,15 @@
+// Colours typed as hexadecimal text: the colour panel's hex field and the QA colour command.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "engine/document.h"
+
+namespace ivelorn {
+
+// "#FF8000", "ff8000", " ##Ff8000 " all give (255, 128, 0): white space around the text and any
+// number of leading "#" are ignored; the rest must be exactly six hexadecimal digits, else none.
+std::optional<Rgb> parse_hex_colour(std::string_view text);
+
+}  // namespace ivelorn

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Documents end to end: a QA run writes a drawing; the program opened with it as FILE puts it in
+# the recent list of settings.json, and with no unsaved changes a window close ends at once.
+set -euo pipefail
+# shellcheck source=lib/xvfb.bash
+source "$(dirname "$0")/lib/xvfb.bash"
+in_xvfb "$0" "$@"
+ivelorn=$(realpath "$1")
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
+export IVELORN_CONFIG_DIR="$work/config"
+cd "$work"  # anything the toolkit writes beside the program stays in the scratch folder
+drawing="$work/Sketch.ivelorn"
+
+printf 'new:200,100\nsave:%s\n' "$drawing" >"$work/write.qa"
+IVELORN_LOG=warn "$ivelorn" --qa "@$work/write.qa" 2>"$work/stderr"
+[ -s "$drawing" ] || fail "the QA run wrote no drawing"
+
+IVELORN_LOG=warn "$ivelorn" "$drawing" 2>"$work/stderr" &
+pid=$!
+win=$(wait_for_window "$pid")
+sleep 1  # a few frames with the drawing open
+x11_window close "$win"
+wait_for_exit "$pid"
+pid=
+[ "$status" = 0 ] || fail "exit status $status"
+grep -q "\"$drawing\"" "$work/config/settings.json" ||
+  fail "recent list: $(grep -A3 '"recent"' "$work/config/settings.json")"
+[ ! -e "$work/config/recovery.ivelorn" ] || fail "a recovery file appeared"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The system save dialog under Xvfb: shown by show_file_dialog, a name typed into it comes back
+# as the answer on the main loop (the platform test program does the showing).
+set -euo pipefail
+# shellcheck source=lib/xvfb.bash
+source "$(dirname "$0")/lib/xvfb.bash"
+in_xvfb "$0" "$@"
+tests=$(dirname "$(realpath "$1")")/tests/platform_tests
+[ -x "$tests" ] || { echo "no platform_tests beside $1; skipped"; exit 0; }
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
+
+typed="$work/typed.ivelorn"
+# In a subshell whose own standard error is dropped: see the verdict below.
+(IVELORN_DIALOG_E2E="$typed" "$tests" --gtest_filter='FileDialogs.SaveDialogAnswersTheTypedPath' \
+  >"$work/stderr" 2>&1 || true) 2>/dev/null &
+pid=$!
+win=
+for _ in $(seq 200); do
+  win=$(xdotool search --onlyvisible --name '^ivelorn-dialog-test$' 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the test ended before showing the dialog"
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no dialog within 20 s"
+sleep 0.5
+# The name field has the focus in a save dialog; a full path there chooses the folder too.
+xdotool windowfocus "$win" || true
+sleep 0.2
+xdotool key ctrl+a 2>/dev/null
+xdotool type --delay 5 "$typed" 2>/dev/null
+xdotool key Return 2>/dev/null
+wait_for_exit "$pid"
+pid=
+# The program's exit status is not the verdict: its fontconfig teardown (FcFini in another test's
+# environment) trips over the fonts GTK loaded for the dialog.
+grep -q '^\[       OK \] FileDialogs.SaveDialogAnswersTheTypedPath' "$work/stderr" ||
+  fail "the dialog did not answer $typed"

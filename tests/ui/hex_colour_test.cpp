@@ -1,0 +1,39 @@
+#include "ui/hex_colour.h"
+
+#include <gtest/gtest.h>
+
+namespace ivelorn {
+namespace {
+
+struct HexCase {
+    const char* text;
+    std::optional<Rgb> colour;
+};
+
+const HexCase HEX_CASES[] = {
+    {"#FF8000", Rgb{255, 128, 0}},
+    {"  #FF8000\t", Rgb{255, 128, 0}},
+    {"##FF8000", Rgb{255, 128, 0}},
+    {"ff8000", Rgb{255, 128, 0}},
+    {"#fF80a0", Rgb{255, 128, 160}},
+    {"#000000", Rgb{0, 0, 0}},
+    {"#123456", Rgb{0x12, 0x34, 0x56}},
+    {"fff", std::nullopt},
+    {"#ff80000", std::nullopt},
+    {"#gg8000", std::nullopt},
+    {"", std::nullopt},
+    {"#", std::nullopt},
+    {"#ff 800", std::nullopt},
+    {"ff8000#", std::nullopt},
+    {"+f8000", std::nullopt},
+    {"0xff80", std::nullopt},
+};
+
+TEST(ParseHexColour, Table) {
+    for (const HexCase& c : HEX_CASES) {
+        EXPECT_EQ(parse_hex_colour(c.text), c.colour) << '"' << c.text << '"';
+    }
+}
+
+}  // namespace
+}  // namespace ivelorn
