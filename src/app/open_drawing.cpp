@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "files/json.h"
+#include "ui/i18n.h"
+
 namespace ivelorn {
 namespace {
 
@@ -23,6 +26,17 @@ OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::p
     return d;
 }
 
+
+std::string document_title(const OpenDrawing& drawing) {
+    if (!drawing.path) return std::string(tr("Untitled"));
+    const std::string name = drawing.path->filename().string();
+    if (name.empty() || name == "." || name == "..") return std::string(tr("Untitled"));
+    // The stem: the name without its last extension; a name whose only dot is its first
+    // character has none.
+    const size_t dot = name.rfind('.');
+    const std::string stem = (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
+    return utf8_lossy(stem);
+}
 
 void push_undo(OpenDrawing& d) {
     if (d.undo_stack.size() >= UNDO_LIMIT) d.undo_stack.pop_front();

@@ -81,3 +81,28 @@ TEST(Undo, SnapshotKeepsPixelsOfLaterWrites) {
 
 }  // namespace
 }  // namespace ivelorn
+
+namespace ivelorn {
+namespace {
+
+TEST(DocumentTitle, StemOrUntitled) {
+    struct Case {
+        std::optional<std::filesystem::path> path;
+        const char* want;
+    } cases[] = {
+        {"/home/a/drawing.ivelorn", "drawing"},
+        {"/tmp/archive.tar.gz", "archive.tar"},
+        {"/tmp/.hidden", ".hidden"},
+        {"/tmp/plain", "plain"},
+        {"/tmp/bad\xff.ivelorn", "bad\xef\xbf\xbd"},
+        {std::nullopt, "Untitled"},
+        {"/", "Untitled"},
+    };
+    for (const Case& c : cases) {
+        const OpenDrawing d = open_drawing_new(document_new(1, 1), c.path);
+        EXPECT_EQ(document_title(d), c.want);
+    }
+}
+
+}  // namespace
+}  // namespace ivelorn
