@@ -12,13 +12,9 @@
 namespace ivelorn {
 namespace {
 
-// The name suggested by the save dialogs: the native file's stem, or "Untitled".
-std::string title_of(const App& app) {
-    if (app.drawing && app.drawing->path) {
-        const std::string stem = app.drawing->path->stem().string();
-        if (!stem.empty()) return stem;
-    }
-    return std::string(tr("Untitled"));
+// The name the save dialogs suggest: the drawing's title ("Untitled" on the home screen).
+std::string suggested_name(const App& app) {
+    return app.drawing ? document_title(*app.drawing) : std::string(tr("Untitled"));
 }
 
 }  // namespace
@@ -36,7 +32,7 @@ platform::FileDialogRequest file_dialog_request(const App& app, FileDialogKind k
             r.save = true;
             r.title = tr("Save as…");
             r.filters = {{"Ivelorn", {"ivelorn"}}};
-            r.suggested_name = title_of(app) + ".ivelorn";
+            r.suggested_name = suggested_name(app) + ".ivelorn";
             break;
         case FileDialogKind::Export: {
             const bool flip_book = app.drawing && app.drawing->document.anim.has_value();
@@ -47,7 +43,7 @@ platform::FileDialogRequest file_dialog_request(const App& app, FileDialogKind k
             r.filters.push_back({"JPEG", {"jpg", "jpeg"}});
             r.filters.push_back({"WebP", {"webp"}});
             r.filters.push_back({"Photoshop (PSD)", {"psd"}});
-            r.suggested_name = title_of(app) + (flip_book ? ".gif" : ".png");
+            r.suggested_name = suggested_name(app) + (flip_book ? ".gif" : ".png");
             break;
         }
         case FileDialogKind::ReferenceImage:
