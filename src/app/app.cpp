@@ -109,9 +109,14 @@ void app_update(App& app, platform::WindowShell& shell, std::span<const platform
     if (qa_active(app.qa)) qa_step(app, shell, events);
 }
 
-void app_on_exit(App& app) { save_settings(app.settings); }
+void app_on_exit(App& app) {
+    wait_for_saves(app);  // a save or export in flight is finished, not abandoned
+    save_settings(app.settings);
+}
 
-bool stroke_is_live(const OpenDrawing&) { return false; }
+bool stroke_is_live(const OpenDrawing& drawing) {
+    return drawing.canvas_input.live_stroke.has_value();
+}
 
 void undo(App& app, double ui_time) {
     if (!app.drawing) return;

@@ -19,9 +19,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "app/document_commands.h"
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
+#include "app/workers.h"
 #include "files/settings.h"
 #include "platform/dark_mode.h"
 #include "platform/raw_input.h"
@@ -67,6 +70,11 @@ struct App {
     std::unique_ptr<UiFonts> fonts;
     std::array<uint32_t, 2> custom_canvas_size{2048, 2048};
     std::shared_ptr<std::atomic<bool>> autosave_busy = std::make_shared<std::atomic<bool>>(false);
+    RecoveryGeneration recovery_generation = std::make_shared<std::atomic<uint64_t>>(0);
+    PendingDialog pending_dialog;
+    std::vector<PendingSave> save_receivers;  // saves and exports in flight, oldest first
+    uint64_t drawing_serial = 0;              // counts replacements of `drawing`
+    bool close_when_saved = false;            // the window closes once the saves in flight end
     double last_paste_time = -1.0;
     std::optional<CopyOrigin> copy_origin;
     std::optional<CanvasSizeState> canvas_size_state;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/document_commands.h"
 #include "app/qa/script.h"
 #include "ui/fonts.h"
 
@@ -19,7 +20,7 @@ App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs
     app.applied_theme = app.settings.theme;
     app.applied_dark_mode = app.system_scheme != platform::SystemColorScheme::Light;
     if (args.qa_arg) app.qa.commands = load_qa_script(*args.qa_arg);
-    // The FILE argument is opened with the document commands, which come with the home screen.
+    if (args.file_arg) open_file(app, *args.file_arg);
     return app;
 }
 

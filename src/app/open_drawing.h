@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/tile_cache.h"
+#include "app/workspace/view.h"
 #include "engine/document.h"
 
 namespace ivelorn {
@@ -24,10 +26,12 @@ struct OpenDrawing {
     std::optional<std::filesystem::path> path;  // the native file Save writes to
     std::deque<Document> undo_stack;            // oldest first, at most UNDO_LIMIT
     std::vector<Document> redo_stack;           // the one to redo last
+    CanvasInput canvas_input;                   // pointer, gesture and live-stroke state
     bool playing = false;
     double play_start_time = 0.0;
     uint64_t play_start_frame = 0;
     TileCache tile_cache;
+    std::optional<View> view;  // none: a fit is pending
     uint64_t revision = 1;           // +1 for every change of the drawing
     uint64_t autosave_revision = 1;  // revision at the last autosave
     double autosave_time = 0.0;      // UI time of the last autosave

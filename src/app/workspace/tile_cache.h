@@ -1,18 +1,102 @@
-// The canvas texture cache of an open drawing: the set of tiles whose composited picture must be
-// rendered again (the textures join it with the canvas).
+// The canvas shown as one texture per 256 x 256 tile, and the set of tiles whose picture changed.
+//
+// Once a frame, update_tile_textures:
+//   1. re-keys the cache when the flip-book frame or the onion flag changed (all tiles dirty);
+//   2. picks the level of detail from the zoom (below 0.5 each halving step halves the sides);
+//   3. takes the dirty tiles inside the canvas, composites them on the shared pool with the live
+//      stroke merged in, and shrinks them to the level of detail;
+//   4. uploads them on the calling thread, in place when a texture keeps its size.
+// The textures go through a TextureService, so everything but the upload runs without a GPU.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "engine/document.h"
 #include "engine/tile.h"
 
 namespace ivelorn {
 
-struct TileCache {
-    TileKeySet dirty;
+struct Stroke;
+
+inline constexpr uint32_t MAX_TILE_LOD = 4;
+
+// Where tile textures live: the GPU in the program, a recorder in tests.
+class TextureService {
+  public:
+    virtual ~TextureService() = default;
+    // A new texture of premultiplied RGBA8 pixels (linear filtering, clamped edges, no mipmaps);
+    // returns its id (never 0).
+    virtual uint64_t create(const std::string& name, uint32_t width, uint32_t height,
+                            const uint8_t* pixels) = 0;
+    // Replaces every pixel of a texture of the same size.
+    virtual void update(uint64_t id, uint32_t width, uint32_t height, const uint8_t* pixels) = 0;
+    // Gives the texture back. A renderer may still draw it in the frame being built, so the
+    // service frees it only once that frame is on the screen.
+    virtual void release(uint64_t id) = 0;
 };
 
-// Marks every tile of a width x height canvas dirty, after a change of the whole picture.
+struct TileTexture {
+    uint64_t id = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// A tile's picture: premultiplied RGBA8, rows top first.
+struct TilePixels {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> px;
+};
+
+struct TileCache {
+    uint64_t frame = 0;  // the flip-book frame the textures show
+    bool onion = false;  // whether onion skins were allowed when they were rendered
+    std::unordered_map<TileKey, TileTexture, TileKeyHash> textures;
+    TileKeySet dirty;  // tiles to render again
+    uint32_t lod = 0;  // textures hold their tile at 1 / 2^lod of full resolution
+    // The service that made the textures, which releases them with the cache.
+    std::shared_ptr<TextureService> service;
+
+    TileCache() = default;
+    TileCache(TileCache&& o) noexcept;
+    TileCache& operator=(TileCache&& o) noexcept;
+    TileCache(const TileCache&) = delete;
+    TileCache& operator=(const TileCache&) = delete;
+    ~TileCache();
+};
+
+// Marks every tile of a width x height canvas dirty and releases the textures of tiles outside it.
 void invalidate_canvas(TileCache& cache, int32_t width, int32_t height);
+
+// 0 at zoom 0.5 and above, else floor(log2(1 / zoom)) up to 4; NaN gives 0.
+uint32_t level_of_detail(float zoom);
+
+// Halves a picture: each side becomes max(1, ceil(side / 2)); each pixel is the rounded mean of
+// the up to four source pixels it covers.
+TilePixels halve_tile(const TilePixels& src);
+
+// The tile's composite (the live stroke merged in) shrunk `lod` times.
+TilePixels render_tile(const Document& doc, TileKey key, const Stroke* stroke, uint64_t frame,
+                       bool onion, uint32_t lod);
+
+// Steps 1 to 3 of an update: re-keys the cache, takes the dirty keys inside the canvas and
+// renders them on the shared pool; the results keep the dirty set's order.
+std::vector<std::pair<TileKey, TilePixels>> render_dirty_tiles(TileCache& cache,
+                                                               const Document& doc,
+                                                               const Stroke* stroke, float zoom,
+                                                               uint64_t frame, bool onion);
+
+// A whole update: renders the dirty tiles and uploads them. Returns how many were uploaded.
+size_t update_tile_textures(TileCache& cache, const std::shared_ptr<TextureService>& service,
+                            const Document& doc, const Stroke* stroke, float zoom, uint64_t frame,
+                            bool onion);
+
+// The texture's name: "ivelorn-tile-{tx}-{ty}".
+std::string tile_texture_name(TileKey key);
 
 }  // namespace ivelorn

@@ -1,0 +1,184 @@
+#include "app/layer_actions.h"
+
+#include <algorithm>
+
+#include "engine/bounds.h"
+#include "engine/layer_ops.h"
+#include "engine/stroke_apply.h"
+
+namespace ivelorn {
+namespace {
+
+// The settings keep both indices inside the list; an emptied list gets the presets back rather
+// than leaving the tools without a brush.
+Brush& preset_at(App& app, uint64_t index) {
+    auto& list = app.settings.brushes;
+    if (list.empty()) list = default_brushes();
+    return list[std::min<uint64_t>(index, list.size() - 1)];
+}
+
+Brush preset_copy(const App& app, uint64_t index) {
+    const auto& list = app.settings.brushes;
+    if (list.empty()) return Brush{};
+    return list[std::min<uint64_t>(index, list.size() - 1)];
+}
+
+Brush round_brush(float size, float hardness, float size_pressure, float flow_pressure) {
+    Brush b;
+    b.name = "Round";
+    b.size = size;
+    b.opacity = 1.0f;
+    b.flow = 1.0f;
+    b.hardness = hardness;
+    b.spacing = 0.1f;
+    b.size_pressure = size_pressure;
+    b.flow_pressure = flow_pressure;
+    b.streamline = 0.3f;
+    b.grain = 0.0f;
+    b.taper = 0.0f;
+    b.roundness = 1.0f;
+    b.angle = 0.0f;
+    b.scatter = 0.0f;
+    b.jitter = 0.0f;
+    b.buildup = false;
+    return b;
+}
+
+// The condition of the commands that can refuse; true for the others.
+bool action_applies(const Document& doc, LayerAction action) {
+    switch (action) {
+        case LayerAction::Delete:
+            return doc.layers.size() > 1;
+        case LayerAction::MergeDown:
+        case LayerAction::MoveDown:
+            return doc.active > 0;
+        case LayerAction::MoveUp:
+            return doc.active + 1 < doc.layers.size();
+        default:
+            return true;
+    }
+}
+
+void apply_action(Document& doc, LayerAction action) {
+    switch (action) {
+        case LayerAction::AddLayer:
+            add_layer(doc, unique_layer_name(doc.layers));
+            break;
+        case LayerAction::Duplicate:
+            duplicate_layer(doc, doc.active);
+            break;
+        case LayerAction::Delete:
+            delete_layer(doc, doc.active);
+            break;
+        case LayerAction::MergeDown:
+            merge_layer_down(doc, doc.active);
+            break;
+        case LayerAction::MoveUp:
+            move_layer(doc, doc.active, MoveDirection::Up);
+            break;
+        case LayerAction::MoveDown:
+            move_layer(doc, doc.active, MoveDirection::Down);
+            break;
+        case LayerAction::ClearLayer:
+            if (doc.active < doc.layers.size()) doc.layers[doc.active].tiles.clear();
+            break;
+        case LayerAction::FlipHorizontal:
+            flip_canvas_horizontal(doc);
+            break;
+        case LayerAction::FlipVertical:
+            flip_canvas_vertical(doc);
+            break;
+        case LayerAction::RotateClockwise:
+            rotate_canvas_90(doc, true);
+            break;
+        case LayerAction::RotateCounterClockwise:
+            rotate_canvas_90(doc, false);
+            break;
+        case LayerAction::Flatten:
+            flatten_layers(doc);
+            break;
+        case LayerAction::CropToSelection: {
+            std::optional<Rect> sel;
+            if (doc.selection) sel = selection_bounds(*doc.selection);
+            if (const auto rect = content_bounds(sel, doc.layers)) crop_canvas(doc, *rect);
+            break;
+        }
+    }
+}
+
+bool refits_view(LayerAction action) {
+    return action == LayerAction::RotateClockwise ||
+           action == LayerAction::RotateCounterClockwise || action == LayerAction::CropToSelection;
+}
+
+}  // namespace
+
+void layer_action(App& app, LayerAction action) {
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    if (stroke_is_live(d)) return;
+    // A pending free transform or adjustment preview would be committed here; the drawing holds
+    // neither kind of pending work yet.
+    if (!action_applies(d.document, action)) return;
+    push_undo(d);
+    apply_action(d.document, action);
+    if (refits_view(action)) d.view.reset();
+    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+                      static_cast<int32_t>(d.document.height));
+    d.modified = true;
+    d.revision += 1;
+}
+
+Brush active_brush(const App& app) {
+    const Settings& s = app.settings;
+    switch (app.tool) {
+        case Tool::Eraser: {
+            Brush b = preset_copy(app, s.eraser);
+            b.size = s.eraser_size;
+            b.opacity = s.eraser_opacity;
+            return b;
+        }
+        case Tool::Smudge:
+            return round_brush(s.smudge_size, 0.3f, 0.3f, 0.6f);
+        case Tool::Retouch:
+            return round_brush(s.retouch_size, 0.8f, 0.7f, 0.0f);
+        default:
+            return preset_copy(app, s.brush);
+    }
+}
+
+float& active_tool_size(App& app) {
+    switch (app.tool) {
+        case Tool::Eraser:
+            return app.settings.eraser_size;
+        case Tool::Smudge:
+            return app.settings.smudge_size;
+        case Tool::Retouch:
+            return app.settings.retouch_size;
+        default:
+            return preset_at(app, app.settings.brush).size;
+    }
+}
+
+void paint_stroke_points(App& app, std::span<const StrokeSample> samples) {
+    const Brush brush = active_brush(app);
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    Document& doc = d.document;
+    if (doc.active >= doc.layers.size()) return;
+    push_undo(d);
+    Layer& layer = doc.layers[doc.active];
+    Stroke s = stroke_new(brush, app.settings.color, app.tool == Tool::Eraser, layer.alpha_lock,
+                          doc.width, doc.height);
+    if (doc.selection) s.selection = *doc.selection;
+    s.symmetry = app.settings.symmetry;
+    for (const StrokeSample& sample : samples)
+        stroke_add_point(s, sample.x, sample.y, sample.pressure);
+    stroke_finish(s);
+    const auto keys = commit_stroke(s, layer);
+    d.tile_cache.dirty.insert(keys.begin(), keys.end());
+    d.modified = true;
+    d.revision += 1;
+}
+
+}  // namespace ivelorn

@@ -1,0 +1,49 @@
+// The numbered layer and canvas commands, one entry point for the panels, the menu, the keys and
+// the QA runner; and the tie between the active tool and the settings it paints with.
+//
+// layer_action:
+//   1. nothing without a drawing or while a stroke is live;
+//   2. pending work (a free transform, an adjustment preview) is committed first;
+//   3. the commands with a condition stop when it fails (no undo step);
+//   4. push_undo, then the engine's command;
+//   5. rotations and the crop ask for a new fit of the view;
+//   6. the whole canvas is redrawn and the drawing counts one change.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "app/app.h"
+#include "engine/brush.h"
+#include "engine/stroke.h"
+
+namespace ivelorn {
+
+enum class LayerAction : uint8_t {
+    AddLayer,
+    Duplicate,
+    Delete,
+    MergeDown,
+    MoveUp,
+    MoveDown,
+    ClearLayer,
+    FlipHorizontal,
+    FlipVertical,
+    RotateClockwise,
+    RotateCounterClockwise,
+    Flatten,
+    CropToSelection,
+};
+
+void layer_action(App& app, LayerAction action);
+
+// The brush a stroke of the active tool paints with (a copy).
+Brush active_brush(const App& app);
+
+// The size setting of the active tool; writing it changes the setting.
+float& active_tool_size(App& app);
+
+// Paints one stroke through every sample onto the active layer as one undo step (no refusals).
+void paint_stroke_points(App& app, std::span<const StrokeSample> samples);
+
+}  // namespace ivelorn

@@ -1,0 +1,147 @@
+// The canvas widget: the pointer, touch and gesture state of the open drawing, and the per-frame
+// handling that turns the frame's input into presses, drags and releases (tool_input.h) and into
+// pans, zooms and turns of the View.
+//
+// canvas_view, once a frame while a drawing is open:
+//   1. reads the frame's input (events, modifiers, wheel, hover) into a CanvasFrame;
+//   2. handles the events: touches first (a frame with a touch handles nothing else), else the
+//      pointer; nothing starts while a free transform or an adjustment is pending, but touch ends
+//      are still counted so that no id stays behind;
+//   3. moves a live stroke's touched tiles into the cache's dirty set and keeps frames coming;
+//   4. resolves a pending fit and applies the view gestures (two fingers, wheel, pinch);
+//   5. picks the flip-book frame to show and brings the tile textures up to date;
+//   6. draws the canvas (canvas_draw.h).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "app/workspace/view.h"
+#include "engine/stroke.h"
+#include "platform/raw_input.h"
+#include "platform/window_shell.h"
+
+namespace ivelorn {
+
+struct App;
+struct OpenDrawing;
+enum class SelectCombine : uint8_t;
+
+// Who owns the current press: nobody, the mouse, or one touch.
+struct PressOwner {
+    enum class Kind : uint8_t { None, Mouse, Touch };
+    Kind kind = Kind::None;
+    uint64_t touch_id = 0;
+    static PressOwner none() { return {}; }
+    static PressOwner mouse() { return {Kind::Mouse, 0}; }
+    static PressOwner touch(uint64_t id) { return {Kind::Touch, id}; }
+    bool is_none() const { return kind == Kind::None; }
+    friend bool operator==(PressOwner, PressOwner) = default;
+};
+
+struct HoldTimer {
+    Vec2 at;            // screen point of the anchor
+    double time = 0.0;  // UI time of the anchor
+};
+
+// The straight line a live stroke has been replaced by (a Shift press): it runs from `start` to
+// the pointer and is redrawn at each move.
+struct StraightLine {
+    Vec2 start;
+    Vec2 end;
+};
+
+struct SelectionOutline {
+    uint64_t selection_id = 0;
+    std::vector<std::array<float, 4>> segments;  // x0, y0, x1, y1 in canvas pixels
+};
+
+// The two-finger gesture as measured in the previous frame.
+struct TouchGesture {
+    std::vector<uint64_t> ids;  // the touches it was measured over
+    Vec2 centre;
+    float spread = 0.0f;  // mean distance of the touches from the centre
+    float angle = 0.0f;   // direction from the first touch to the second
+};
+
+struct CanvasInput {
+    std::optional<HoldTimer> hold_timer;
+    PressOwner owner;
+    std::vector<Vec2> points;  // a selection or lasso-fill drag, in canvas pixels
+    std::optional<StraightLine> quick_line;
+    float quick_shape_pressure = 1.0f;
+    std::set<uint64_t> touches;  // ids currently down
+    double press_time = 0.0;
+    double retouch_time = 0.0;
+    std::optional<Vec2> pan_anchor;
+    std::optional<Vec2> last_pointer;
+    std::optional<Vec2> last_stroke_end;
+    std::optional<Vec2> gradient_start;
+    std::optional<Vec2> gradient_end;
+    float last_pressure = 1.0f;
+    bool eyedropper_drag = false;
+    SelectCombine drag_combine{};
+    std::optional<Stroke> live_stroke;
+    std::optional<SelectionOutline> selection_outline;
+    // Where each touch is, for the two-finger gesture.
+    std::map<uint64_t, Vec2> touch_points;
+    std::optional<TouchGesture> gesture;
+};
+
+// What the canvas reads from the toolkit in one frame (UI points and seconds).
+struct CanvasFrame {
+    double time = 0.0;
+    std::span<const platform::RawEvent> events;
+    ViewRect rect;
+    platform::Modifiers mods;
+    bool space_held = false;
+    Vec2 scroll;               // the frame's scroll delta in points
+    float zoom_factor = 1.0f;  // 1 when there is none (Ctrl+wheel gives other values)
+    bool hovered = false;      // the pointer is over the canvas widget
+    bool held = false;         // a pointer button is held down on the canvas widget
+    // Whether the topmost UI layer at a screen point is none or the canvas's own.
+    std::function<bool(Vec2)> canvas_on_top;
+};
+
+struct CanvasRepaint {
+    bool now = false;
+    std::optional<double> after;  // seconds
+    void within(double seconds) { after = after ? std::min(*after, seconds) : seconds; }
+};
+
+// The pressure of a touch: 1 without force, else clamp(force, 0, 1) ^ clamp(curve, 0.25, 4).
+float touch_pressure(std::optional<float> force, float pressure_curve);
+
+// The gesture summary of the touches: translation, zoom and rotation since the last frame.
+struct GestureDelta {
+    size_t touches = 0;
+    Vec2 centre;
+    Vec2 translation;
+    float zoom = 1.0f;
+    float rotation = 0.0f;
+};
+std::optional<GestureDelta> measure_gesture(CanvasInput& input);
+
+// The flip-book frame to show and whether onion skins are allowed.
+std::pair<uint64_t, bool> shown_frame(const OpenDrawing& drawing, double time);
+
+// Steps 2 to 9 of a canvas frame (everything but the textures and the drawing). Needs an open
+// drawing; returns the repaint the canvas asks for.
+CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& frame);
+
+// The window lost the input focus: no touch end and no button release will come for what is down.
+void canvas_focus_lost(App& app, double time);
+
+// The widget itself, from the central panel: takes the rest of the current window's region.
+void canvas_view(App& app, platform::WindowShell& shell,
+                 std::span<const platform::RawEvent> events);
+
+}  // namespace ivelorn
