@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/autosave.h"
 #include "app/frame_steps.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/gl_textures.h"
@@ -62,6 +63,6 @@ void layout_screen(App& app, platform::WindowShell& shell, FrameEvents events) {
 }
 
 void focus_ring(App&, platform::WindowShell&) {}
-void saving_label(App&, platform::WindowShell&) {}
+void saving_label(App& app, platform::WindowShell&) { show_saving_label(app); }
 
 }  // namespace ivelorn

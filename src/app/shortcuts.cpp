@@ -1,5 +1,5 @@
-// Keyboard shortcuts. In this order each frame: undo and redo, the tool letters, the brush-size
-// keys, then a pending view fit and the view keys. Shift variants are tested before the same key
+// Keyboard shortcuts. In this order each frame: undo and redo, the file commands, a new layer,
+// Tab, the tool letters, the brush-size keys, then a pending view fit and the view keys. Shift variants are tested before the same key
 // without Shift.
 #include "app/shortcuts.h"
 
@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "app/app.h"
+#include "app/document_commands.h"
 #include "app/frame_steps.h"
 #include "app/layer_actions.h"
 
@@ -81,7 +82,16 @@ void run_shortcuts(App& app, KeyFrame& keys) {
     } else if (consume(keys, key('Z'), true, false)) {
         undo(app, keys.time);
     }
+    if (consume(keys, key('S'), true, true)) {
+        save_as_dialog(app);
+    } else if (consume(keys, key('S'), true, false)) {
+        save_drawing(app);
+    }
+    if (consume(keys, key('O'), true, false)) open_dialog(app);
+    if (consume(keys, key('E'), true, false)) export_dialog(app);
     if (!app.drawing) return;
+    if (consume(keys, key('N'), true, true)) layer_action(app, LayerAction::AddLayer);
+    if (consume(keys, KeyCode::Tab, false, false)) app.ui_hidden = !app.ui_hidden;
 
     if (no_modifier(keys.held)) {
         for (const ToolLetter& t : TOOL_LETTERS) {

@@ -108,3 +108,25 @@ TEST(Shortcuts, ViewKeys) {
 
 }  // namespace
 }  // namespace ivelorn
+
+namespace ivelorn {
+namespace {
+
+TEST(Shortcuts, NewLayerAndTab) {
+    App app;
+    app.drawing = open_drawing_new(document_new(100, 100), std::nullopt);
+    KeyPress n;
+    n.code = static_cast<platform::KeyCode>(uint16_t('N'));
+    n.mods.ctrl = n.mods.shift = true;
+    KeyPress tab;
+    tab.code = platform::KeyCode::Tab;
+    KeyFrame k;
+    k.presses = {n, tab};
+    k.content = {0, 0, 1280, 820};
+    run_shortcuts(app, k);
+    EXPECT_EQ(app.drawing->document.layers.size(), 2u);
+    EXPECT_TRUE(app.ui_hidden);
+}
+
+}  // namespace
+}  // namespace ivelorn

@@ -20,6 +20,8 @@ struct QaState {
     std::vector<platform::RawEvent> next_frame_events;
 };
 
-inline bool qa_active(const QaState& qa) { return qa.commands.has_value(); }
+inline bool qa_active(const QaState& qa) {
+    return qa.commands.has_value();
+}
 
 }  // namespace ivelorn

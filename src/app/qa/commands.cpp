@@ -1,0 +1,433 @@
+// The QA commands. Sections:
+//   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop
+//   tools and settings              tool, size, opacity, brush, color, sym
+//   painting                        stroke, pen, bench
+//   layers and canvas               layer, layerset, active, lock, reference, canvas
+//   the table                       word -> command
+#include "app/qa/commands.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/document_commands.h"
+#include "app/layer_actions.h"
+#include "app/qa/arguments.h"
+#include "engine/layer_ops.h"
+#include "engine/numeric.h"
+#include "files/export.h"
+#include "ui/hex_colour.h"
+
+namespace ivelorn {
+namespace {
+
+constexpr float DEGREE = 0.017453292f;
+constexpr float PI_F = 3.14159265f;
+// The range the size keys and the size slider keep; a zero or enormous brush is no use and an
+// enormous one would stall the frame.
+constexpr float MIN_TOOL_SIZE = 1.0f;
+constexpr float MAX_TOOL_SIZE = 1000.0f;
+constexpr uint32_t MAX_CANVAS_SIDE = 16384;
+
+struct QaArgs {
+    std::string_view text;    // ARGS, untrimmed
+    std::vector<float> nums;  // NUMS
+    float num(size_t i, float fallback) const { return qa_number_or(nums, i, fallback); }
+};
+
+using CommandFn = void (*)(App&, QaHost&, const QaArgs&);
+
+void unknown(QaHost& host, std::string_view word) {
+    host.report("qa: unknown command " + std::string(word));
+}
+
+Layer* active_layer(App& app) {
+    if (!app.drawing) return nullptr;
+    Document& doc = app.drawing->document;
+    if (doc.active >= doc.layers.size()) return nullptr;
+    return &doc.layers[doc.active];
+}
+
+// The drawing changed as a whole: every tile is redrawn and one change is counted.
+void mark_whole_canvas_changed(OpenDrawing& d) {
+    invalidate_canvas(d.tile_cache, sat_int<int32_t>(d.document.width),
+                      sat_int<int32_t>(d.document.height));
+    d.modified = true;
+    d.revision += 1;
+}
+
+// ---- documents, view and interface -----------------------------------------------------------
+
+void cmd_new(App& app, QaHost&, const QaArgs& a) {
+    new_document(app, sat_cast<uint32_t>(a.num(0, 1600.0f)), sat_cast<uint32_t>(a.num(1, 1200.0f)));
+}
+
+void cmd_open(App& app, QaHost&, const QaArgs& a) {
+    open_file(app, std::string(a.text));
+}
+
+void cmd_home(App& app, QaHost&, const QaArgs&) {
+    replace_drawing(app, std::nullopt);
+}
+
+// "save" and "export" alike: written on this thread, so the file is complete when the line comes;
+// the drawing's path and modified flag stay as they are.
+void cmd_write(App& app, QaHost& host, const QaArgs& a) {
+    if (!app.drawing) return;
+    const Status written = export_file(document_clone(app.drawing->document), std::string(a.text));
+    if (written) {
+        host.report("qa: wrote " + std::string(a.text));
+    } else {
+        host.report("qa: write failed: " + written.error().message);
+    }
+}
+
+void cmd_undo(App& app, QaHost& host, const QaArgs&) {
+    undo(app, host.time());
+}
+void cmd_redo(App& app, QaHost&, const QaArgs&) {
+    redo(app);
+}
+
+void cmd_view(App& app, QaHost& host, const QaArgs& a) {
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    const uint32_t w = d.document.width;
+    const uint32_t h = d.document.height;
+    const ViewRect screen = host.screen_rect();
+    View v = fit_view(d.view, w, h, screen);
+    const std::string_view kind = qa_first_word(a.text);
+    const std::optional<std::string_view> value_text = qa_after_first_comma(a.text);
+    const float value = value_text ? qa_number(*value_text).value_or(0.0f) : 0.0f;
+    if (kind == "fit") {
+        v.pan = {float(w) / 2.0f, float(h) / 2.0f};
+        v.zoom = fit_zoom(w, h, screen);
+        v.rotation = 0.0f;
+        v.mirror = false;
+    } else if (kind == "zoom") {
+        // A zero zoom would divide by zero in every view mapping.
+        v.zoom = std::clamp(value, MIN_ZOOM, MAX_ZOOM);
+    } else if (kind == "rot") {
+        v.rotation = value * DEGREE;
+    } else if (kind == "flip") {
+        v.mirror = !v.mirror;
+    }
+    d.view = v;
+}
+
+void cmd_hideui(App& app, QaHost&, const QaArgs&) {
+    app.ui_hidden = !app.ui_hidden;
+}
+
+void cmd_pop(App& app, QaHost&, const QaArgs& a) {
+    struct Row {
+        std::string_view name;
+        Popup popup;
+    };
+    constexpr std::array<Row, 5> POPUPS{{{"brushes", Popup::Brushes},
+                                         {"layers", Popup::Layers},
+                                         {"color", Popup::Colour},
+                                         {"menu", Popup::Menu},
+                                         {"adjust", Popup::Adjustments}}};
+    app.popup = Popup::None;
+    for (const Row& r : POPUPS) {
+        if (r.name == a.text) app.popup = r.popup;
+    }
+}
+
+// ---- tools and settings -----------------------------------------------------------------------
+
+void cmd_tool(App& app, QaHost&, const QaArgs& a) {
+    struct Row {
+        std::string_view name;
+        Tool tool;
+    };
+    constexpr std::array<Row, 6> TOOLS{{{"eraser", Tool::Eraser},
+                                        {"fill", Tool::Fill},
+                                        {"picker", Tool::Picker},
+                                        {"smudge", Tool::Smudge},
+                                        {"select", Tool::Select},
+                                        {"retouch", Tool::Retouch}}};
+    if (a.text == "transform") {
+        // The free transform returns to the tool that was active before it.
+        if (app.tool != Tool::Transform) app.previous_tool = app.tool;
+        app.tool = Tool::Transform;
+        return;
+    }
+    app.tool = Tool::Brush;
+    for (const Row& r : TOOLS) {
+        if (r.name == a.text) app.tool = r.tool;
+    }
+}
+
+void cmd_size(App& app, QaHost&, const QaArgs& a) {
+    active_tool_size(app) = std::clamp(a.num(0, 10.0f), MIN_TOOL_SIZE, MAX_TOOL_SIZE);
+}
+
+void cmd_opacity(App& app, QaHost&, const QaArgs& a) {
+    // Opacities and strengths are fractions; anything outside would over- or under-paint.
+    const float v = std::clamp(a.num(0, 1.0f), 0.0f, 1.0f);
+    Settings& s = app.settings;
+    switch (app.tool) {
+        case Tool::Eraser:
+            s.eraser_opacity = v;
+            break;
+        case Tool::Smudge:
+            s.smudge_strength = v;
+            break;
+        case Tool::Retouch:
+            s.retouch_strength = v;
+            break;
+        default:
+            if (s.brush < s.brushes.size()) s.brushes[size_t(s.brush)].opacity = v;
+            break;
+    }
+}
+
+void cmd_brush(App& app, QaHost&, const QaArgs& a) {
+    Settings& s = app.settings;
+    if (s.brushes.empty()) return;
+    s.brush = std::min<uint64_t>(qa_unsigned(a.text).value_or(0), s.brushes.size() - 1);
+}
+
+void cmd_color(App& app, QaHost&, const QaArgs& a) {
+    if (const std::optional<Rgb> c = parse_hex_colour(a.text)) app.settings.color = *c;
+}
+
+void cmd_sym(App& app, QaHost&, const QaArgs& a) {
+    Symmetry& sym = app.settings.symmetry;
+    if (a.text == "v") {
+        sym.mode = SymmetryMode::Vertical;
+    } else if (a.text == "h") {
+        sym.mode = SymmetryMode::Horizontal;
+    } else if (a.text == "q") {
+        sym.mode = SymmetryMode::Quadrant;
+    } else if (a.text.starts_with('r')) {
+        const std::optional<uint64_t> n = qa_unsigned(a.text.substr(1));
+        sym.mode = SymmetryMode::Radial;
+        sym.radial_count = n && *n <= 255 ? uint8_t(*n) : 6;
+    } else {
+        sym.mode = SymmetryMode::Off;
+    }
+}
+
+// ---- painting ---------------------------------------------------------------------------------
+
+constexpr int LINE_STEPS = 60;
+
+void cmd_stroke(App& app, QaHost& host, const QaArgs& a) {
+    if (a.nums.size() < 4) return unknown(host, "stroke");
+    const float x1 = a.nums[0], y1 = a.nums[1], x2 = a.nums[2], y2 = a.nums[3];
+    const float p = a.num(4, 1.0f);
+    std::vector<StrokeSample> samples;
+    for (int i = 0; i <= LINE_STEPS; ++i) {
+        const float t = float(i) / float(LINE_STEPS);
+        samples.push_back({x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, p});
+    }
+    paint_stroke_points(app, samples);
+}
+
+// A pen-like stroke: a small wave, thin at both ends.
+void cmd_pen(App& app, QaHost& host, const QaArgs& a) {
+    if (a.nums.size() < 4) return unknown(host, "pen");
+    const float x1 = a.nums[0], y1 = a.nums[1], x2 = a.nums[2], y2 = a.nums[3];
+    std::vector<StrokeSample> samples;
+    for (int i = 0; i <= LINE_STEPS; ++i) {
+        const float t = float(i) / float(LINE_STEPS);
+        samples.push_back({x1 + (x2 - x1) * t, y1 + (y2 - y1) * t + 6.0f * std::sin(9.0f * t),
+                           std::max(std::sin(PI_F * t), 0.05f)});
+    }
+    paint_stroke_points(app, samples);
+}
+
+// The flip-book frame shown: the active layer, never the background layer of a flip-book.
+uint64_t current_frame(const Document& doc) {
+    const bool has_background = doc.anim && doc.anim->background && doc.layers.size() >= 2;
+    return has_background ? std::max<uint64_t>(doc.active, 1) : doc.active;
+}
+
+void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
+    const uint64_t n = sat_cast<uint64_t>(a.num(0, 50.0f));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<StrokeSample> samples(201);
+    for (uint64_t k = 0; k < n; ++k) {
+        const float r = float((23 * k) % 1000 + 40);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = {9.0f * float(i) + 30.0f, 30.0f * std::sin(0.2f * float(i)) + r, 0.8f};
+        }
+        paint_stroke_points(app, samples);
+    }
+    if (app.drawing) {
+        OpenDrawing& d = *app.drawing;
+        const float zoom = d.view ? d.view->zoom : 1.0f;
+        const std::shared_ptr<TextureService> service = d.tile_cache.service;
+        update_tile_textures(d.tile_cache, service, d.document, nullptr, zoom,
+                             current_frame(d.document), false);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    host.report(fmt::format("qa: bench {} strokes in {:.0f} ms", n, ms));
+}
+
+// ---- layers and canvas ------------------------------------------------------------------------
+
+void cmd_layer(App& app, QaHost&, const QaArgs& a) {
+    struct Row {
+        std::string_view name;
+        LayerAction action;
+    };
+    constexpr std::array<Row, 6> ACTIONS{{{"up", LayerAction::MoveUp},
+                                          {"down", LayerAction::MoveDown},
+                                          {"dup", LayerAction::Duplicate},
+                                          {"del", LayerAction::Delete},
+                                          {"merge", LayerAction::MergeDown},
+                                          {"clear", LayerAction::ClearLayer}}};
+    LayerAction action = LayerAction::AddLayer;
+    for (const Row& r : ACTIONS) {
+        if (r.name == a.text) action = r.action;
+    }
+    layer_action(app, action);
+}
+
+void cmd_layerset(App& app, QaHost&, const QaArgs& a) {
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    push_undo(d);
+    const std::string_view prop = qa_first_word(a.text);
+    const std::optional<std::string_view> value = qa_after_first_comma(a.text);
+    if (Layer* layer = active_layer(app)) {
+        if (prop == "clip") {
+            layer->clip = !layer->clip;
+        } else if (prop == "lock") {
+            layer->alpha_lock = !layer->alpha_lock;
+        } else if (prop == "hide") {
+            layer->visible = !layer->visible;
+        } else if (prop == "blend") {
+            layer->blend = blend_mode_from_label(value.value_or("")).value_or(BlendMode::Normal);
+        } else if (prop == "opacity") {
+            const float v = value ? qa_number(*value).value_or(1.0f) : 1.0f;
+            // An opacity outside 0..1 would over-paint or invert in the composite.
+            layer->opacity = std::clamp(v, 0.0f, 1.0f);
+        }
+    }
+    mark_whole_canvas_changed(d);
+}
+
+void cmd_active(App& app, QaHost&, const QaArgs& a) {
+    if (!app.drawing) return;
+    Document& doc = app.drawing->document;
+    if (doc.layers.empty()) return;
+    doc.active = std::min<uint64_t>(sat_cast<uint64_t>(a.num(0, 0.0f)), doc.layers.size() - 1);
+}
+
+void cmd_lock(App& app, QaHost&, const QaArgs&) {
+    if (Layer* layer = active_layer(app)) layer->locked = !layer->locked;
+}
+
+void cmd_reference(App& app, QaHost&, const QaArgs&) {
+    if (Layer* layer = active_layer(app)) layer->reference = !layer->reference;
+}
+
+void cmd_canvas(App& app, QaHost&, const QaArgs& a) {
+    struct Row {
+        std::string_view name;
+        LayerAction action;
+    };
+    constexpr std::array<Row, 5> OPS{{{"crop", LayerAction::CropToSelection},
+                                      {"rotcw", LayerAction::RotateClockwise},
+                                      {"rotccw", LayerAction::RotateCounterClockwise},
+                                      {"flipv", LayerAction::FlipVertical},
+                                      {"flatten", LayerAction::Flatten}}};
+    for (const Row& r : OPS) {
+        if (r.name == a.text) return layer_action(app, r.action);
+    }
+    if (a.nums.size() < 2 || !app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    Document& doc = d.document;
+    push_undo(d);
+    // The offset is taken from the size the canvas really gets, so that the picture stays
+    // centred when a side is clamped.
+    const uint32_t w = std::clamp<uint32_t>(sat_cast<uint32_t>(a.nums[0]), 1, MAX_CANVAS_SIDE);
+    const uint32_t h = std::clamp<uint32_t>(sat_cast<uint32_t>(a.nums[1]), 1, MAX_CANVAS_SIDE);
+    const auto ox = int32_t((int64_t(w) - int64_t(doc.width)) / 2);
+    const auto oy = int32_t((int64_t(h) - int64_t(doc.height)) / 2);
+    resize_canvas(doc, w, h, a.text.ends_with("scale"), ox, oy);
+    d.view.reset();
+    mark_whole_canvas_changed(d);
+}
+
+// ---- the table --------------------------------------------------------------------------------
+
+struct CommandRow {
+    std::string_view word;
+    CommandFn run;
+};
+
+constexpr std::array<CommandRow, 25> COMMANDS{{
+    {"new", cmd_new},         {"open", cmd_open},     {"home", cmd_home},
+    {"save", cmd_write},      {"export", cmd_write},  {"undo", cmd_undo},
+    {"redo", cmd_redo},       {"view", cmd_view},     {"hideui", cmd_hideui},
+    {"pop", cmd_pop},         {"tool", cmd_tool},     {"size", cmd_size},
+    {"opacity", cmd_opacity}, {"brush", cmd_brush},   {"color", cmd_color},
+    {"sym", cmd_sym},         {"stroke", cmd_stroke}, {"pen", cmd_pen},
+    {"bench", cmd_bench},     {"layer", cmd_layer},   {"layerset", cmd_layerset},
+    {"active", cmd_active},   {"lock", cmd_lock},     {"reference", cmd_reference},
+    {"canvas", cmd_canvas},
+}};
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
+}
+
+}  // namespace
+
+std::optional<BlendMode> blend_mode_from_label(std::string_view label) {
+    struct Row {
+        std::string_view label;
+        BlendMode mode;
+    };
+    constexpr std::array<Row, 13> LABELS{{
+        {"Normal", BlendMode::Normal},
+        {"Multiply", BlendMode::Multiply},
+        {"Screen", BlendMode::Screen},
+        {"Overlay", BlendMode::Overlay},
+        {"Darken", BlendMode::Darken},
+        {"Lighten", BlendMode::Lighten},
+        {"Color Dodge", BlendMode::ColorDodge},
+        {"Color Burn", BlendMode::ColorBurn},
+        {"Hard Light", BlendMode::HardLight},
+        {"Soft Light", BlendMode::SoftLight},
+        {"Difference", BlendMode::Difference},
+        {"Exclusion", BlendMode::Exclusion},
+        {"add (linear dodge)", BlendMode::Add},
+    }};
+    for (const Row& r : LABELS) {
+        if (equal_ignoring_ascii_case(r.label, label)) return r.mode;
+    }
+    return std::nullopt;
+}
+
+void run_qa_command(App& app, QaHost& host, std::string_view command) {
+    const auto [word, args] = split_qa_command(command);
+    for (const CommandRow& row : COMMANDS) {
+        if (row.word == word) {
+            row.run(app, host, QaArgs{args, qa_numbers(args)});
+            return;
+        }
+    }
+    unknown(host, word);
+}
+
+}  // namespace ivelorn
