@@ -33,7 +33,6 @@ xdotool type --delay 5 "$typed" 2>/dev/null
 xdotool key Return 2>/dev/null
 wait_for_exit "$pid"
 pid=
-# The program's exit status is not the verdict: its fontconfig teardown (FcFini in another test's
-# environment) trips over the fonts GTK loaded for the dialog.
+# The verdict is the test's own line: the run's status also covers the program's teardown.
 grep -q '^\[       OK \] FileDialogs.SaveDialogAnswersTheTypedPath' "$work/stderr" ||
   fail "the dialog did not answer $typed"

@@ -5,20 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 namespace ivelorn::platform {
 namespace {
 
-// fontconfig keeps its configuration until FcFini; release it once every test has run, so that
-// the leak checker of the sanitizer build sees only our own allocations.
-class FontconfigEnvironment : public ::testing::Environment {
-  public:
-    void TearDown() override { FcFini(); }
-};
-[[maybe_unused]] ::testing::Environment* const fontconfig_environment =
-    ::testing::AddGlobalTestEnvironment(new FontconfigEnvironment);
 
 // Whether the face in the mapped bytes has a glyph for the character.
 bool has_glyph(const SystemFont& font, char32_t c) {

@@ -2,7 +2,6 @@
 // renderer to build its atlas).
 #include "ui/fonts.h"
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,14 +11,6 @@
 namespace ivelorn {
 namespace {
 
-// fontconfig keeps its configuration until FcFini; release it once every test has run, so that
-// the leak checker of the sanitizer build sees only our own allocations.
-class FontconfigEnvironment : public ::testing::Environment {
-  public:
-    void TearDown() override { FcFini(); }
-};
-[[maybe_unused]] ::testing::Environment* const fontconfig_environment =
-    ::testing::AddGlobalTestEnvironment(new FontconfigEnvironment);
 
 using platform::SystemFont;
 
