@@ -84,9 +84,9 @@ bool build_atlas(UiFonts& fonts, float ppp) {
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     fonts.baked.clear();
-    for (const BakedFont& spec : BAKED_SIZES) {
+    for (const BakedFont& baked_size : BAKED_SIZES) {
         ImFont* first = nullptr;
-        const auto& names = fonts.in_atlas.families[static_cast<size_t>(spec.family)];
+        const auto& names = fonts.in_atlas.families[static_cast<size_t>(baked_size.family)];
         for (const std::string& name : names) {
             const auto it = fonts.in_atlas.font_data.find(name);
             if (it == fonts.in_atlas.font_data.end()) continue;
@@ -100,10 +100,10 @@ bool build_atlas(UiFonts& fonts, float ppp) {
             // that ImGui never frees it.
             cfg.FontDataOwnedByAtlas = true;
             cfg.FontNo = data.face_index;
-            cfg.SizePixels = spec.size * ppp;
-            cfg.GlyphOffset.y = data.y_offset_factor * spec.size * ppp;
+            cfg.SizePixels = baked_size.size * ppp;
+            cfg.GlyphOffset.y = data.y_offset_factor * baked_size.size * ppp;
             cfg.GlyphRanges = data.glyph_ranges.empty() ? nullptr : data.glyph_ranges.data();
-            std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", name.c_str(), spec.size);
+            std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", name.c_str(), baked_size.size);
             ImFont* font = nullptr;
             if (data.bytes.empty()) {
                 font = atlas->AddFontDefault(&cfg);  // decompresses into a buffer ImGui owns
@@ -115,7 +115,7 @@ bool build_atlas(UiFonts& fonts, float ppp) {
             }
             if (!first) first = font;
         }
-        fonts.baked.push_back({spec.family, spec.size, first});
+        fonts.baked.push_back({baked_size.family, baked_size.size, first});
     }
     if (!atlas->Build()) return false;
     for (BakedFont& b : fonts.baked) {
@@ -304,7 +304,7 @@ ImFont* font_for(const UiFonts& fonts, FontFamily family, float size) {
 
 ImFont* font_for(const UiFonts& fonts, TextStyle style) {
     const TextStyleSpec& spec = text_style_spec(style);
-    return font_for(fonts, spec.family, spec.size);
+    return font_for(fonts, baked_size.family, baked_size.size);
 }
 
 }  // namespace ivelorn
