@@ -303,8 +303,8 @@ ImFont* font_for(const UiFonts& fonts, FontFamily family, float size) {
 }
 
 ImFont* font_for(const UiFonts& fonts, TextStyle style) {
-    const TextStyleSpec& spec = text_style_spec(style);
-    return font_for(fonts, baked_size.family, baked_size.size);
+    const TextStyleSpec& s = text_style_spec(style);
+    return font_for(fonts, s.family, s.size);
 }
 
 }  // namespace ivelorn
