@@ -128,10 +128,10 @@ TEST_F(FontAtlas, LatinLanguageBuildsWithoutAWindow) {
     EXPECT_TRUE(set_up_fonts(fonts, Language::En));
     EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
     EXPECT_EQ(fonts.generation, 1u);
-    for (const TextStyleSpec& spec : TEXT_STYLES) {
-        ImFont* font = font_for(fonts, spec.style);
-        ASSERT_NE(font, nullptr) << spec.name;
-        EXPECT_EQ(font->FontSize, spec.size) << spec.name;
+    for (const TextStyleSpec& text_style : TEXT_STYLES) {
+        ImFont* font = font_for(fonts, text_style.style);
+        ASSERT_NE(font, nullptr) << text_style.name;
+        EXPECT_EQ(font->FontSize, text_style.size) << text_style.name;
         EXPECT_TRUE(has_glyph(font, U'€'));
         EXPECT_TRUE(has_glyph(font, U'↩'));
     }
