@@ -91,7 +91,7 @@ void BM_FlattenDocument(benchmark::State& state) {
     state.counters["pixel_layers/s"] =
         benchmark::Counter(10.0 * 4096 * 4096, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_FlattenDocument)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlattenDocument)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ivelorn
