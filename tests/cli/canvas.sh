@@ -6,10 +6,6 @@ set -euo pipefail
 # shellcheck source=lib/xvfb.bash
 source "$(dirname "$0")/lib/xvfb.bash"
 in_xvfb "$0" "$@"
-ivelorn=$(realpath "$1")
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
 shots=${CANVAS_SHOTS:-$work}
 mkdir -p "$shots"
 

@@ -5,10 +5,6 @@ set -euo pipefail
 # shellcheck source=lib/xvfb.bash
 source "$(dirname "$0")/lib/xvfb.bash"
 in_xvfb "$0" "$@"
-ivelorn=$(realpath "$1")
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
 export IVELORN_CONFIG_DIR="$work/config"
 cd "$work"  # anything the toolkit writes beside the program stays in the scratch folder
 drawing="$work/Sketch.ivelorn"

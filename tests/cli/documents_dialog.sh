@@ -7,9 +7,6 @@ source "$(dirname "$0")/lib/xvfb.bash"
 in_xvfb "$0" "$@"
 tests=$(dirname "$(realpath "$1")")/tests/platform_tests
 [ -x "$tests" ] || { echo "no platform_tests beside $1; skipped"; exit 0; }
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
 
 typed="$work/typed.ivelorn"
 # In a subshell whose own standard error is dropped: see the verdict below.

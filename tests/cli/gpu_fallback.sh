@@ -5,10 +5,6 @@ set -euo pipefail
 # shellcheck source=lib/xvfb.bash
 source "$(dirname "$0")/lib/xvfb.bash"
 in_xvfb "$0" "$@"
-ivelorn=$(realpath "$1")
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
 
 # The zink driver needs Vulkan, which Xvfb lacks: Mesa cannot make a context with it.
 MESA_LOADER_DRIVER_OVERRIDE=zink IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn \

@@ -4,10 +4,6 @@ set -euo pipefail
 # shellcheck source=lib/xvfb.bash
 source "$(dirname "$0")/lib/xvfb.bash"
 in_xvfb "$0" "$@"
-ivelorn=$(realpath "$1")
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
 
 GTK_IM_MODULE=gtk-im-context-simple IVELORN_CONFIG_DIR="$work/config" \
   IVELORN_LOG=warn,ivelorn::input=debug "$ivelorn" 2>"$work/stderr" &

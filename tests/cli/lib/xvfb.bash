@@ -1,5 +1,7 @@
 # Shared by the window checks: a private X server, finding the window, and cleaning up.
-# Source it, then call `in_xvfb "$0" "$@"` first thing.
+# Source it, then call `in_xvfb "$0" "$@"` first thing; it sets up $ivelorn (the program named by
+# the first argument), a private $work directory and $pid (the program started in the background,
+# killed at the end).
 
 cli_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The system's Python when there is one: version-manager shims take a second to start.
@@ -23,6 +25,10 @@ in_xvfb() {
     exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1200x24 -nolisten tcp" \
       bash "$@"
   fi
+  ivelorn=$(realpath "$2")
+  work=$(mktemp -d)
+  pid=
+  trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
 }
 
 fail() {
