@@ -218,24 +218,31 @@ void stamp_row_scalar(const DabShape& s, const RowTerms& t, size_t lo, size_t hi
 }
 
 #if defined(__x86_64__)
-// The last group of a row, shorter than a vector: stored straight into the tile when the vector
-// still fits in the tile row (the lanes past hi lie outside the footprint, where the coverage is
-// 0 and the store keeps the old values), otherwise through a small buffer.
-template <size_t W, class Store>
-inline void store_tail(uint16_t* p, size_t n, size_t room, Store store) {
-    if (W <= room) {
-        store(p);
-        return;
+// The last group of a row, n values shorter than a vector. The vector is stored straight into
+// the tile when it still fits in the tile row (the lanes past hi lie outside the footprint, where
+// the coverage is 0 and the store keeps the old values), otherwise into a small buffer holding the
+// group's values, copied back by `finish`.
+template <size_t W>
+struct TailStore {
+    uint16_t* p;
+    size_t n;
+    bool direct;
+    alignas(32) uint16_t buf[W] = {};
+
+    TailStore(uint16_t* p, size_t n, size_t room) : p(p), n(n), direct(W <= room) {
+        if (direct) return;
+        for (size_t j = 0; j < W; ++j) {
+            if (j < n) buf[j] = p[j];
+        }
     }
-    alignas(32) uint16_t tail[W] = {};
-    for (size_t j = 0; j < W; ++j) {
-        if (j < n) tail[j] = p[j];
+    uint16_t* target() { return direct ? p : buf; }
+    void finish() {
+        if (direct) return;
+        for (size_t j = 0; j < W; ++j) {
+            if (j < n) p[j] = buf[j];
+        }
     }
-    store(tail);
-    for (size_t j = 0; j < W; ++j) {
-        if (j < n) p[j] = tail[j];
-    }
-}
+};
 
 template <bool Round, bool Buildup, bool Grain>
 void stamp_row_sse2(const DabShape& s, const RowTerms& t, size_t lo, size_t hi, uint16_t* out,
@@ -243,9 +250,9 @@ void stamp_row_sse2(const DabShape& s, const RowTerms& t, size_t lo, size_t hi, 
     size_t i = lo;
     for (; i + 4 <= hi; i += 4) store4<Buildup>(out + (i - lo), footprint4<Round, Grain>(s, t, i));
     if (i < hi) {
-        const __m128 a = footprint4<Round, Grain>(s, t, i);
-        store_tail<4>(out + (i - lo), hi - i, room - (i - lo),
-                      [&](uint16_t* p) { store4<Buildup>(p, a); });
+        TailStore<4> tail(out + (i - lo), hi - i, room - (i - lo));
+        store4<Buildup>(tail.target(), footprint4<Round, Grain>(s, t, i));
+        tail.finish();
     }
 }
 #endif
@@ -316,21 +323,9 @@ __attribute__((target("avx2"))) void stamp_row_avx2(const DabShape& s, const Row
     size_t i = lo;
     for (; i + 8 <= hi; i += 8) store8<Buildup>(out + (i - lo), footprint8<Round, Grain>(s, t, i));
     if (i < hi) {
-        const __m256 a = footprint8<Round, Grain>(s, t, i);
-        uint16_t* p = out + (i - lo);
-        if (8 <= room - (i - lo)) {
-            store8<Buildup>(p, a);
-        } else {
-            alignas(32) uint16_t tail[8] = {};
-            const size_t n = hi - i;
-            for (size_t j = 0; j < 8; ++j) {
-                if (j < n) tail[j] = p[j];
-            }
-            store8<Buildup>(tail, a);
-            for (size_t j = 0; j < 8; ++j) {
-                if (j < n) p[j] = tail[j];
-            }
-        }
+        TailStore<8> tail(out + (i - lo), hi - i, room - (i - lo));
+        store8<Buildup>(tail.target(), footprint8<Round, Grain>(s, t, i));
+        tail.finish();
     }
 }
 #endif

@@ -50,42 +50,25 @@ Result<ZipReader> ZipReader::open_file(const std::filesystem::path& path) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_filep_create(f, 0, -1, &err);
-    if (!src) {
-        std::fclose(f);
-        Error e = zip_message(&err);
-        zip_error_fini(&err);
-        return e;
-    }
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
-    if (!za) {
-        zip_source_free(src);  // also closes the file
-        Error e = zip_message(&err);
-        zip_error_fini(&err);
-        return e;
-    }
-    zip_error_fini(&err);
-    ZipReader r;
-    r.za_.reset(za);
-    return r;
+    if (!src) std::fclose(f);
+    return open_source(src, &err);
 }
 
 Result<ZipReader> ZipReader::open_memory(std::span<const uint8_t> bytes) {
     zip_error_t err;
     zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
-    if (!src) {
-        Error e = zip_message(&err);
-        zip_error_fini(&err);
-        return e;
-    }
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    return open_source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err), &err);
+}
+
+Result<ZipReader> ZipReader::open_source(zip_source* src, zip_error* err) {
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, err) : nullptr;
+    if (src && !za) zip_source_free(src);  // also closes a file it reads
     if (!za) {
-        zip_source_free(src);
-        Error e = zip_message(&err);
-        zip_error_fini(&err);
+        Error e = zip_message(err);
+        zip_error_fini(err);
         return e;
     }
-    zip_error_fini(&err);
+    zip_error_fini(err);
     ZipReader r;
     r.za_.reset(za);
     return r;

@@ -13,6 +13,8 @@
 #include "engine/result.h"
 
 struct zip;
+struct zip_error;
+struct zip_source;
 
 namespace ivelorn {
 
@@ -31,6 +33,10 @@ class ZipReader {
     Result<std::vector<uint8_t>> read(uint64_t index, uint64_t cap) const;
 
   private:
+    // The archive behind `src`, which is null when making it failed (the reason in `err`). A
+    // source that holds no archive is freed. Finishes `err`.
+    static Result<ZipReader> open_source(zip_source* src, zip_error* err);
+
     struct Close {
         void operator()(zip* z) const;
     };
