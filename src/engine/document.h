@@ -94,12 +94,19 @@ uint32_t layer_pixel(const Document& doc, size_t layer, int32_t x, int32_t y);
 // Every tile key of a width x height canvas, row by row; empty when a side is 0.
 std::vector<TileKey> canvas_tile_keys(uint32_t width, uint32_t height);
 
-// Number of tile columns and rows of a canvas.
-inline int32_t tile_cols(uint32_t width) { return static_cast<int32_t>((width + 255) / 256); }
-inline int32_t tile_rows(uint32_t height) { return static_cast<int32_t>((height + 255) / 256); }
-// True when the key names a tile of the canvas.
+// Number of tile columns and rows of a canvas (64-bit sums: no side wraps around).
+inline int32_t tile_cols(uint32_t width) {
+    return static_cast<int32_t>((int64_t{width} + 255) / 256);
+}
+inline int32_t tile_rows(uint32_t height) {
+    return tile_cols(height);
+}
+// True when the key names a tile of a width x height canvas.
+inline bool tile_in_canvas(uint32_t width, uint32_t height, TileKey k) {
+    return k.tx >= 0 && k.ty >= 0 && k.tx < tile_cols(width) && k.ty < tile_rows(height);
+}
 inline bool tile_in_canvas(const Document& doc, TileKey k) {
-    return k.tx >= 0 && k.ty >= 0 && k.tx < tile_cols(doc.width) && k.ty < tile_rows(doc.height);
+    return tile_in_canvas(doc.width, doc.height, k);
 }
 
 }  // namespace ivelorn

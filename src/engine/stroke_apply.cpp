@@ -20,14 +20,6 @@ bool all_transparent(const Tile& t) {
     return true;
 }
 
-// True when the key names a tile of the stroke's canvas; coverage filled by other tools is held
-// to the same rule as dabs, so no layer tile is ever made off the canvas.
-bool key_in_canvas(const Stroke& s, TileKey k) {
-    const int64_t cols = (int64_t{s.width} + 255) / 256;
-    const int64_t rows = (int64_t{s.height} + 255) / 256;
-    return k.tx >= 0 && k.ty >= 0 && k.tx < cols && k.ty < rows;
-}
-
 // One pixel with stroke weight v > 0; k is the stroke colour with 255 as its alpha.
 // Erase: every channel x becomes x (1 - v). Alpha-locked paint: each colour x moves towards the
 // colour premultiplied by the pixel's alpha, (A k - x) v + x; alpha stays. Paint: source-over of
@@ -135,7 +127,9 @@ std::vector<TileKey> commit_stroke(const Stroke& stroke, Layer& layer) {
     std::vector<std::pair<TileKey, Tile*>> work;
     work.reserve(keys.size());
     for (const TileKey k : keys) {
-        if (changes_nothing || !key_in_canvas(stroke, k)) continue;
+        // Coverage filled by other tools is held to the same rule as dabs, so no layer tile is
+        // ever made off the canvas.
+        if (changes_nothing || !tile_in_canvas(stroke.width, stroke.height, k)) continue;
         if (only_existing && !layer.tiles.contains(k)) continue;  // empty space stays empty
         work.emplace_back(k, &layer_tile_mut(layer, k.tx, k.ty));
     }

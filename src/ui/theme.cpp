@@ -19,13 +19,12 @@ constexpr Elevation elevation(float width, Color32 outline, Color32 shadow, int8
     return {width, outline, Shadow{shadow, 0, dy, blur, 0}};
 }
 
-// The same colour with its opacity scaled (premultiplied: every channel scales).
+}  // namespace
+
 Color32 faded(Color32 c, float opacity) {
     auto f = [opacity](uint8_t v) { return byte_from_scaled(static_cast<float>(v) * opacity); };
     return {f(c.r), f(c.g), f(c.b), f(c.a)};
 }
-
-}  // namespace
 
 ImU32 straight_u32(Color32 c) {
     if (c.a == 255) return IM_COL32(c.r, c.g, c.b, 255);

@@ -33,6 +33,10 @@ struct Color32 {
 ImU32 straight_u32(Color32 c);
 ImVec4 straight_vec4(Color32 c);
 
+// The same colour with its opacity scaled (premultiplied: every channel scales, each rounded to
+// the nearest byte).
+Color32 faded(Color32 c, float opacity);
+
 // A drop shadow under a raised surface; offsets, blur and spread in points.
 struct Shadow {
     Color32 color;

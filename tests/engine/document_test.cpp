@@ -10,7 +10,8 @@ namespace {
 TEST(DocumentNew, ClampsSidesAndStartsWithOneLayer) {
     struct Case {
         uint32_t w, h, want_w, want_h;
-    } cases[] = {{0, 0, 1, 1}, {20000, 5, 16384, 5}, {300, 200, 300, 200}, {16384, 16385, 16384, 16384}};
+    } cases[] = {
+        {0, 0, 1, 1}, {20000, 5, 16384, 5}, {300, 200, 300, 200}, {16384, 16385, 16384, 16384}};
     for (const Case& c : cases) {
         const Document d = document_new(c.w, c.h);
         EXPECT_EQ(d.width, c.want_w);
@@ -51,6 +52,34 @@ TEST(CanvasTileKeys, RowByRow) {
     };
     for (const Case& c : cases) EXPECT_EQ(canvas_tile_keys(c.w, c.h), c.want) << c.w << "x" << c.h;
     EXPECT_EQ(canvas_tile_keys(16384, 16384).size(), 64u * 64u);
+}
+
+TEST(TileInCanvas, EdgesOfTheTileGrid) {
+    struct Case {
+        uint32_t w, h;
+        TileKey k;
+        bool want;
+    } cases[] = {
+        {300, 200, {0, 0}, true},
+        {300, 200, {1, 0}, true},
+        {300, 200, {2, 0}, false},
+        {300, 200, {0, 1}, false},
+        {256, 256, {1, 0}, false},
+        {257, 257, {1, 1}, true},
+        {300, 200, {-1, 0}, false},
+        {300, 200, {0, -1}, false},
+        {0, 0, {0, 0}, false},
+        // The largest sides: the tile count is taken in 64 bits, so it does not wrap to 0.
+        {UINT32_MAX, UINT32_MAX, {16777215, 16777215}, true},
+        {UINT32_MAX, UINT32_MAX, {16777216, 0}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tile_in_canvas(c.w, c.h, c.k), c.want)
+            << c.w << "x" << c.h << " (" << c.k.tx << ", " << c.k.ty << ")";
+    }
+    const Document d = document_new(300, 200);
+    EXPECT_TRUE(tile_in_canvas(d, {1, 0}));
+    EXPECT_FALSE(tile_in_canvas(d, {2, 0}));
 }
 
 void put_pixel(Document& d, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

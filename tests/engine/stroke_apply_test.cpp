@@ -186,6 +186,18 @@ TEST(CommitStroke, PaintCreatesTilesEvenForZeroCoverage) {
     EXPECT_EQ(l.tiles.at({1, 2})->px[5 * 4 + 3], 255);
 }
 
+TEST(CommitStroke, CoverageOffTheCanvasMakesNoTile) {
+    Stroke s = stroke_new(Brush{}, {255, 0, 0}, false, false, 600, 513);  // 3 x 3 tiles
+    for (const TileKey k :
+         {TileKey{-1, 0}, TileKey{0, -1}, TileKey{3, 0}, TileKey{0, 3}, TileKey{2, 2}}) {
+        tile_mut(s.coverage, k).v.fill(65535);
+    }
+    Layer l = layer_new(1, "Layer 1");
+    commit_stroke(s, l);
+    ASSERT_EQ(l.tiles.size(), 1u);
+    EXPECT_TRUE(l.tiles.contains({2, 2}));
+}
+
 TEST(CommitStroke, OutsideTheSelectionTilesStayUnchanged) {
     Stroke s = stroke_new(Brush{}, {255, 0, 0}, false, false, 600, 600);
     tile_mut(s.coverage, {0, 0}).v.fill(65535);

@@ -37,6 +37,22 @@ TEST(ThemeColors, PremultipliedBecomesStraight) {
     }
 }
 
+TEST(Faded, ScalesEveryChannelToTheNearestByte) {
+    struct Case {
+        Color32 c;
+        float opacity;
+        Color32 want;
+    } cases[] = {
+        {{255, 128, 1, 255}, 0.5f, {128, 64, 1, 128}},  // halves round half up
+        {{200, 100, 50, 200}, 0.7f, {140, 70, 35, 140}},
+        {{10, 20, 30, 40}, 1.0f, {10, 20, 30, 40}},
+        {{10, 20, 30, 40}, 0.0f, {0, 0, 0, 0}},
+        {{200, 100, 50, 200}, 2.0f, {255, 200, 100, 255}},  // held at 255
+        {{200, 100, 50, 200}, -1.0f, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(faded(c.c, c.opacity), c.want) << c.opacity;
+}
+
 TEST(ThemeColors, TwoSchemes) {
     EXPECT_FALSE(DARK.is_light);
     EXPECT_TRUE(LIGHT.is_light);

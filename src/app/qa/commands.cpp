@@ -33,7 +33,6 @@ constexpr float PI_F = 3.14159265f;
 // enormous one would stall the frame.
 constexpr float MIN_TOOL_SIZE = 1.0f;
 constexpr float MAX_TOOL_SIZE = 1000.0f;
-constexpr uint32_t MAX_CANVAS_SIDE = 16384;
 
 struct QaArgs {
     std::string_view text;    // ARGS, untrimmed

@@ -55,14 +55,6 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-Color32 scaled(Color32 c, float k) {
-    auto ch = [k](uint8_t v) {
-        return static_cast<uint8_t>(
-            sat_cast<int32_t>(std::min(std::max(float(v) * k + 0.5f, 0.0f), 255.0f)));
-    };
-    return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
-}
-
 void draw_flat(ImDrawList* list, const FlatQuad& q) {
     list->AddQuadFilled(im(q.points[0]), im(q.points[1]), im(q.points[2]), im(q.points[3]),
                         colour_u32(q.colour));
@@ -183,7 +175,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
 
     const bool painting_tool = app.tool == Tool::Brush || app.tool == Tool::Eraser;
     if (app.settings.symmetry.mode != SymmetryMode::Off && painting_tool) {
-        const ImU32 guide = colour_u32(scaled(colours.accent, 0.7f));
+        const ImU32 guide = colour_u32(faded(colours.accent, 0.7f));
         for (const auto& s :
              symmetry_guides(view, rect, doc.width, doc.height, uint8_t(app.settings.symmetry.mode),
                              app.settings.symmetry.radial_count)) {
