@@ -1,4 +1,6 @@
 // The layout of the screen: the home screen, or the workspace around the canvas.
+#include "app/layout.h"
+
 #include <imgui.h>
 
 #include <cmath>
@@ -23,12 +25,9 @@ float to_32nd(float v) {
 
 // A full-size panel over the content rectangle, filled with `fill`.
 bool begin_central_panel(const char* id, Color32 fill, ImVec2 padding) {
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const ImVec2 min(to_32nd(vp->WorkPos.x), to_32nd(vp->WorkPos.y));
-    const ImVec2 max(to_32nd(vp->WorkPos.x + vp->WorkSize.x),
-                     to_32nd(vp->WorkPos.y + vp->WorkSize.y));
-    ImGui::SetNextWindowPos(min, ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(max.x - min.x, max.y - min.y), ImGuiCond_Always);
+    const ViewRect r = content_rect();
+    ImGui::SetNextWindowPos(ImVec2(r.x0, r.y0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(r.width(), r.height()), ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
@@ -45,6 +44,12 @@ void canvas_panel(App& app, platform::WindowShell& shell, FrameEvents events) {
 }
 
 }  // namespace
+
+ViewRect content_rect() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    return {to_32nd(vp->WorkPos.x), to_32nd(vp->WorkPos.y), to_32nd(vp->WorkPos.x + vp->WorkSize.x),
+            to_32nd(vp->WorkPos.y + vp->WorkSize.y)};
+}
 
 void layout_screen(App& app, platform::WindowShell& shell, FrameEvents events) {
     collect_released_textures();
@@ -63,6 +68,8 @@ void layout_screen(App& app, platform::WindowShell& shell, FrameEvents events) {
 }
 
 void focus_ring(App&, platform::WindowShell&) {}
-void saving_label(App& app, platform::WindowShell&) { show_saving_label(app); }
+void saving_label(App& app, platform::WindowShell&) {
+    show_saving_label(app);
+}
 
 }  // namespace ivelorn

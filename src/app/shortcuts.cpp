@@ -13,6 +13,7 @@
 #include "app/document_commands.h"
 #include "app/frame_steps.h"
 #include "app/layer_actions.h"
+#include "app/layout.h"
 
 namespace ivelorn {
 namespace {
@@ -51,10 +52,6 @@ constexpr ToolLetter TOOL_LETTERS[] = {
     {'B', Tool::Brush},  {'E', Tool::Eraser},    {'S', Tool::Smudge}, {'G', Tool::Fill},
     {'I', Tool::Picker}, {'V', Tool::Transform}, {'M', Tool::Select}, {'U', Tool::Retouch},
 };
-
-float to_32nd(float v) {
-    return std::round(v * 32.0f) / 32.0f;
-}
 
 }  // namespace
 
@@ -125,10 +122,7 @@ void handle_keyboard(App& app, platform::WindowShell& shell, FrameEvents events)
     KeyFrame keys = key_frame_of(events);
     keys.held = {io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper};
     keys.time = shell.time();
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    keys.content = {to_32nd(vp->WorkPos.x), to_32nd(vp->WorkPos.y),
-                    to_32nd(vp->WorkPos.x + vp->WorkSize.x),
-                    to_32nd(vp->WorkPos.y + vp->WorkSize.y)};
+    keys.content = content_rect();
     run_shortcuts(app, keys);
 }
 
