@@ -3,8 +3,8 @@
 # mirrored and zoomed to 64 it still draws; a dragged stroke appears and Ctrl+Z removes it.
 # With CANVAS_SHOTS set to a directory, the screenshots are kept there.
 set -euo pipefail
-# shellcheck source=lib/xvfb.bash
-source "$(dirname "$0")/lib/xvfb.bash"
+# shellcheck source=lib/window.bash
+source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 shots=${CANVAS_SHOTS:-$work}
 mkdir -p "$shots"

@@ -2,8 +2,8 @@
 # Documents end to end: a QA run writes a drawing; the program opened with it as FILE puts it in
 # the recent list of settings.json, and with no unsaved changes a window close ends at once.
 set -euo pipefail
-# shellcheck source=lib/xvfb.bash
-source "$(dirname "$0")/lib/xvfb.bash"
+# shellcheck source=lib/window.bash
+source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 export IVELORN_CONFIG_DIR="$work/config"
 cd "$work"  # anything the toolkit writes beside the program stays in the scratch folder

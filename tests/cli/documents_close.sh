@@ -3,8 +3,8 @@
 # question (the window stays), Escape cancels it, the next close asks again, and a close while
 # the question is shown ends the program.
 set -euo pipefail
-# shellcheck source=lib/xvfb.bash
-source "$(dirname "$0")/lib/xvfb.bash"
+# shellcheck source=lib/window.bash
+source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 export IVELORN_CONFIG_DIR="$work/config"
 cd "$work"  # anything the toolkit writes beside the program stays in the scratch folder

@@ -2,8 +2,8 @@
 # The system save dialog under Xvfb: shown by show_file_dialog, a name typed into it comes back
 # as the answer on the main loop (the platform test program does the showing).
 set -euo pipefail
-# shellcheck source=lib/xvfb.bash
-source "$(dirname "$0")/lib/xvfb.bash"
+# shellcheck source=lib/window.bash
+source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 tests=$(dirname "$(realpath "$1")")/tests/platform_tests
 [ -x "$tests" ] || { echo "no platform_tests beside $1; skipped"; exit 0; }

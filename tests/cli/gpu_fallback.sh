@@ -2,8 +2,8 @@
 # When no OpenGL context can be made the program warns once, runs itself again on the software
 # renderer, and that copy draws; with a back-end already chosen it fails with the error instead.
 set -euo pipefail
-# shellcheck source=lib/xvfb.bash
-source "$(dirname "$0")/lib/xvfb.bash"
+# shellcheck source=lib/window.bash
+source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 
 # The zink driver needs Vulkan, which Xvfb lacks: Mesa cannot make a context with it.

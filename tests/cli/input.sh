@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pointer moves, a click and typed text reach the frame's input complete and in order.
 set -euo pipefail
-# shellcheck source=lib/xvfb.bash
-source "$(dirname "$0")/lib/xvfb.bash"
+# shellcheck source=lib/window.bash
+source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 
 GTK_IM_MODULE=gtk-im-context-simple IVELORN_CONFIG_DIR="$work/config" \

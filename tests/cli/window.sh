@@ -2,8 +2,8 @@
 # The window opens with its title, class and sizes, draws, and a window-manager close ends the
 # program with status 0.
 set -euo pipefail
-# shellcheck source=lib/xvfb.bash
-source "$(dirname "$0")/lib/xvfb.bash"
+# shellcheck source=lib/window.bash
+source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 
 IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn "$ivelorn" 2>"$work/stderr" &

@@ -5,7 +5,7 @@
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
-e2e_start "$0" "$@"
+in_xvfb "$0" "$@"
 
 # The fitted 400 x 300 canvas sits at zoom 1 in the middle of the 1280 x 820 window, so canvas
 # pixel (x, y) is window point (x + 440, y + 260).

@@ -4,7 +4,7 @@
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
-e2e_start "$0" "$@"
+in_xvfb "$0" "$@"
 
 run_qa "new:400,300
 color:#ff0000

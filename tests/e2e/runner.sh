@@ -5,7 +5,7 @@
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
-e2e_start "$0" "$@"
+in_xvfb "$0" "$@"
 
 run_qa ""
 [ "$status" = 0 ] || fail "empty script: exit status $status"

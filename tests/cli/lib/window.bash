@@ -1,0 +1,67 @@
+# Shared by the window checks: the X server set-up of tests/lib/xvfb.bash, then finding the
+# program's window, waiting for it and looking at it.
+# Source it, then call `in_xvfb "$0" "$@"` first thing (see tests/lib/xvfb.bash).
+
+# shellcheck source=SCRIPTDIR/../lib/xvfb.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/xvfb.bash"
+x11_window() { "$python" "$tests_dir/cli/x11_window.py" "$@"; }
+
+# A command that fails names itself, with ivelorn's standard error.
+set -E
+trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
+
+# Prints the id of the visible window titled "Ivelorn" once it is there (up to 20 s), failing
+# early when process $1 ends first.
+wait_for_window() {
+  local pid=$1 win
+  for _ in $(seq 200); do
+    win=$(xdotool search --onlyvisible --name '^Ivelorn$' 2>/dev/null | head -n 1 || true)
+    if [ -n "$win" ]; then
+      echo "$win"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "ivelorn ended before showing its window"
+    sleep 0.1
+  done
+  fail "no window titled Ivelorn within 20 s"
+}
+
+# Waits up to 20 s for process $1, a child of this shell, to end; sets `status` to its exit status.
+# shellcheck disable=SC2034  # `status` is read by the scripts
+wait_for_exit() {
+  local pid=$1
+  for _ in $(seq 200); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      status=0
+      wait "$pid" || status=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "ivelorn did not end within 20 s"
+}
+
+# Waits up to 20 s for file $1 to hold a line matching $2.
+wait_for_line() {
+  for _ in $(seq 200); do
+    grep -q -- "$2" "$1" && return 0
+    sleep 0.1
+  done
+  fail "no line matching '$2' within 20 s"
+}
+
+# Waits up to 20 s for the centre pixel of window $1 to show the dark clear colour: a frame was
+# drawn.
+wait_drawn() {
+  local rgb r g b
+  for _ in $(seq 100); do
+    rgb=$(x11_window pixel "$1" 640 410)
+    read -r r g b <<<"$rgb"
+    if [ "$r" -ge 20 ] && [ "$r" -le 40 ] && [ "$g" -ge 20 ] && [ "$g" -le 40 ] &&
+      [ "$b" -ge 20 ] && [ "$b" -le 45 ]; then
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "window centre is $rgb, not the dark background"
+}

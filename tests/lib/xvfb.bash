@@ -1,0 +1,46 @@
+# Shared by every check that runs the real program under its own X server (tests/cli, tests/e2e):
+# the environment, the server, a private work directory, cleaning up and failing.
+# Source it, then call `in_xvfb "$0" "$@"` first thing; it sets up $ivelorn (the program named by
+# the first argument), a private $work directory and $pid (a program the check starts in the
+# background, killed at the end).
+
+tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The system's Python when there is one: version-manager shims take a second to start.
+# shellcheck disable=SC2034  # for the scripts that source this
+if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; else python=python3; fi
+# No accessibility bus under Xvfb: without this GTK waits for one at start.
+export NO_AT_BRIDGE=1
+export IVELORN_LOG_STYLE=never
+# Sanitizer builds: the OpenGL driver's own leaks are not ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tests_dir/lsan.supp:print_suppressions=0"
+
+# Runs the calling script again under its own X server, unless it already runs under one.
+in_xvfb() {
+  if [ -z "${IVELORN_XVFB:-}" ]; then
+    export IVELORN_XVFB=1
+    # A random first display number keeps parallel checks from racing for the same one.
+    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1200x24 -nolisten tcp" \
+      bash "$@"
+  fi
+  # shellcheck disable=SC2034  # for the scripts that source this
+  ivelorn=$(realpath "$2")
+  work=$(mktemp -d)
+  pid=
+  trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${work:-}" ] && [ -s "$work/stderr" ]; then
+    echo "--- ivelorn's standard error:" >&2
+    cat "$work/stderr" >&2
+  fi
+  exit 1
+}
+
+# Kills the process tree of $1 (ivelorn and a relaunched copy) if anything is left.
+kill_tree() {
+  local pid=$1 child
+  for child in $(pgrep -P "$pid" 2>/dev/null || true); do kill -9 "$child" 2>/dev/null || true; done
+  kill -9 "$pid" 2>/dev/null || true
+}
