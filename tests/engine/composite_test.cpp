@@ -10,6 +10,7 @@
 
 #include "engine/blend.h"
 #include "engine/numeric.h"
+#include "engine/paint_test_util.h"
 #include "engine/parallel.h"
 #include "engine/stroke.h"
 #include "engine/stroke_apply.h"
@@ -17,17 +18,8 @@
 namespace ivelorn {
 namespace {
 
-using Px = std::array<uint8_t, 4>;
-
-// Fills [x0, x1) x [y0, y1) of a layer with one premultiplied pixel.
-void paint(Layer& layer, int x0, int y0, int x1, int y1, Px p) {
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            Tile& t = layer_tile_mut(layer, x >> 8, y >> 8);
-            std::copy(p.begin(), p.end(), &t.px[tile_index(x, y) * 4]);
-        }
-    }
-}
+using test::paint;
+using test::Px;
 
 Px pixel_of(const std::vector<uint8_t>& tile, size_t cw, int x, int y) {
     const uint8_t* p = &tile[(static_cast<size_t>(y) * cw + x) * 4];

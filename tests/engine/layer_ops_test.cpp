@@ -9,21 +9,14 @@
 #include "engine/alpha_convert.h"
 #include "engine/composite.h"
 #include "engine/numeric.h"
+#include "engine/paint_test_util.h"
 #include "engine/resample.h"
 
 namespace ivelorn {
 namespace {
 
-using Px = std::array<uint8_t, 4>;
-
-void paint(Layer& layer, int x0, int y0, int x1, int y1, Px p) {
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            Tile& t = layer_tile_mut(layer, x >> 8, y >> 8);
-            std::copy(p.begin(), p.end(), &t.px[tile_index(x, y) * 4]);
-        }
-    }
-}
+using test::paint;
+using test::Px;
 
 Px px_at(const Document& doc, size_t layer, int x, int y) {
     const uint32_t v = layer_pixel(doc, layer, x, y);
