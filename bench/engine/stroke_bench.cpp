@@ -1,18 +1,51 @@
-// The painting workload: 50 strokes of 201 samples across a 1600 x 1200 drawing, each laid down
-// from pointer samples and committed to the layer, as a user painting with the pen would.
+// The painting workloads, each stroke laid down from pointer samples and committed to the layer as
+// a user painting with the pen would: 50 sine-wave strokes of 201 samples across a 1600 x 1200
+// drawing, and the golden tests' recorded pen stroke (tests/data/stroke_samples.txt) on its own
+// canvas, so that the benchmark and the golden checksums paint the same input.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "engine/brush.h"
 #include "engine/document.h"
 #include "engine/parallel.h"
 #include "engine/stroke.h"
 #include "engine/stroke_apply.h"
+#include "engine/stroke_samples_test_util.h"
 
 namespace ivelorn {
 namespace {
+
+// Strokes as pointer samples on a width x height canvas.
+struct Workload {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<std::vector<StrokeSample>> strokes;
+};
+
+const Workload& sine_strokes() {
+    static const Workload w = [] {
+        Workload out{1600, 1200, {}};
+        for (int k = 0; k < 50; ++k) {
+            std::vector<StrokeSample>& path = out.strokes.emplace_back();
+            const float r = static_cast<float>((23 * k) % 1000 + 40);
+            for (int i = 0; i <= 200; ++i) {
+                const float fi = static_cast<float>(i);
+                path.push_back({9.0f * fi + 30.0f, 30.0f * std::sin(0.2f * fi) + r, 0.8f});
+            }
+        }
+        return out;
+    }();
+    return w;
+}
+
+const Workload& recorded_stroke() {
+    static const Workload w{
+        test::STROKE_SAMPLES_WIDTH, test::STROKE_SAMPLES_HEIGHT, {test::load_stroke_samples()}};
+    return w;
+}
 
 Brush preset(std::string_view name) {
     for (const Brush& b : default_brushes()) {
@@ -21,21 +54,23 @@ Brush preset(std::string_view name) {
     return Brush{};  // "Round"
 }
 
-void paint_strokes(benchmark::State& state, const Brush& brush, Symmetry symmetry) {
+void add_points(Stroke& s, const std::vector<StrokeSample>& path) {
+    for (const StrokeSample& p : path) stroke_add_point(s, p.x, p.y, p.pressure);
+    stroke_finish(s);
+}
+
+void paint_strokes(benchmark::State& state, const Workload& work, const Brush& brush,
+                   Symmetry symmetry) {
+    if (work.strokes.front().empty()) return state.SkipWithError("no stroke samples");
     uint64_t dabs = 0;
     uint64_t footprints = 0;
     for (auto _ : state) {
-        Document doc = document_new(1600, 1200);
+        Document doc = document_new(work.width, work.height);
         with_thread_count(1, [&] {
-            for (int k = 0; k < 50; ++k) {
+            for (const std::vector<StrokeSample>& path : work.strokes) {
                 Stroke s = stroke_new(brush, {20, 40, 200}, false, false, doc.width, doc.height);
                 s.symmetry = symmetry;
-                const float r = static_cast<float>((23 * k) % 1000 + 40);
-                for (int i = 0; i <= 200; ++i) {
-                    const float fi = static_cast<float>(i);
-                    stroke_add_point(s, 9.0f * fi + 30.0f, 30.0f * std::sin(0.2f * fi) + r, 0.8f);
-                }
-                stroke_finish(s);
+                add_points(s, path);
                 commit_stroke(s, doc.layers[0]);
                 dabs += s.dab_count;
                 footprints += uint64_t{s.dab_count} * uint64_t(symmetry_copy_count(symmetry));
@@ -53,24 +88,20 @@ void paint_strokes(benchmark::State& state, const Brush& brush, Symmetry symmetr
 
 // Dab stamping alone, on the same paths: one stroke keeps its (warm) coverage tiles while every
 // path starts afresh, so the figure is the stamping rate without tile allocation or commit.
-void stamp_only(benchmark::State& state, const Brush& brush, Symmetry symmetry) {
-    Stroke s = stroke_new(brush, {20, 40, 200}, false, false, 1600, 1200);
+void stamp_only(benchmark::State& state, const Workload& work, const Brush& brush,
+                Symmetry symmetry) {
+    Stroke s = stroke_new(brush, {20, 40, 200}, false, false, work.width, work.height);
     s.symmetry = symmetry;
     uint64_t dabs = 0;
     for (auto _ : state) {
-        for (int k = 0; k < 50; ++k) {
+        for (const std::vector<StrokeSample>& path : work.strokes) {
             s.smoothed.reset();
             s.last_raw.reset();
             s.anchor.reset();
             s.carried = s.travelled = 0.0f;
             s.samples.clear();
             const uint32_t before = s.dab_count;
-            const float r = static_cast<float>((23 * k) % 1000 + 40);
-            for (int i = 0; i <= 200; ++i) {
-                const float fi = static_cast<float>(i);
-                stroke_add_point(s, 9.0f * fi + 30.0f, 30.0f * std::sin(0.2f * fi) + r, 0.8f);
-            }
-            stroke_finish(s);
+            add_points(s, path);
             dabs += s.dab_count - before;
         }
         s.touched.clear();
@@ -80,31 +111,46 @@ void stamp_only(benchmark::State& state, const Brush& brush, Symmetry symmetry) 
 }
 
 void BM_StrokeInk(benchmark::State& state) {
-    paint_strokes(state, preset("Ink"), {});
+    paint_strokes(state, sine_strokes(), preset("Ink"), {});
 }
 void BM_StrokeInkRadial8(benchmark::State& state) {
-    paint_strokes(state, preset("Ink"), {SymmetryMode::Radial, 8});
+    paint_strokes(state, sine_strokes(), preset("Ink"), {SymmetryMode::Radial, 8});
 }
 void BM_StrokeSoftAirbrush(benchmark::State& state) {
-    paint_strokes(state, preset("Soft airbrush"), {});
+    paint_strokes(state, sine_strokes(), preset("Soft airbrush"), {});
 }
 // The default round brush: hardness 0.8, spacing 0.1, 12 px (10.3 px at pressure 0.8).
 void BM_StrokeRound(benchmark::State& state) {
-    paint_strokes(state, Brush{}, {});
+    paint_strokes(state, sine_strokes(), Brush{}, {});
 }
 
 void BM_StampInk(benchmark::State& state) {
-    stamp_only(state, preset("Ink"), {});
+    stamp_only(state, sine_strokes(), preset("Ink"), {});
 }
 void BM_StampRound(benchmark::State& state) {
-    stamp_only(state, Brush{}, {});
+    stamp_only(state, sine_strokes(), Brush{}, {});
 }
 void BM_StampSoftAirbrush(benchmark::State& state) {
-    stamp_only(state, preset("Soft airbrush"), {});
+    stamp_only(state, sine_strokes(), preset("Soft airbrush"), {});
 }
 // Paper grain on every pixel of a 30 px dab.
 void BM_StampCharcoal(benchmark::State& state) {
-    stamp_only(state, preset("Charcoal"), {});
+    stamp_only(state, sine_strokes(), preset("Charcoal"), {});
+}
+
+// The recorded stroke (160 samples, pressure 0.15 to 1) through some of the presets the golden
+// tests paint it with.
+void BM_RecordedInk(benchmark::State& state) {
+    paint_strokes(state, recorded_stroke(), preset("Ink"), {});
+}
+void BM_RecordedSoftAirbrush(benchmark::State& state) {
+    paint_strokes(state, recorded_stroke(), preset("Soft airbrush"), {});
+}
+void BM_RecordedCharcoal(benchmark::State& state) {
+    paint_strokes(state, recorded_stroke(), preset("Charcoal"), {});
+}
+void BM_RecordedSprayRadial6(benchmark::State& state) {
+    paint_strokes(state, recorded_stroke(), preset("Spray"), {SymmetryMode::Radial, 6});
 }
 
 BENCHMARK(BM_StrokeInk)->Unit(benchmark::kMillisecond);
@@ -115,6 +161,10 @@ BENCHMARK(BM_StampInk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampRound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampSoftAirbrush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampCharcoal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordedInk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordedSoftAirbrush)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordedCharcoal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordedSprayRadial6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ivelorn

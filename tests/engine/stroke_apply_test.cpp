@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include "engine/parallel.h"
+#include "engine/stroke_samples_test_util.h"
 
 namespace ivelorn {
 namespace {
+
+using test::load_stroke_samples;
+using test::STROKE_SAMPLES_HEIGHT;
+using test::STROKE_SAMPLES_WIDTH;
 
 struct Px {
     uint8_t r, g, b, a;
@@ -255,21 +255,6 @@ TEST(CommitStroke, KeepsTheUndoSnapshotIntact) {
     EXPECT_EQ(snapshot.tiles.at({0, 0})->px[3], 0);
 }
 
-std::vector<StrokeSample> load_samples() {
-    const char* dir = std::getenv("IVELORN_TEST_DATA");
-    std::ifstream in(std::string(dir ? dir : IVELORN_TEST_DATA_DIR) + "/stroke_samples.txt");
-    std::vector<StrokeSample> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream ls(line);
-        StrokeSample s;
-        ls >> s.x >> s.y >> s.pressure;
-        out.push_back(s);
-    }
-    return out;
-}
-
 uint64_t layer_checksum(const Layer& l) {
     std::vector<TileKey> keys;
     for (const auto& [k, t] : l.tiles) keys.push_back(k);
@@ -287,7 +272,7 @@ uint64_t layer_checksum(const Layer& l) {
 // The checked-in stroke painted through several presets, symmetries and the eraser. The sums pin
 // every pixel: a change to any dab, spacing or pixel rule shows here.
 TEST(StrokeGolden, RecordedStrokeThroughPresets) {
-    const std::vector<StrokeSample> samples = load_samples();
+    const std::vector<StrokeSample> samples = load_stroke_samples();
     ASSERT_EQ(samples.size(), 160u);
     const std::vector<Brush> presets = default_brushes();
     struct Case {
@@ -307,7 +292,8 @@ TEST(StrokeGolden, RecordedStrokeThroughPresets) {
         {13, {}, true, 15825972287644395359ull},
     };
     for (const Case& c : cases) {
-        Stroke s = stroke_new(presets[c.preset], {30, 140, 220}, false, false, 512, 384);
+        Stroke s = stroke_new(presets[c.preset], {30, 140, 220}, false, false, STROKE_SAMPLES_WIDTH,
+                              STROKE_SAMPLES_HEIGHT);
         s.symmetry = c.sym;
         if (c.live) {
             for (const StrokeSample& p : samples) stroke_add_point(s, p.x, p.y, p.pressure);
@@ -321,7 +307,7 @@ TEST(StrokeGolden, RecordedStrokeThroughPresets) {
         Brush eraser = presets[4];
         eraser.size = 30.0f;
         eraser.opacity = 0.7f;
-        Stroke e = stroke_new(eraser, {}, true, false, 512, 384);
+        Stroke e = stroke_new(eraser, {}, true, false, STROKE_SAMPLES_WIDTH, STROKE_SAMPLES_HEIGHT);
         std::vector<StrokeSample> shifted = samples;
         for (StrokeSample& p : shifted) p.y += 12.0f;
         stroke_replay(e, shifted);
@@ -331,9 +317,10 @@ TEST(StrokeGolden, RecordedStrokeThroughPresets) {
 }
 
 TEST(CommitStroke, SameBytesOnOneThreadAndMany) {
-    const std::vector<StrokeSample> samples = load_samples();
+    const std::vector<StrokeSample> samples = load_stroke_samples();
     auto paint = [&] {
-        Stroke s = stroke_new(default_brushes()[6], {200, 10, 90}, false, false, 512, 384);
+        Stroke s = stroke_new(default_brushes()[6], {200, 10, 90}, false, false,
+                              STROKE_SAMPLES_WIDTH, STROKE_SAMPLES_HEIGHT);
         s.symmetry = {SymmetryMode::Radial, 8};
         stroke_replay(s, samples);
         Layer l = layer_with_tiles({{{0, 0}, 90}});
