@@ -8,9 +8,7 @@
 namespace ivelorn {
 namespace {
 
-void mark_whole_canvas_changed(OpenDrawing& d) {
-    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
-                      static_cast<int32_t>(d.document.height));
+void count_change(OpenDrawing& d) {
     d.modified = true;
     d.revision += 1;
 }
@@ -25,7 +23,6 @@ OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::p
                       static_cast<int32_t>(d.document.height));
     return d;
 }
-
 
 std::string document_title(const OpenDrawing& drawing) {
     if (!drawing.path) return std::string(tr("Untitled"));
@@ -49,7 +46,7 @@ bool undo_step(OpenDrawing& d) {
     Document restored = std::move(d.undo_stack.back());
     d.undo_stack.pop_back();
     d.redo_stack.push_back(std::exchange(d.document, std::move(restored)));
-    mark_whole_canvas_changed(d);
+    commit_edit_whole(d);
     return true;
 }
 
@@ -59,14 +56,27 @@ bool redo_step(OpenDrawing& d) {
     d.redo_stack.pop_back();
     // No trimming: undo and redo only move snapshots, so the two stacks stay within the limit.
     d.undo_stack.push_back(std::exchange(d.document, std::move(restored)));
-    mark_whole_canvas_changed(d);
+    commit_edit_whole(d);
     return true;
 }
 
-void mark_tiles_dirty(OpenDrawing& d, const std::vector<TileKey>& keys) {
+void begin_edit(OpenDrawing& d) {
+    push_undo(d);
+}
+
+void commit_edit(OpenDrawing& d, const std::vector<TileKey>& keys) {
     d.tile_cache.dirty.insert(keys.begin(), keys.end());
-    d.modified = true;
-    d.revision += 1;
+    count_change(d);
+}
+
+void commit_edit_whole(OpenDrawing& d) {
+    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+                      static_cast<int32_t>(d.document.height));
+    count_change(d);
+}
+
+void abandon_edit(OpenDrawing& d) {
+    if (!d.undo_stack.empty()) d.undo_stack.pop_back();
 }
 
 }  // namespace ivelorn
