@@ -113,39 +113,61 @@ void toggle_mirror(App& app, const KeyFrame&) {
 
 // ---- the table --------------------------------------------------------------------------------
 
+// How a row reads its key.
 enum class Read : uint8_t {
-    Consumed,  // a press with exactly the row's Ctrl and Shift (and no Alt) is taken out
-    Alone,     // a press arrived (it stays) and no modifier is held at the time of the frame
-    Frame,     // every frame: the action reads the keys itself
+    Plain,      // a press without Ctrl or Shift (or Alt), consumed: taken out of the frame
+    Ctrl,       // Ctrl + the key without Shift (or Alt), consumed
+    CtrlShift,  // Ctrl + Shift + the key (no Alt), consumed
+    Alone,      // the key pressed (the press stays) while no modifier is held
+    Frame,      // every frame: the action reads the keys itself
 };
 
 struct Shortcut {
     Read read;
-    KeyCode key = KeyCode::None;
-    bool ctrl = false;
-    bool shift = false;
-    bool otherwise = false;  // only when no row of its chain (from the last row without) fired
-    void (*run)(App&, const KeyFrame&) = nullptr;
+    KeyCode key;
+    void (*run)(App&, const KeyFrame&);
+    bool otherwise = false;  // tried only when no row of its chain fired (the rows just above it,
+                             // back to the first without `otherwise`)
 };
+constexpr bool OTHERWISE = true;
 
+// In the order they run.
+// clang-format off
 constexpr Shortcut SHORTCUTS[] = {
-    {Read::Consumed, key('Z'), true, true, false, run_redo},
-    {Read::Consumed, key('Y'), true, false, true, run_redo},
-    {Read::Consumed, key('Z'), true, false, true, run_undo},
-    {Read::Consumed, key('S'), true, true, false, run_save_as},
-    {Read::Consumed, key('S'), true, false, true, run_save},
-    {Read::Consumed, key('O'), true, false, false, run_open},
-    {Read::Consumed, key('E'), true, false, false, run_export},
-    {Read::Consumed, key('N'), true, true, false, add_layer},
-    {Read::Consumed, KeyCode::Tab, false, false, false, toggle_ui},
-    {Read::Frame, KeyCode::None, false, false, false, tool_letters},
-    {Read::Frame, KeyCode::None, false, false, false, size_keys},
-    {Read::Frame, KeyCode::None, false, false, false, resolve_fit},
-    {Read::Alone, key('0'), false, false, false, fit_keeping_turn},
-    {Read::Alone, key('1'), false, false, false, actual_size},
-    {Read::Alone, key('R'), false, false, false, reset_rotation},
-    {Read::Alone, key('H'), false, false, false, toggle_mirror},
+    {Read::CtrlShift, key('Z'),      run_redo},
+    {Read::Ctrl,      key('Y'),      run_redo, OTHERWISE},
+    {Read::Ctrl,      key('Z'),      run_undo, OTHERWISE},
+    {Read::CtrlShift, key('S'),      run_save_as},
+    {Read::Ctrl,      key('S'),      run_save, OTHERWISE},
+    {Read::Ctrl,      key('O'),      run_open},
+    {Read::Ctrl,      key('E'),      run_export},
+    {Read::CtrlShift, key('N'),      add_layer},
+    {Read::Plain,     KeyCode::Tab,  toggle_ui},
+    {Read::Frame,     KeyCode::None, tool_letters},
+    {Read::Frame,     KeyCode::None, size_keys},
+    {Read::Frame,     KeyCode::None, resolve_fit},
+    {Read::Alone,     key('0'),      fit_keeping_turn},
+    {Read::Alone,     key('1'),      actual_size},
+    {Read::Alone,     key('R'),      reset_rotation},
+    {Read::Alone,     key('H'),      toggle_mirror},
 };
+// clang-format on
+
+bool fires(const Shortcut& row, KeyFrame& keys) {
+    switch (row.read) {
+        case Read::Plain:
+            return consume(keys, row.key, false, false);
+        case Read::Ctrl:
+            return consume(keys, row.key, true, false);
+        case Read::CtrlShift:
+            return consume(keys, row.key, true, true);
+        case Read::Alone:
+            return no_modifier(keys.held) && pressed(keys, row.key);
+        case Read::Frame:
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -169,20 +191,7 @@ void run_shortcuts(App& app, KeyFrame& keys) {
     for (const Shortcut& row : SHORTCUTS) {
         if (!app.drawing) return;
         if (!row.otherwise) chain_fired = false;
-        if (chain_fired) continue;
-        bool fires = false;
-        switch (row.read) {
-            case Read::Consumed:
-                fires = consume(keys, row.key, row.ctrl, row.shift);
-                break;
-            case Read::Alone:
-                fires = no_modifier(keys.held) && pressed(keys, row.key);
-                break;
-            case Read::Frame:
-                fires = true;
-                break;
-        }
-        if (!fires) continue;
+        if (chain_fired || !fires(row, keys)) continue;
         chain_fired = true;
         row.run(app, keys);
     }

@@ -42,9 +42,14 @@ void canvas_press(App& app, bool is_touch, uint64_t touch_id, Vec2 screen, float
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
     const ToolFacts& facts = tool_facts(app.tool);
-    const ToolPress press{
-        is_touch, touch_id, screen, screen_to_canvas(resolve_view(d, rect), rect, screen),
-        pressure, time,     mods};
+    const Vec2 at = screen_to_canvas(resolve_view(d, rect), rect, screen);
+    const ToolPress press{.is_touch = is_touch,
+                          .touch_id = touch_id,
+                          .screen = screen,
+                          .at = at,
+                          .pressure = pressure,
+                          .time = time,
+                          .mods = mods};
     if (mods.alt && facts.alt_picks_colour) {
         eyedropper_press(app, press);
         return;
