@@ -35,10 +35,25 @@ std::string document_title(const OpenDrawing& drawing) {
     return utf8_lossy(stem);
 }
 
-void push_undo(OpenDrawing& d) {
+void begin_edit(OpenDrawing& d) {
     if (d.undo_stack.size() >= UNDO_LIMIT) d.undo_stack.pop_front();
     d.undo_stack.push_back(document_clone(d.document));
     d.redo_stack.clear();
+}
+
+void commit_edit(OpenDrawing& d, const std::vector<TileKey>& keys) {
+    d.tile_cache.dirty.insert(keys.begin(), keys.end());
+    count_change(d);
+}
+
+void commit_edit_whole(OpenDrawing& d) {
+    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+                      static_cast<int32_t>(d.document.height));
+    count_change(d);
+}
+
+void abandon_edit(OpenDrawing& d) {
+    if (!d.undo_stack.empty()) d.undo_stack.pop_back();
 }
 
 bool undo_step(OpenDrawing& d) {
@@ -58,25 +73,6 @@ bool redo_step(OpenDrawing& d) {
     d.undo_stack.push_back(std::exchange(d.document, std::move(restored)));
     commit_edit_whole(d);
     return true;
-}
-
-void begin_edit(OpenDrawing& d) {
-    push_undo(d);
-}
-
-void commit_edit(OpenDrawing& d, const std::vector<TileKey>& keys) {
-    d.tile_cache.dirty.insert(keys.begin(), keys.end());
-    count_change(d);
-}
-
-void commit_edit_whole(OpenDrawing& d) {
-    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
-                      static_cast<int32_t>(d.document.height));
-    count_change(d);
-}
-
-void abandon_edit(OpenDrawing& d) {
-    if (!d.undo_stack.empty()) d.undo_stack.pop_back();
 }
 
 }  // namespace ivelorn

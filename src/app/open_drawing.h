@@ -53,12 +53,9 @@ OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::p
 // The drawing's title: the file stem of its path, or the translated "Untitled".
 std::string document_title(const OpenDrawing& drawing);
 
-// Stores a snapshot of the document before an edit; the 81st snapshot drops the oldest, and any
-// redo history is forgotten.
-void push_undo(OpenDrawing& drawing);
-
-// The three steps of an edit (above). begin_edit is push_undo. commit_edit counts a change even
-// when the list is empty. abandon_edit drops the top snapshot; the redo history stays forgotten.
+// The three steps of an edit (above). begin_edit stores the snapshot: the 81st drops the oldest,
+// and any redo history is forgotten. commit_edit counts a change even when the list is empty.
+// abandon_edit drops the top snapshot; the redo history stays forgotten.
 void begin_edit(OpenDrawing& drawing);
 void commit_edit(OpenDrawing& drawing, const std::vector<TileKey>& keys);
 void commit_edit_whole(OpenDrawing& drawing);

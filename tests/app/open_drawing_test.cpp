@@ -36,7 +36,7 @@ TEST(OpenDrawingNew, StartsCleanWithEveryTileDirty) {
 
 // An "edit": snapshot, then change the canvas width so each state is recognisable.
 void edit(OpenDrawing& d, uint32_t width) {
-    push_undo(d);
+    begin_edit(d);
     d.document.width = width;
 }
 
@@ -73,7 +73,7 @@ TEST(Undo, NewEditClearsRedoAndStepsMarkTheCanvas) {
 TEST(Undo, SnapshotKeepsPixelsOfLaterWrites) {
     OpenDrawing d = open_drawing_new(document_new(256, 256), std::nullopt);
     layer_tile_mut(d.document.layers[0], 0, 0).px[3] = 10;
-    push_undo(d);
+    begin_edit(d);
     layer_tile_mut(d.document.layers[0], 0, 0).px[3] = 99;
     ASSERT_TRUE(undo_step(d));
     EXPECT_EQ(layer_pixel(d.document, 0, 0, 0) >> 24, 10u);
