@@ -62,8 +62,8 @@ TEST(ToolFacts, EveryToolHasOneRowWithItsOwnKeyAndWord) {
         letters.insert(f.letter);
         words.insert(f.qa_name);
         EXPECT_EQ(&tool_facts(f.tool), &f);
-        // The brush comes from a preset, or from the tool's own shape and size.
-        EXPECT_TRUE(f.preset || (f.round && f.size)) << f.qa_name;
+        // What the tool does not have of its own comes from a preset.
+        EXPECT_TRUE(f.preset || (f.round && f.size && f.opacity)) << f.qa_name;
     }
     EXPECT_EQ(tools.size(), std::size(ALL_TOOLS));
     EXPECT_EQ(letters.size(), std::size(ALL_TOOLS));
