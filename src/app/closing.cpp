@@ -21,6 +21,7 @@
 #include "app/app.h"
 #include "app/document_commands.h"
 #include "app/frame_steps.h"
+#include "app/pending_work.h"
 #include "app/workers.h"
 #include "engine/composite.h"
 #include "engine/layer_ops.h"
@@ -59,7 +60,8 @@ Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path) {
 void add_picture_layer(App& app, const std::filesystem::path& path, const RgbaImage& picture) {
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    push_undo(d);
+    commit_pending_work(app);
+    begin_edit(d);
     const uint64_t id = doc.next_layer_id++;
     const size_t index = doc.layers.empty() ? 0 : doc.active + 1;
     doc.layers.insert(doc.layers.begin() + std::ptrdiff_t(std::min(index, doc.layers.size())),
@@ -69,9 +71,7 @@ void add_picture_layer(App& app, const std::filesystem::path& path, const RgbaIm
     const int32_t x = int32_t((int64_t(doc.width) - int64_t(picture.width)) / 2);
     const int32_t y = int32_t((int64_t(doc.height) - int64_t(picture.height)) / 2);
     set_layer_from_image(doc, doc.active, picture, x, y);
-    invalidate_canvas(d.tile_cache, int32_t(doc.width), int32_t(doc.height));
-    d.modified = true;
-    d.revision += 1;
+    commit_edit_whole(d);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/workers.h"
+#include "app/workspace/tool_input.h"
 #include "files/file_extension.h"
 #include "files/open.h"
 #include "files/settings.h"
@@ -68,7 +69,7 @@ void new_document(App& app, uint32_t width, uint32_t height) {
     app.settings.last_size = {width, height};
     replace_drawing(app, open_drawing_new(document_new(width, height), std::nullopt));
     app.popup = Popup::None;
-    app.tool = Tool::Brush;
+    set_tool(app, Tool::Brush);
 }
 
 void open_dialog(App& app) {

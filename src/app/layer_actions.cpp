@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/pending_work.h"
+#include "app/workspace/tools/tool_facts.h"
 #include "engine/bounds.h"
 #include "engine/layer_ops.h"
 #include "engine/stroke_apply.h"
@@ -23,16 +25,16 @@ Brush preset_copy(const App& app, uint64_t index) {
     return list[std::min<uint64_t>(index, list.size() - 1)];
 }
 
-Brush round_brush(float size, float hardness, float size_pressure, float flow_pressure) {
+Brush round_brush(float size, const RoundBrushShape& shape) {
     Brush b;
     b.name = "Round";
     b.size = size;
     b.opacity = 1.0f;
     b.flow = 1.0f;
-    b.hardness = hardness;
+    b.hardness = shape.hardness;
     b.spacing = 0.1f;
-    b.size_pressure = size_pressure;
-    b.flow_pressure = flow_pressure;
+    b.size_pressure = shape.size_pressure;
+    b.flow_pressure = shape.flow_pressure;
     b.streamline = 0.3f;
     b.grain = 0.0f;
     b.taper = 0.0f;
@@ -117,47 +119,28 @@ void layer_action(App& app, LayerAction action) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
     if (stroke_is_live(d)) return;
-    // A pending free transform or adjustment preview would be committed here; the drawing holds
-    // neither kind of pending work yet.
+    commit_pending_work(app);
     if (!action_applies(d.document, action)) return;
-    push_undo(d);
+    begin_edit(d);
     apply_action(d.document, action);
     if (refits_view(action)) d.view.reset();
-    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
-                      static_cast<int32_t>(d.document.height));
-    d.modified = true;
-    d.revision += 1;
+    commit_edit_whole(d);
 }
 
 Brush active_brush(const App& app) {
     const Settings& s = app.settings;
-    switch (app.tool) {
-        case Tool::Eraser: {
-            Brush b = preset_copy(app, s.eraser);
-            b.size = s.eraser_size;
-            b.opacity = s.eraser_opacity;
-            return b;
-        }
-        case Tool::Smudge:
-            return round_brush(s.smudge_size, 0.3f, 0.3f, 0.6f);
-        case Tool::Retouch:
-            return round_brush(s.retouch_size, 0.8f, 0.7f, 0.0f);
-        default:
-            return preset_copy(app, s.brush);
-    }
+    const ToolFacts& tool = tool_facts(app.tool);
+    if (tool.round) return round_brush(s.*tool.size, *tool.round);
+    Brush b = preset_copy(app, s.*tool.preset);
+    if (tool.size) b.size = s.*tool.size;
+    if (tool.opacity) b.opacity = s.*tool.opacity;
+    return b;
 }
 
 float& active_tool_size(App& app) {
-    switch (app.tool) {
-        case Tool::Eraser:
-            return app.settings.eraser_size;
-        case Tool::Smudge:
-            return app.settings.smudge_size;
-        case Tool::Retouch:
-            return app.settings.retouch_size;
-        default:
-            return preset_at(app, app.settings.brush).size;
-    }
+    const ToolFacts& tool = tool_facts(app.tool);
+    if (tool.size) return app.settings.*tool.size;
+    return preset_at(app, app.settings.*tool.preset).size;
 }
 
 void paint_stroke_points(App& app, std::span<const StrokeSample> samples) {
@@ -166,7 +149,8 @@ void paint_stroke_points(App& app, std::span<const StrokeSample> samples) {
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
     if (doc.active >= doc.layers.size()) return;
-    push_undo(d);
+    commit_pending_work(app);
+    begin_edit(d);
     Layer& layer = doc.layers[doc.active];
     Stroke s = stroke_new(brush, app.settings.color, app.tool == Tool::Eraser, layer.alpha_lock,
                           doc.width, doc.height);
@@ -175,10 +159,7 @@ void paint_stroke_points(App& app, std::span<const StrokeSample> samples) {
     for (const StrokeSample& sample : samples)
         stroke_add_point(s, sample.x, sample.y, sample.pressure);
     stroke_finish(s);
-    const auto keys = commit_stroke(s, layer);
-    d.tile_cache.dirty.insert(keys.begin(), keys.end());
-    d.modified = true;
-    d.revision += 1;
+    commit_edit(d, commit_stroke(s, layer));
 }
 
 }  // namespace ivelorn

@@ -5,9 +5,9 @@
 //   1. nothing without a drawing or while a stroke is live;
 //   2. pending work (a free transform, an adjustment preview) is committed first;
 //   3. the commands with a condition stop when it fails (no undo step);
-//   4. push_undo, then the engine's command;
+//   4. the edit begins (its undo snapshot), then the engine's command runs;
 //   5. rotations and the crop ask for a new fit of the view;
-//   6. the whole canvas is redrawn and the drawing counts one change.
+//   6. the edit is committed over the whole canvas.
 #pragma once
 
 #include <cstdint>

@@ -8,9 +8,7 @@
 namespace ivelorn {
 namespace {
 
-void mark_whole_canvas_changed(OpenDrawing& d) {
-    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
-                      static_cast<int32_t>(d.document.height));
+void count_change(OpenDrawing& d) {
     d.modified = true;
     d.revision += 1;
 }
@@ -26,7 +24,6 @@ OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::p
     return d;
 }
 
-
 std::string document_title(const OpenDrawing& drawing) {
     if (!drawing.path) return std::string(tr("Untitled"));
     const std::string name = drawing.path->filename().string();
@@ -38,10 +35,25 @@ std::string document_title(const OpenDrawing& drawing) {
     return utf8_lossy(stem);
 }
 
-void push_undo(OpenDrawing& d) {
+void begin_edit(OpenDrawing& d) {
     if (d.undo_stack.size() >= UNDO_LIMIT) d.undo_stack.pop_front();
     d.undo_stack.push_back(document_clone(d.document));
     d.redo_stack.clear();
+}
+
+void commit_edit(OpenDrawing& d, const std::vector<TileKey>& keys) {
+    d.tile_cache.dirty.insert(keys.begin(), keys.end());
+    count_change(d);
+}
+
+void commit_edit_whole(OpenDrawing& d) {
+    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+                      static_cast<int32_t>(d.document.height));
+    count_change(d);
+}
+
+void abandon_edit(OpenDrawing& d) {
+    if (!d.undo_stack.empty()) d.undo_stack.pop_back();
 }
 
 bool undo_step(OpenDrawing& d) {
@@ -49,7 +61,7 @@ bool undo_step(OpenDrawing& d) {
     Document restored = std::move(d.undo_stack.back());
     d.undo_stack.pop_back();
     d.redo_stack.push_back(std::exchange(d.document, std::move(restored)));
-    mark_whole_canvas_changed(d);
+    commit_edit_whole(d);
     return true;
 }
 
@@ -59,14 +71,8 @@ bool redo_step(OpenDrawing& d) {
     d.redo_stack.pop_back();
     // No trimming: undo and redo only move snapshots, so the two stacks stay within the limit.
     d.undo_stack.push_back(std::exchange(d.document, std::move(restored)));
-    mark_whole_canvas_changed(d);
+    commit_edit_whole(d);
     return true;
-}
-
-void mark_tiles_dirty(OpenDrawing& d, const std::vector<TileKey>& keys) {
-    d.tile_cache.dirty.insert(keys.begin(), keys.end());
-    d.modified = true;
-    d.revision += 1;
 }
 
 }  // namespace ivelorn

@@ -3,6 +3,15 @@
 //
 // Undo works on whole-document snapshots taken with document_clone, which share every tile; the
 // edit that follows copies a tile only when it writes it.
+//
+// Every edit of the document takes one road, so that the undo history, the dirty tiles,
+// `revision` and `modified` always agree:
+//   1. begin_edit: the snapshot of the document as it is goes on the undo stack;
+//   2. the caller changes the document;
+//   3. commit_edit with the tiles it wrote (commit_edit_whole when any tile may have changed):
+//      they are redrawn and the drawing counts one change; an edit written piece by piece (a
+//      stroke that writes as it moves) commits each piece;
+//   or abandon_edit, when it turned out to change nothing: the snapshot comes off again.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +40,7 @@ struct OpenDrawing {
     double play_start_time = 0.0;
     uint64_t play_start_frame = 0;
     TileCache tile_cache;
-    std::optional<View> view;  // none: a fit is pending
+    std::optional<View> view;        // none: a fit is pending
     uint64_t revision = 1;           // +1 for every change of the drawing
     uint64_t autosave_revision = 1;  // revision at the last autosave
     double autosave_time = 0.0;      // UI time of the last autosave
@@ -44,18 +53,18 @@ OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::p
 // The drawing's title: the file stem of its path, or the translated "Untitled".
 std::string document_title(const OpenDrawing& drawing);
 
-// Stores a snapshot of the document before an edit; the 81st snapshot drops the oldest, and any
-// redo history is forgotten.
-void push_undo(OpenDrawing& drawing);
+// The three steps of an edit (above). begin_edit stores the snapshot: the 81st drops the oldest,
+// and any redo history is forgotten. commit_edit counts a change even when the list is empty.
+// abandon_edit drops the top snapshot; the redo history stays forgotten.
+void begin_edit(OpenDrawing& drawing);
+void commit_edit(OpenDrawing& drawing, const std::vector<TileKey>& keys);
+void commit_edit_whole(OpenDrawing& drawing);
+void abandon_edit(OpenDrawing& drawing);
 
 // Steps back or forward one snapshot, marking the whole canvas dirty and the drawing changed.
 // They return false, changing nothing, when their stack is empty. The checks that come before
 // (pending transform, live stroke, the "Nothing to undo" toast) are the application's.
 bool undo_step(OpenDrawing& drawing);
 bool redo_step(OpenDrawing& drawing);
-
-// Adds the keys to the dirty set of the drawing's tile cache, then sets the modified flag and
-// counts one change, even when the list is empty.
-void mark_tiles_dirty(OpenDrawing& drawing, const std::vector<TileKey>& keys);
 
 }  // namespace ivelorn

@@ -1,6 +1,6 @@
-// Keyboard shortcuts. In this order each frame: undo and redo, the file commands, a new layer,
-// Tab, the tool letters, the brush-size keys, then a pending view fit and the view keys. Shift variants are tested before the same key
-// without Shift.
+// Keyboard shortcuts: one table of rows, run in order each frame (undo and redo, the file
+// commands, a new layer, Tab, the tool letters, the brush-size keys, then a pending view fit and
+// the view keys). Shift variants come before the same key without Shift.
 #include "app/shortcuts.h"
 
 #include <imgui.h>
@@ -14,13 +14,15 @@
 #include "app/frame_steps.h"
 #include "app/layer_actions.h"
 #include "app/layout.h"
+#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/tool_facts.h"
 
 namespace ivelorn {
 namespace {
 
 using platform::KeyCode;
 
-KeyCode key(char c) {
+constexpr KeyCode key(char c) {
     return static_cast<KeyCode>(static_cast<uint16_t>(c));
 }
 
@@ -44,14 +46,125 @@ bool pressed(const KeyFrame& keys, KeyCode code) {
                        [&](const KeyPress& p) { return !p.consumed && p.code == code; });
 }
 
-struct ToolLetter {
-    char letter;
-    Tool tool;
+// ---- the actions ------------------------------------------------------------------------------
+
+void run_undo(App& app, const KeyFrame& keys) {
+    undo(app, keys.time);
+}
+void run_redo(App& app, const KeyFrame&) {
+    redo(app);
+}
+void run_save_as(App& app, const KeyFrame&) {
+    save_as_dialog(app);
+}
+void run_save(App& app, const KeyFrame&) {
+    save_drawing(app);
+}
+void run_open(App& app, const KeyFrame&) {
+    open_dialog(app);
+}
+void run_export(App& app, const KeyFrame&) {
+    export_dialog(app);
+}
+void add_layer(App& app, const KeyFrame&) {
+    layer_action(app, LayerAction::AddLayer);
+}
+void toggle_ui(App& app, const KeyFrame&) {
+    app.ui_hidden = !app.ui_hidden;
+}
+
+// The first tool, in the table's order, whose letter was pressed without any modifier held.
+void tool_letters(App& app, const KeyFrame& keys) {
+    if (!no_modifier(keys.held)) return;
+    for (const ToolFacts& t : all_tool_facts()) {
+        if (pressed(keys, key(t.letter))) return set_tool(app, t.tool);
+    }
+}
+
+// "]" wins over "[" in the same frame; one step per frame however many presses came.
+void size_keys(App& app, const KeyFrame& keys) {
+    const bool up = pressed(keys, key(']'));
+    if (!up && !pressed(keys, key('['))) return;
+    float& size = active_tool_size(app);
+    size = brush_size_step(size, up);
+}
+
+// The view rectangle here is the window's usable area, not the canvas panel.
+void resolve_fit(App& app, const KeyFrame& keys) {
+    OpenDrawing& d = *app.drawing;
+    if (!d.view) d.view = fit_view(std::nullopt, d.document.width, d.document.height, keys.content);
+}
+void fit_keeping_turn(App& app, const KeyFrame& keys) {
+    OpenDrawing& d = *app.drawing;
+    view_fit_keep_turn(*d.view, d.document.width, d.document.height, keys.content);
+}
+void actual_size(App& app, const KeyFrame&) {
+    view_actual_size(*app.drawing->view);
+}
+void reset_rotation(App& app, const KeyFrame&) {
+    view_reset_rotation(*app.drawing->view);
+}
+void toggle_mirror(App& app, const KeyFrame&) {
+    view_toggle_mirror(*app.drawing->view);
+}
+
+// ---- the table --------------------------------------------------------------------------------
+
+// How a row reads its key.
+enum class Read : uint8_t {
+    Plain,      // a press without Ctrl or Shift (or Alt), consumed: taken out of the frame
+    Ctrl,       // Ctrl + the key without Shift (or Alt), consumed
+    CtrlShift,  // Ctrl + Shift + the key (no Alt), consumed
+    Alone,      // the key pressed (the press stays) while no modifier is held
+    Frame,      // every frame: the action reads the keys itself
 };
-constexpr ToolLetter TOOL_LETTERS[] = {
-    {'B', Tool::Brush},  {'E', Tool::Eraser},    {'S', Tool::Smudge}, {'G', Tool::Fill},
-    {'I', Tool::Picker}, {'V', Tool::Transform}, {'M', Tool::Select}, {'U', Tool::Retouch},
+
+struct Shortcut {
+    Read read;
+    KeyCode key;
+    void (*run)(App&, const KeyFrame&);
+    bool otherwise = false;  // tried only when no row of its chain fired (the rows just above it,
+                             // back to the first without `otherwise`)
 };
+constexpr bool OTHERWISE = true;
+
+// In the order they run.
+// clang-format off
+constexpr Shortcut SHORTCUTS[] = {
+    {Read::CtrlShift, key('Z'),      run_redo},
+    {Read::Ctrl,      key('Y'),      run_redo, OTHERWISE},
+    {Read::Ctrl,      key('Z'),      run_undo, OTHERWISE},
+    {Read::CtrlShift, key('S'),      run_save_as},
+    {Read::Ctrl,      key('S'),      run_save, OTHERWISE},
+    {Read::Ctrl,      key('O'),      run_open},
+    {Read::Ctrl,      key('E'),      run_export},
+    {Read::CtrlShift, key('N'),      add_layer},
+    {Read::Plain,     KeyCode::Tab,  toggle_ui},
+    {Read::Frame,     KeyCode::None, tool_letters},
+    {Read::Frame,     KeyCode::None, size_keys},
+    {Read::Frame,     KeyCode::None, resolve_fit},
+    {Read::Alone,     key('0'),      fit_keeping_turn},
+    {Read::Alone,     key('1'),      actual_size},
+    {Read::Alone,     key('R'),      reset_rotation},
+    {Read::Alone,     key('H'),      toggle_mirror},
+};
+// clang-format on
+
+bool fires(const Shortcut& row, KeyFrame& keys) {
+    switch (row.read) {
+        case Read::Plain:
+            return consume(keys, row.key, false, false);
+        case Read::Ctrl:
+            return consume(keys, row.key, true, false);
+        case Read::CtrlShift:
+            return consume(keys, row.key, true, true);
+        case Read::Alone:
+            return no_modifier(keys.held) && pressed(keys, row.key);
+        case Read::Frame:
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -71,48 +184,14 @@ float brush_size_step(float s, bool up) {
 }
 
 void run_shortcuts(App& app, KeyFrame& keys) {
-    if (!app.drawing) return;
-    if (consume(keys, key('Z'), true, true)) {
-        redo(app);
-    } else if (consume(keys, key('Y'), true, false)) {
-        redo(app);
-    } else if (consume(keys, key('Z'), true, false)) {
-        undo(app, keys.time);
+    bool chain_fired = false;
+    for (const Shortcut& row : SHORTCUTS) {
+        if (!app.drawing) return;
+        if (!row.otherwise) chain_fired = false;
+        if (chain_fired || !fires(row, keys)) continue;
+        chain_fired = true;
+        row.run(app, keys);
     }
-    if (consume(keys, key('S'), true, true)) {
-        save_as_dialog(app);
-    } else if (consume(keys, key('S'), true, false)) {
-        save_drawing(app);
-    }
-    if (consume(keys, key('O'), true, false)) open_dialog(app);
-    if (consume(keys, key('E'), true, false)) export_dialog(app);
-    if (!app.drawing) return;
-    if (consume(keys, key('N'), true, true)) layer_action(app, LayerAction::AddLayer);
-    if (consume(keys, KeyCode::Tab, false, false)) app.ui_hidden = !app.ui_hidden;
-
-    if (no_modifier(keys.held)) {
-        for (const ToolLetter& t : TOOL_LETTERS) {
-            if (pressed(keys, key(t.letter))) {
-                app.tool = t.tool;
-                break;
-            }
-        }
-    }
-    const bool up = pressed(keys, key(']'));
-    if (up || pressed(keys, key('['))) {
-        float& size = active_tool_size(app);
-        size = brush_size_step(size, up);
-    }
-
-    OpenDrawing& d = *app.drawing;
-    if (!d.view) d.view = fit_view(std::nullopt, d.document.width, d.document.height, keys.content);
-    View& view = *d.view;
-    if (!no_modifier(keys.held)) return;
-    if (pressed(keys, key('0')))
-        view_fit_keep_turn(view, d.document.width, d.document.height, keys.content);
-    if (pressed(keys, key('1'))) view_actual_size(view);
-    if (pressed(keys, key('R'))) view_reset_rotation(view);
-    if (pressed(keys, key('H'))) view_toggle_mirror(view);
 }
 
 void handle_keyboard(App& app, platform::WindowShell& shell, FrameEvents events) {

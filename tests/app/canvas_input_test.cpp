@@ -137,7 +137,7 @@ TEST(CanvasStroke, PressDragReleaseCommitsOnceAndUndoRemovesIt) {
 TEST(CanvasStroke, AStrokeThatPaintsNothingGivesItsSnapshotBack) {
     App app = app_with_drawing();
     OpenDrawing& d = *app.drawing;
-    push_undo(d);  // an earlier edit
+    begin_edit(d);  // an earlier edit
     // Far outside the 300 x 200 canvas shown in the middle of the view.
     run(app, {down(20, 20), moved(30, 20)});
     EXPECT_EQ(d.undo_stack.size(), 2u);

@@ -5,22 +5,22 @@
 namespace ivelorn {
 namespace {
 
-TEST(MarkTilesDirty, EmptyListStillCountsAChange) {
+TEST(CommitEdit, EmptyListStillCountsAChange) {
     OpenDrawing d = open_drawing_new(document_new(10, 10), std::nullopt);
     d.tile_cache.dirty.clear();
     EXPECT_FALSE(d.modified);
     EXPECT_EQ(d.revision, 1u);
-    mark_tiles_dirty(d, {});
+    commit_edit(d, {});
     EXPECT_TRUE(d.modified);
     EXPECT_EQ(d.revision, 2u);
     EXPECT_TRUE(d.tile_cache.dirty.empty());
 }
 
-TEST(MarkTilesDirty, KeysAreInsertedOnce) {
+TEST(CommitEdit, KeysAreInsertedOnce) {
     OpenDrawing d = open_drawing_new(document_new(600, 600), std::nullopt);
     d.tile_cache.dirty.clear();
-    mark_tiles_dirty(d, {{0, 0}, {1, 2}});
-    mark_tiles_dirty(d, {{1, 2}});
+    commit_edit(d, {{0, 0}, {1, 2}});
+    commit_edit(d, {{1, 2}});
     EXPECT_EQ(d.tile_cache.dirty, (TileKeySet{{0, 0}, {1, 2}}));
     EXPECT_EQ(d.revision, 3u);
 }
@@ -36,7 +36,7 @@ TEST(OpenDrawingNew, StartsCleanWithEveryTileDirty) {
 
 // An "edit": snapshot, then change the canvas width so each state is recognisable.
 void edit(OpenDrawing& d, uint32_t width) {
-    push_undo(d);
+    begin_edit(d);
     d.document.width = width;
 }
 
@@ -73,7 +73,7 @@ TEST(Undo, NewEditClearsRedoAndStepsMarkTheCanvas) {
 TEST(Undo, SnapshotKeepsPixelsOfLaterWrites) {
     OpenDrawing d = open_drawing_new(document_new(256, 256), std::nullopt);
     layer_tile_mut(d.document.layers[0], 0, 0).px[3] = 10;
-    push_undo(d);
+    begin_edit(d);
     layer_tile_mut(d.document.layers[0], 0, 0).px[3] = 99;
     ASSERT_TRUE(undo_step(d));
     EXPECT_EQ(layer_pixel(d.document, 0, 0, 0) >> 24, 10u);

@@ -1,9 +1,9 @@
-// The QA commands. Sections:
+// The QA commands. Sections, each ending with its rows of the command table:
 //   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop
 //   tools and settings              tool, size, opacity, brush, color, sym
 //   painting                        stroke, pen, bench
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
-//   the table                       word -> command
+//   the table                       the sections' rows, word -> command
 #include "app/qa/commands.h"
 
 #include <fmt/format.h>
@@ -12,13 +12,18 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/document_commands.h"
 #include "app/layer_actions.h"
+#include "app/pending_work.h"
 #include "app/qa/arguments.h"
+#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/tool_facts.h"
+#include "engine/composite.h"
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"
 #include "files/export.h"
@@ -42,6 +47,11 @@ struct QaArgs {
 
 using CommandFn = void (*)(App&, QaHost&, const QaArgs&);
 
+struct CommandRow {
+    std::string_view word;
+    CommandFn run;
+};
+
 void unknown(QaHost& host, std::string_view word) {
     host.report("qa: unknown command " + std::string(word));
 }
@@ -51,14 +61,6 @@ Layer* active_layer(App& app) {
     Document& doc = app.drawing->document;
     if (doc.active >= doc.layers.size()) return nullptr;
     return &doc.layers[doc.active];
-}
-
-// The drawing changed as a whole: every tile is redrawn and one change is counted.
-void mark_whole_canvas_changed(OpenDrawing& d) {
-    invalidate_canvas(d.tile_cache, sat_int<int32_t>(d.document.width),
-                      sat_int<int32_t>(d.document.height));
-    d.modified = true;
-    d.revision += 1;
 }
 
 // ---- documents, view and interface -----------------------------------------------------------
@@ -140,29 +142,21 @@ void cmd_pop(App& app, QaHost&, const QaArgs& a) {
     }
 }
 
+constexpr CommandRow DOCUMENT_COMMANDS[] = {
+    {"new", cmd_new},       {"open", cmd_open}, {"home", cmd_home}, {"save", cmd_write},
+    {"export", cmd_write},  {"undo", cmd_undo}, {"redo", cmd_redo}, {"view", cmd_view},
+    {"hideui", cmd_hideui}, {"pop", cmd_pop},
+};
+
 // ---- tools and settings -----------------------------------------------------------------------
 
+// Any word but a tool's QA name chooses the brush.
 void cmd_tool(App& app, QaHost&, const QaArgs& a) {
-    struct Row {
-        std::string_view name;
-        Tool tool;
-    };
-    constexpr std::array<Row, 6> TOOLS{{{"eraser", Tool::Eraser},
-                                        {"fill", Tool::Fill},
-                                        {"picker", Tool::Picker},
-                                        {"smudge", Tool::Smudge},
-                                        {"select", Tool::Select},
-                                        {"retouch", Tool::Retouch}}};
-    if (a.text == "transform") {
-        // The free transform returns to the tool that was active before it.
-        if (app.tool != Tool::Transform) app.previous_tool = app.tool;
-        app.tool = Tool::Transform;
-        return;
+    Tool tool = Tool::Brush;
+    for (const ToolFacts& t : all_tool_facts()) {
+        if (t.qa_name == a.text) tool = t.tool;
     }
-    app.tool = Tool::Brush;
-    for (const Row& r : TOOLS) {
-        if (r.name == a.text) app.tool = r.tool;
-    }
+    set_tool(app, tool);
 }
 
 void cmd_size(App& app, QaHost&, const QaArgs& a) {
@@ -173,19 +167,11 @@ void cmd_opacity(App& app, QaHost&, const QaArgs& a) {
     // Opacities and strengths are fractions; anything outside would over- or under-paint.
     const float v = std::clamp(a.num(0, 1.0f), 0.0f, 1.0f);
     Settings& s = app.settings;
-    switch (app.tool) {
-        case Tool::Eraser:
-            s.eraser_opacity = v;
-            break;
-        case Tool::Smudge:
-            s.smudge_strength = v;
-            break;
-        case Tool::Retouch:
-            s.retouch_strength = v;
-            break;
-        default:
-            if (s.brush < s.brushes.size()) s.brushes[size_t(s.brush)].opacity = v;
-            break;
+    const ToolFacts& tool = tool_facts(app.tool);
+    if (tool.opacity) {
+        s.*tool.opacity = v;
+    } else if (const uint64_t preset = s.*tool.preset; preset < s.brushes.size()) {
+        s.brushes[size_t(preset)].opacity = v;
     }
 }
 
@@ -216,6 +202,11 @@ void cmd_sym(App& app, QaHost&, const QaArgs& a) {
     }
 }
 
+constexpr CommandRow TOOL_COMMANDS[] = {
+    {"tool", cmd_tool},   {"size", cmd_size},   {"opacity", cmd_opacity},
+    {"brush", cmd_brush}, {"color", cmd_color}, {"sym", cmd_sym},
+};
+
 // ---- painting ---------------------------------------------------------------------------------
 
 constexpr int LINE_STEPS = 60;
@@ -245,12 +236,6 @@ void cmd_pen(App& app, QaHost& host, const QaArgs& a) {
     paint_stroke_points(app, samples);
 }
 
-// The flip-book frame shown: the active layer, never the background layer of a flip-book.
-uint64_t current_frame(const Document& doc) {
-    const bool has_background = doc.anim && doc.anim->background && doc.layers.size() >= 2;
-    return has_background ? std::max<uint64_t>(doc.active, 1) : doc.active;
-}
-
 void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
     const uint64_t n = sat_cast<uint64_t>(a.num(0, 50.0f));
     const auto start = std::chrono::steady_clock::now();
@@ -267,12 +252,18 @@ void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
         const float zoom = d.view ? d.view->zoom : 1.0f;
         const std::shared_ptr<TextureService> service = d.tile_cache.service;
         update_tile_textures(d.tile_cache, service, d.document, nullptr, zoom,
-                             current_frame(d.document), false);
+                             frame_to_flatten(d.document), false);
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     host.report(fmt::format("qa: bench {} strokes in {:.0f} ms", n, ms));
 }
+
+constexpr CommandRow PAINTING_COMMANDS[] = {
+    {"stroke", cmd_stroke},
+    {"pen", cmd_pen},
+    {"bench", cmd_bench},
+};
 
 // ---- layers and canvas ------------------------------------------------------------------------
 
@@ -297,7 +288,8 @@ void cmd_layer(App& app, QaHost&, const QaArgs& a) {
 void cmd_layerset(App& app, QaHost&, const QaArgs& a) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    push_undo(d);
+    commit_pending_work(app);
+    begin_edit(d);
     const std::string_view prop = qa_first_word(a.text);
     const std::optional<std::string_view> value = qa_after_first_comma(a.text);
     if (Layer* layer = active_layer(app)) {
@@ -315,7 +307,7 @@ void cmd_layerset(App& app, QaHost&, const QaArgs& a) {
             layer->opacity = std::clamp(v, 0.0f, 1.0f);
         }
     }
-    mark_whole_canvas_changed(d);
+    commit_edit_whole(d);
 }
 
 void cmd_active(App& app, QaHost&, const QaArgs& a) {
@@ -349,7 +341,8 @@ void cmd_canvas(App& app, QaHost&, const QaArgs& a) {
     if (a.nums.size() < 2 || !app.drawing) return;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    push_undo(d);
+    commit_pending_work(app);
+    begin_edit(d);
     // The offset is taken from the size the canvas really gets, so that the picture stays
     // centred when a side is clamped.
     const uint32_t w = std::clamp<uint32_t>(sat_cast<uint32_t>(a.nums[0]), 1, MAX_CANVAS_SIDE);
@@ -358,27 +351,23 @@ void cmd_canvas(App& app, QaHost&, const QaArgs& a) {
     const auto oy = int32_t((int64_t(h) - int64_t(doc.height)) / 2);
     resize_canvas(doc, w, h, a.text.ends_with("scale"), ox, oy);
     d.view.reset();
-    mark_whole_canvas_changed(d);
+    commit_edit_whole(d);
 }
+
+constexpr CommandRow LAYER_COMMANDS[] = {
+    {"layer", cmd_layer}, {"layerset", cmd_layerset},   {"active", cmd_active},
+    {"lock", cmd_lock},   {"reference", cmd_reference}, {"canvas", cmd_canvas},
+};
 
 // ---- the table --------------------------------------------------------------------------------
 
-struct CommandRow {
-    std::string_view word;
-    CommandFn run;
+// Each section's rows, in the order they are searched.
+constexpr std::span<const CommandRow> COMMANDS[] = {
+    DOCUMENT_COMMANDS,
+    TOOL_COMMANDS,
+    PAINTING_COMMANDS,
+    LAYER_COMMANDS,
 };
-
-constexpr std::array<CommandRow, 25> COMMANDS{{
-    {"new", cmd_new},         {"open", cmd_open},     {"home", cmd_home},
-    {"save", cmd_write},      {"export", cmd_write},  {"undo", cmd_undo},
-    {"redo", cmd_redo},       {"view", cmd_view},     {"hideui", cmd_hideui},
-    {"pop", cmd_pop},         {"tool", cmd_tool},     {"size", cmd_size},
-    {"opacity", cmd_opacity}, {"brush", cmd_brush},   {"color", cmd_color},
-    {"sym", cmd_sym},         {"stroke", cmd_stroke}, {"pen", cmd_pen},
-    {"bench", cmd_bench},     {"layer", cmd_layer},   {"layerset", cmd_layerset},
-    {"active", cmd_active},   {"lock", cmd_lock},     {"reference", cmd_reference},
-    {"canvas", cmd_canvas},
-}};
 
 char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -420,10 +409,9 @@ std::optional<BlendMode> blend_mode_from_label(std::string_view label) {
 
 void run_qa_command(App& app, QaHost& host, std::string_view command) {
     const auto [word, args] = split_qa_command(command);
-    for (const CommandRow& row : COMMANDS) {
-        if (row.word == word) {
-            row.run(app, host, QaArgs{args, qa_numbers(args)});
-            return;
+    for (const std::span<const CommandRow> section : COMMANDS) {
+        for (const CommandRow& row : section) {
+            if (row.word == word) return row.run(app, host, QaArgs{args, qa_numbers(args)});
         }
     }
     unknown(host, word);

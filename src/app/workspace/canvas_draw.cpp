@@ -8,6 +8,8 @@
 #include "app/app.h"
 #include "app/layer_actions.h"
 #include "app/workspace/gl_textures.h"
+#include "app/workspace/tools/tool_behaviour.h"
+#include "app/workspace/tools/tool_facts.h"
 #include "engine/numeric.h"
 
 namespace ivelorn {
@@ -173,7 +175,8 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
     }
     draw_tiles(list, d, view, rect);
 
-    const bool painting_tool = app.tool == Tool::Brush || app.tool == Tool::Eraser;
+    const ToolFacts& tool = tool_facts(app.tool);
+    const bool painting_tool = tool.symmetry_guides;
     if (app.settings.symmetry.mode != SymmetryMode::Off && painting_tool) {
         const ImU32 guide = colour_u32(faded(colours.accent, 0.7f));
         for (const auto& s :
@@ -182,6 +185,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
             list->AddLine(ImVec2(s[0], s[1]), ImVec2(s[2], s[3]), guide, 1.0f);
         }
     }
+    tool_behaviour(app.tool).overlay(app, list, rect);
 
     const CanvasInput& in = d.canvas_input;
     CanvasCursor cursor = CanvasCursor::Default;
@@ -191,8 +195,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
         cursor = CanvasCursor::Grab;
     } else if (pointer.over_canvas && in.last_pointer) {
         const Vec2 p = *in.last_pointer;
-        if (app.tool == Tool::Picker || pointer.alt_held || app.tool == Tool::Fill ||
-            app.tool == Tool::Select) {
+        if (pointer.alt_held || tool.cursor == ToolCursor::Crosshair) {
             cursor = CanvasCursor::Crosshair;
         } else {
             const float r = view.zoom * active_tool_size(app) / 2.0f;
@@ -207,9 +210,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
     }
     if (pointer.over_canvas && doc.active < doc.layers.size()) {
         const Layer& layer = doc.layers[doc.active];
-        const bool paints = painting_tool || app.tool == Tool::Fill || app.tool == Tool::Smudge ||
-                            app.tool == Tool::Retouch;
-        if (paints && (!layer.visible || layer.locked)) cursor = CanvasCursor::NotAllowed;
+        if (tool.paints && (!layer.visible || layer.locked)) cursor = CanvasCursor::NotAllowed;
     }
     list->PopClipRect();
     return cursor;

@@ -55,7 +55,7 @@ void handle_touch(App& app, const platform::Touch& t, const CanvasFrame& f, bool
             if (n >= 2 && !t.force) {
                 if (in.owner.kind == PressOwner::Kind::Touch &&
                     f.time - in.press_time < YOUNG_PRESS_SECONDS) {
-                    cancel_young_press(d);
+                    cancel_gesture(app);
                 }
                 return;
             }

@@ -1,12 +1,12 @@
-// Tool press, drag and release on the canvas. A brush or eraser stroke, from press to release:
-//   1. press: a hidden or locked active layer is refused with a toast; otherwise the undo
-//      snapshot is taken, the press is owned by its pointer and a Stroke starts (a Shift press
-//      after an earlier stroke starts a straight line from that stroke's end instead);
-//   2. drag: every move of the owning pointer adds a sample (or moves the straight line's end);
-//      the stroke lives in its own coverage and reaches the screen through the tile cache;
-//   3. release: the stroke catches up with the pointer and is written into the layer once; a
-//      stroke that painted nothing gives its undo snapshot back.
-// The other tools keep their place here as named steps that do nothing yet.
+// Presses, drags and releases on the canvas, handed to the active tool (tools/tool_behaviour.h),
+// and set_tool, the one way the active tool changes.
+//
+// A press:
+//   1. Alt held with a tool that allows it, or the picker: the eyedropper samples instead;
+//   2. a tool that needs a paintable layer refuses a hidden or locked active layer with a toast
+//      (nothing else happens: no undo step, the press is not taken);
+//   3. the tool's press, which may take the press for its pointer.
+// Drags and releases of the owning pointer go to the tool; the release frees the press.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ namespace ivelorn {
 
 struct App;
 struct OpenDrawing;
+enum class Tool : uint8_t;
 
 inline constexpr const char* HIDDEN_LAYER_MESSAGE = "This layer is hidden. Show it to paint on it.";
 inline constexpr const char* LOCKED_LAYER_MESSAGE = "This layer is locked.";
@@ -30,11 +31,14 @@ void canvas_press(App& app, bool is_touch, uint64_t touch_id, Vec2 screen, float
 void canvas_drag(App& app, Vec2 screen, float pressure, const ViewRect& rect, double time);
 void canvas_release(App& app, platform::Modifiers mods);
 
-// A second finger soon after a touch press: the press is undone as if it never happened.
-void cancel_young_press(OpenDrawing& drawing);
+// The gesture in progress ends as if it had never started (a second finger soon after a touch
+// press, a change of tool): the active tool drops its live state and abandons its edit, and the
+// press is freed.
+void cancel_gesture(App& app);
 
-// Replaces the live stroke by a straight line from `start` to `end` drawn at `pressure`; the old
-// stroke's tiles are redrawn without it.
-void stroke_straight_line(OpenDrawing& drawing, Vec2 start, Vec2 end, float pressure);
+// Makes `tool` the active tool; nothing when it already is. The gesture in progress is cancelled
+// and pending work committed first. Entering the transform tool keeps the tool before it in
+// `previous_tool` and lifts the pixels to transform.
+void set_tool(App& app, Tool tool);
 
 }  // namespace ivelorn

@@ -1,0 +1,123 @@
+#include "app/workspace/tools/brush.h"
+
+#include <cmath>
+#include <utility>
+
+#include "app/app.h"
+#include "app/layer_actions.h"
+#include "app/pending_work.h"
+#include "engine/stroke_apply.h"
+
+namespace ivelorn {
+namespace {
+
+// Screen points the pointer may wander before the QuickShape hold timer starts again.
+constexpr float HOLD_REANCHOR_POINTS = 4.0f;
+
+void dirty_coverage(OpenDrawing& d, const Stroke& s) {
+    for (const auto& [key, tile] : s.coverage) d.tile_cache.dirty.insert(key);
+}
+
+}  // namespace
+
+void brush_press(App& app, const ToolPress& press) {
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    Document& doc = d.document;
+    const Layer& layer = doc.layers[doc.active];
+    commit_pending_work(app);
+    begin_edit(d);
+    take_press(in, press);
+    in.press_time = press.time;
+    Stroke s = stroke_new(active_brush(app), app.settings.color, app.tool == Tool::Eraser,
+                          layer.alpha_lock, doc.width, doc.height);
+    if (doc.selection) s.selection = *doc.selection;
+    s.symmetry = app.settings.symmetry;
+    in.hold_timer = HoldTimer{press.screen, press.time};
+    in.quick_line.reset();
+    if (press.mods.shift && in.last_stroke_end) {
+        in.live_stroke = std::move(s);
+        stroke_straight_line(d, *in.last_stroke_end, press.at, press.pressure);
+    } else {
+        stroke_add_point(s, press.at.x, press.at.y, press.pressure);
+        in.live_stroke = std::move(s);
+    }
+    in.last_pressure = press.pressure;
+}
+
+void brush_drag(App& app, const ToolDrag& drag) {
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    if (!in.live_stroke) return;
+    if (!in.hold_timer || std::hypot(drag.screen.x - in.hold_timer->at.x,
+                                     drag.screen.y - in.hold_timer->at.y) > HOLD_REANCHOR_POINTS) {
+        in.hold_timer = HoldTimer{drag.screen, drag.time};
+    }
+    if (in.quick_line) {
+        stroke_straight_line(d, in.quick_line->start, drag.at, in.quick_shape_pressure);
+    } else {
+        stroke_add_point(*in.live_stroke, drag.at.x, drag.at.y, drag.pressure);
+    }
+    in.last_pressure = drag.pressure;
+}
+
+void brush_release(App& app, platform::Modifiers) {
+    CanvasInput& in = app.drawing->canvas_input;
+    in.hold_timer.reset();
+    in.quick_line.reset();
+    const std::optional<Stroke> s = commit_live_stroke(*app.drawing);
+    if (!s) return;
+    in.last_stroke_end.reset();
+    if (!s->samples.empty()) in.last_stroke_end = Vec2{s->samples.back().x, s->samples.back().y};
+    // An eraser stroke takes no colour.
+    if (app.tool == Tool::Brush) add_recent_colour(app.settings, app.settings.color);
+}
+
+void brush_cancel(App& app) {
+    CanvasInput& in = app.drawing->canvas_input;
+    in.hold_timer.reset();
+    in.quick_line.reset();
+    drop_live_stroke(*app.drawing);
+}
+
+// The symmetry guides, which brush and eraser strokes follow, are drawn with the canvas.
+void brush_overlay(const App&, ImDrawList*, const ViewRect&) {}
+
+void stroke_straight_line(OpenDrawing& d, Vec2 start, Vec2 end, float pressure) {
+    CanvasInput& in = d.canvas_input;
+    if (!in.live_stroke) return;
+    Stroke fresh = stroke_restart(*in.live_stroke);
+    const StrokeSample samples[2] = {{start.x, start.y, pressure}, {end.x, end.y, pressure}};
+    stroke_replay(fresh, samples);
+    dirty_coverage(d, *in.live_stroke);
+    in.live_stroke = std::move(fresh);
+    in.quick_line = StraightLine{start, end};
+    in.quick_shape_pressure = pressure;
+}
+
+std::optional<Stroke> commit_live_stroke(OpenDrawing& d) {
+    CanvasInput& in = d.canvas_input;
+    if (!in.live_stroke) return std::nullopt;
+    Stroke s = std::move(*in.live_stroke);
+    in.live_stroke.reset();
+    stroke_finish(s);
+    Document& doc = d.document;
+    if (s.coverage.empty() || doc.active >= doc.layers.size()) {
+        // Nothing was painted (and the layer was never written).
+        dirty_coverage(d, s);
+        abandon_edit(d);
+        return std::nullopt;
+    }
+    commit_edit(d, commit_stroke(s, doc.layers[doc.active]));
+    return s;
+}
+
+void drop_live_stroke(OpenDrawing& d) {
+    CanvasInput& in = d.canvas_input;
+    if (!in.live_stroke) return;
+    dirty_coverage(d, *in.live_stroke);
+    in.live_stroke.reset();
+    abandon_edit(d);
+}
+
+}  // namespace ivelorn

@@ -1,0 +1,15 @@
+// Blur & liquify: a retouch stroke that blurs or moves the layer's pixels under the brush as it
+// moves, and keeps working while the pointer holds still.
+#pragma once
+
+#include "app/workspace/tools/tool_behaviour.h"
+
+namespace ivelorn {
+
+void retouch_press(App& app, const ToolPress& press);
+void retouch_drag(App& app, const ToolDrag& drag);
+void retouch_release(App& app, platform::Modifiers mods);
+void retouch_cancel(App& app);
+void retouch_overlay(const App& app, ImDrawList* list, const ViewRect& rect);
+
+}  // namespace ivelorn

@@ -1,0 +1,59 @@
+// What each tool does on the canvas: one row of steps per tool, each tool's steps in its own file
+// beside this one. The shared steps around them (the Alt eyedropper, the refusals of a hidden or
+// locked layer, the press owner) are in tool_input.h.
+//
+// A tool's gesture, from press to release:
+//   1. press: the tool starts its action; a press it takes (take_press) gets the drags and the
+//      release of its pointer, and an edit of the drawing it begins stays open until then;
+//   2. drag: every move of the owning pointer extends the action;
+//   3. release: the action finishes, committing or abandoning its edit;
+//   or cancel: a second finger soon after the press, or a change of tool, ends the gesture as if
+//      it had never started (its edit abandoned, its live state dropped).
+// The overlay draws what the tool shows over the canvas, after the tiles and the guides.
+#pragma once
+
+#include <cstdint>
+
+#include "app/workspace/view.h"
+#include "platform/raw_input.h"
+
+struct ImDrawList;
+
+namespace ivelorn {
+
+struct App;
+struct CanvasInput;
+enum class Tool : uint8_t;
+
+struct ToolPress {
+    bool is_touch = false;
+    uint64_t touch_id = 0;
+    Vec2 screen;  // UI points
+    Vec2 at;      // canvas pixels
+    float pressure = 1.0f;
+    double time = 0.0;  // UI seconds
+    platform::Modifiers mods;
+};
+
+struct ToolDrag {
+    Vec2 screen;
+    Vec2 at;
+    float pressure = 1.0f;
+    double time = 0.0;
+};
+
+struct ToolBehaviour {
+    void (*press)(App&, const ToolPress&);
+    void (*drag)(App&, const ToolDrag&);
+    void (*release)(App&, platform::Modifiers);
+    void (*cancel)(App&);
+    void (*overlay)(const App&, ImDrawList*, const ViewRect&);
+};
+
+// The steps of a tool. Each runs with an open drawing.
+const ToolBehaviour& tool_behaviour(Tool tool);
+
+// The press is owned by its pointer: only that pointer's moves and release reach the tool.
+void take_press(CanvasInput& input, const ToolPress& press);
+
+}  // namespace ivelorn

@@ -1,0 +1,51 @@
+// What the rest of the program knows about each tool, one row per tool: the key and the QA word
+// that choose it, the settings it paints with, its cursor and the interface it brings. What a
+// tool does on the canvas is in its own file beside this one (tool_behaviour.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "app/app.h"
+
+namespace ivelorn {
+
+enum class ToolCursor : uint8_t {
+    Crosshair,     // a crosshair
+    BrushOutline,  // the pointer hidden and the outline of the tool's size drawn (when not tiny)
+};
+
+// The shape of a tool's own round brush.
+struct RoundBrushShape {
+    float hardness = 1.0f;
+    float size_pressure = 0.0f;
+    float flow_pressure = 0.0f;
+};
+
+struct ToolFacts {
+    Tool tool = Tool::Brush;
+    char letter = 0;           // the key that chooses it, pressed without any modifier
+    std::string_view qa_name;  // the word of the QA command "tool"
+    // The brush it paints with: the preset at this index, or else a round brush of its own.
+    uint64_t Settings::*preset = &Settings::brush;
+    std::optional<RoundBrushShape> round = std::nullopt;
+    // Its own size and opacity settings; none: those of the selected brush preset. For smudge and
+    // Blur & liquify the opacity setting is their strength, which their strokes apply.
+    float Settings::*size = nullptr;
+    float Settings::*opacity = nullptr;
+    ToolCursor cursor = ToolCursor::BrushOutline;
+    bool alt_picks_colour = true;  // Alt + press samples the colour instead of using the tool
+    bool checks_layer = true;      // a press needs a visible, unlocked active layer, else a toast
+    bool paints = false;           // the not-allowed cursor over a hidden or locked active layer
+    bool symmetry_guides = false;  // its strokes follow the symmetry setting; the guides show
+    bool side_sliders = false;     // the size and opacity sliders show beside the canvas
+};
+
+// Every tool once, in the order the tool keys are tested.
+std::span<const ToolFacts> all_tool_facts();
+
+const ToolFacts& tool_facts(Tool tool);
+
+}  // namespace ivelorn

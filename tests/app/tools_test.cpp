@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/app.h"
+#include "app/shortcuts.h"
+#include "app/workspace/canvas_input.h"
+#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/tool_facts.h"
+
+namespace ivelorn {
+namespace {
+
+using platform::PointerButton;
+using platform::PointerMoved;
+using platform::RawEvent;
+
+const ViewRect RECT{0, 0, 800, 600};
+constexpr Tool ALL_TOOLS[] = {Tool::Brush,  Tool::Eraser,    Tool::Fill,   Tool::Picker,
+                              Tool::Smudge, Tool::Transform, Tool::Select, Tool::Retouch};
+
+RawEvent moved(float x, float y) {
+    PointerMoved e;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+RawEvent button(bool pressed, float x, float y) {
+    PointerButton e;
+    e.pressed = pressed;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+void run(App& app, std::vector<RawEvent> events) {
+    CanvasFrame f;
+    f.time = 1.0;
+    f.events = events;
+    f.rect = RECT;
+    f.hovered = true;
+    canvas_handle_frame(app, f);
+}
+
+// A 300 x 200 drawing shown in the middle of the view, with paint on its first two tiles so that
+// the eraser has something to take away.
+App app_with_painted_drawing(Tool tool) {
+    App app;
+    app.drawing = open_drawing_new(document_new(300, 200), std::nullopt);
+    layer_tile_mut(app.drawing->document.layers[0], 0, 0).px.fill(255);
+    layer_tile_mut(app.drawing->document.layers[0], 1, 0).px.fill(255);
+    app.tool = tool;
+    return app;
+}
+
+TEST(ToolFacts, EveryToolHasOneRowWithItsOwnKeyAndWord) {
+    std::set<Tool> tools;
+    std::set<char> letters;
+    std::set<std::string_view> words;
+    for (const ToolFacts& f : all_tool_facts()) {
+        tools.insert(f.tool);
+        letters.insert(f.letter);
+        words.insert(f.qa_name);
+        EXPECT_EQ(&tool_facts(f.tool), &f);
+        // What the tool does not have of its own comes from a preset.
+        EXPECT_TRUE(f.preset || (f.round && f.size && f.opacity)) << f.qa_name;
+    }
+    EXPECT_EQ(tools.size(), std::size(ALL_TOOLS));
+    EXPECT_EQ(letters.size(), std::size(ALL_TOOLS));
+    EXPECT_EQ(words.size(), std::size(ALL_TOOLS));
+    EXPECT_EQ(all_tool_facts().size(), std::size(ALL_TOOLS));
+}
+
+// One scripted press, drag and release per tool: what each leaves on the undo stack, what is
+// live in between, and whether the drawing counts a change.
+TEST(ToolGesture, PressDragReleaseByTool) {
+    const struct {
+        Tool tool;
+        uint8_t fill_mode;
+        bool taken;              // the press is owned by the mouse
+        size_t undo_while_held;  // undo snapshots between press and release
+        bool live;               // a stroke is live after the drag
+        size_t undo_after;       // undo snapshots after the release
+        bool changed;            // modified set and revision counted once
+    } cases[] = {
+        {Tool::Brush, 0, true, 1, true, 1, true},
+        {Tool::Eraser, 0, true, 1, true, 1, true},
+        {Tool::Fill, 0, false, 0, false, 0, false},
+        {Tool::Fill, 1, false, 0, false, 0, false},  // the gradient mode
+        {Tool::Picker, 0, false, 0, false, 0, false},
+        {Tool::Smudge, 0, false, 0, false, 0, false},
+        {Tool::Transform, 0, false, 0, false, 0, false},
+        {Tool::Select, 0, true, 0, false, 0, false},
+        {Tool::Retouch, 0, false, 0, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tool_facts(c.tool).qa_name);
+        App app = app_with_painted_drawing(c.tool);
+        app.settings.fill_mode = c.fill_mode;
+        OpenDrawing& d = *app.drawing;
+        auto pixels = [&d] {
+            const auto& tiles = d.document.layers[0].tiles;
+            return std::make_pair(tiles.at({0, 0})->px, tiles.at({1, 0})->px);
+        };
+        const auto before = pixels();
+        run(app, {moved(400, 300), button(true, 400, 300)});
+        EXPECT_EQ(d.canvas_input.owner == PressOwner::mouse(), c.taken);
+        EXPECT_EQ(d.undo_stack.size(), c.undo_while_held);
+        run(app, {moved(440, 310)});
+        EXPECT_EQ(stroke_is_live(d), c.live);
+        EXPECT_EQ(d.undo_stack.size(), c.undo_while_held);
+        run(app, {button(false, 440, 310)});
+        EXPECT_TRUE(d.canvas_input.owner.is_none());
+        EXPECT_FALSE(stroke_is_live(d));
+        EXPECT_FALSE(d.canvas_input.eyedropper_drag);
+        EXPECT_EQ(d.undo_stack.size(), c.undo_after);
+        EXPECT_EQ(d.modified, c.changed);
+        EXPECT_EQ(d.revision, c.changed ? 2u : 1u);
+        EXPECT_EQ(pixels() == before, !c.changed);
+    }
+}
+
+TEST(ToolGesture, PickerSamplesWhileTheMouseIsHeld) {
+    App app = app_with_painted_drawing(Tool::Picker);
+    run(app, {button(true, 400, 300)});
+    EXPECT_TRUE(app.drawing->canvas_input.eyedropper_drag);
+    // Alt with the brush picks too, but not with the select tool, whose press Alt changes.
+    platform::Modifiers alt;
+    alt.alt = true;
+    for (const Tool t : {Tool::Brush, Tool::Select}) {
+        App other = app_with_painted_drawing(t);
+        canvas_press(other, false, 0, {400, 300}, 1.0f, RECT, 1.0, alt);
+        EXPECT_EQ(other.drawing->canvas_input.eyedropper_drag, t == Tool::Brush);
+        EXPECT_EQ(other.drawing->canvas_input.owner.is_none(), t == Tool::Brush);
+    }
+}
+
+// A tool chosen in the middle of a drag ends the gesture as if it had never started: no undo
+// step, no change, the stroke's tiles redrawn without it, and the rest of the drag goes nowhere.
+TEST(ToolChange, MidDragCancelsTheGesture) {
+    for (const bool by_key : {false, true}) {
+        SCOPED_TRACE(by_key ? "by key" : "by set_tool");
+        App app = app_with_painted_drawing(Tool::Brush);
+        OpenDrawing& d = *app.drawing;
+        run(app, {moved(380, 300), button(true, 380, 300)});
+        run(app, {moved(450, 320)});
+        ASSERT_TRUE(stroke_is_live(d));
+        d.tile_cache.dirty.clear();
+        if (by_key) {
+            KeyFrame keys;
+            keys.presses.push_back({static_cast<platform::KeyCode>(uint16_t('E')), {}, false});
+            keys.content = RECT;
+            run_shortcuts(app, keys);
+        } else {
+            set_tool(app, Tool::Eraser);
+        }
+        EXPECT_EQ(app.tool, Tool::Eraser);
+        EXPECT_FALSE(stroke_is_live(d));
+        EXPECT_TRUE(d.canvas_input.owner.is_none());
+        EXPECT_TRUE(d.undo_stack.empty());
+        EXPECT_FALSE(d.tile_cache.dirty.empty());
+        run(app, {moved(500, 330)});
+        run(app, {button(false, 500, 330)});
+        EXPECT_FALSE(stroke_is_live(d));
+        EXPECT_TRUE(d.undo_stack.empty());
+        EXPECT_FALSE(d.modified);
+        EXPECT_EQ(d.revision, 1u);
+    }
+}
+
+TEST(ToolChange, MidDragCancelsSelectionAndGradientDrags) {
+    App app = app_with_painted_drawing(Tool::Select);
+    OpenDrawing& d = *app.drawing;
+    run(app, {button(true, 400, 300)});
+    d.canvas_input.points = {{10, 10}, {50, 40}};  // the drag so far
+    set_tool(app, Tool::Brush);
+    EXPECT_TRUE(d.canvas_input.points.empty());
+    EXPECT_TRUE(d.canvas_input.owner.is_none());
+
+    // A gradient pressed (its edit begun) and not yet moved: the change of tool gives its undo
+    // step back, as its release would.
+    for (const bool release : {false, true}) {
+        App g = app_with_painted_drawing(Tool::Fill);
+        OpenDrawing& gd = *g.drawing;
+        begin_edit(gd);
+        gd.canvas_input.gradient_start = gd.canvas_input.gradient_end = Vec2{10, 10};
+        gd.canvas_input.owner = PressOwner::mouse();
+        if (release) {
+            canvas_release(g, {});
+        } else {
+            set_tool(g, Tool::Brush);
+        }
+        EXPECT_FALSE(gd.canvas_input.gradient_start);
+        EXPECT_TRUE(gd.undo_stack.empty());
+        EXPECT_FALSE(gd.modified);
+    }
+}
+
+TEST(SetTool, EveryWayToTheTransformKeepsTheToolBefore) {
+    App app = app_with_painted_drawing(Tool::Fill);
+    KeyFrame v;
+    v.presses.push_back({static_cast<platform::KeyCode>(uint16_t('V')), {}, false});
+    v.content = RECT;
+    run_shortcuts(app, v);
+    EXPECT_EQ(app.tool, Tool::Transform);
+    EXPECT_EQ(app.previous_tool, Tool::Fill);
+    // Choosing the active tool again changes nothing, not even the tool to return to.
+    set_tool(app, Tool::Transform);
+    EXPECT_EQ(app.previous_tool, Tool::Fill);
+    set_tool(app, Tool::Smudge);
+    EXPECT_EQ(app.tool, Tool::Smudge);
+    EXPECT_EQ(app.previous_tool, Tool::Fill);
+    // Without a drawing the tool changes all the same.
+    App home;
+    set_tool(home, Tool::Eraser);
+    EXPECT_EQ(home.tool, Tool::Eraser);
+}
+
+}  // namespace
+}  // namespace ivelorn
