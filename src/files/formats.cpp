@@ -36,7 +36,7 @@ constexpr std::array<FileFormat, 9> FORMATS = {{
     {"BMP", BMP_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never},
     {"GIF", GIF_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::FlipBookOnly},
     {"TIFF", TIFF_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never},
-    {"HEIF", HEIF_EXT, K::Picture, O::Picture, E::Unsupported, NO, NO, X::Never},
+    {"HEIF / AVIF", HEIF_EXT, K::Picture, O::Picture, E::Unsupported, NO, NO, X::Never},
 }};
 
 const FileFormat* format_of_path(const std::filesystem::path& path) {

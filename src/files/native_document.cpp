@@ -1,15 +1,12 @@
 // Saving a native document:
 // 1. Encode everything in memory first: the layer PNGs (in parallel on the pool), canvas.json
 //    and the preview. Nothing on disk is touched when any of it fails.
-// 2. Create a temporary sibling of the target whose name is private to this save.
-// 3. Write the entries in their fixed order: canvas.json (deflated, level 6), "layer-{i}.png"
-//    for each layer with tiles (stored), preview.png (stored); then the central directory.
-// 4. Flush the temporary file to the disk (fsync) and close it, checking both: a file that is
-//    not known to be complete must never replace the old one. A failure up to here removes the
-//    half-written temporary file and leaves the target as it was.
-// 5. Rename the temporary file over the target (atomic), then fsync the folder so that the new
-//    name itself survives a crash. When the rename fails, the complete new archive stays in the
-//    temporary file.
+// 2. Write them through write_durably (durable_write.h) into a temporary sibling whose name is
+//    private to this save, in their fixed order: canvas.json (deflated, level 6),
+//    "layer-{i}.png" for each layer with tiles (stored), preview.png (stored); then the central
+//    directory. A failed write removes the half-written temporary file and leaves the target as
+//    it was; when only the final rename fails, the complete new archive stays in the temporary
+//    file.
 //
 // Opening a native document:
 // 1. Open the archive and find "canvas.json"; failing that it is not one of ours.
