@@ -17,7 +17,7 @@
 #include "app/app.h"
 #include "app/closing.h"
 #include "app/frame_steps.h"
-#include "files/file_extension.h"
+#include "files/formats.h"
 #include "files/settings.h"
 #include "platform/logging.h"
 #include "ui/i18n.h"
@@ -45,16 +45,16 @@ void take_dialog_result(App& app, FileDialogKind kind, const DialogPaths& paths)
     std::filesystem::path path = paths.front();
     switch (kind) {
         case FileDialogKind::SaveAs: {
-            if (!path_has_extension(path)) path += ".ivelorn";
+            if (!path_has_extension(path)) path += "." + std::string(NATIVE_EXTENSION);
             // A picture typed as the name is written as an export: adopting it as the native
             // path would let the next Save flatten the layers away.
-            const bool native = file_extension_lower(path) == "ivelorn";
+            const bool native = is_native_path(path);
             if (!native) app.close_after_save = false;
             start_save(app, path, native);
             break;
         }
         case FileDialogKind::Export:
-            if (!path_has_extension(path)) path += ".png";
+            if (!path_has_extension(path)) path += "." + std::string(EXPORT_DEFAULT_EXTENSION);
             start_save(app, path, false);
             break;
         case FileDialogKind::ReferenceImage:

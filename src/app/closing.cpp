@@ -13,8 +13,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <variant>
 
@@ -23,39 +21,15 @@
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
 #include "app/workers.h"
-#include "engine/composite.h"
 #include "engine/layer_ops.h"
-#include "files/file_extension.h"
-#include "files/native_document.h"
+#include "files/formats.h"
 #include "files/open.h"
-#include "files/png_decode.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/text_styles.h"
 
 namespace ivelorn {
 namespace {
-
-bool is_document_path(const std::filesystem::path& path) {
-    const std::string ext = file_extension_lower(path);
-    return ext == "psd" || ext == "ivelorn";
-}
-
-// A dropped picture as straight RGBA. PNG files are decoded directly; other formats go through
-// the picture road of opening and are flattened.
-Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"cannot read the file", {}};
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    static constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() >= 8 && std::equal(PNG_SIGNATURE, PNG_SIGNATURE + 8, bytes.begin())) {
-        return decode_png(bytes, LAYER_PICTURE_LIMIT);
-    }
-    Result<Document> doc = open_document(path);
-    if (!doc) return doc.error();
-    return flatten_document(*doc, frame_to_flatten(*doc));
-}
 
 void add_picture_layer(App& app, const std::filesystem::path& path, const RgbaImage& picture) {
     OpenDrawing& d = *app.drawing;

@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "app/workers.h"
 #include "app/workspace/tool_input.h"
-#include "files/file_extension.h"
+#include "files/formats.h"
 #include "files/open.h"
 #include "files/settings.h"
 #include "ui/i18n.h"
@@ -18,6 +18,13 @@ std::string suggested_name(const App& app) {
     return app.drawing ? document_title(*app.drawing) : std::string(tr("Untitled"));
 }
 
+std::vector<platform::FileFilter> dialog_filters(const std::vector<FormatFilter>& formats) {
+    std::vector<platform::FileFilter> out;
+    for (const FormatFilter& f : formats)
+        out.push_back({std::string(f.label), {f.extensions.begin(), f.extensions.end()}});
+    return out;
+}
+
 }  // namespace
 
 platform::FileDialogRequest file_dialog_request(const App& app, FileDialogKind kind) {
@@ -25,26 +32,23 @@ platform::FileDialogRequest file_dialog_request(const App& app, FileDialogKind k
     switch (kind) {
         case FileDialogKind::Open:
             r.title = tr("Open…");
-            r.filters = {
-                {std::string(tr("Drawings & images")),
-                 {"ivelorn", "png", "jpg", "jpeg", "webp", "psd", "bmp", "gif", "tif", "tiff"}}};
+            r.filters = dialog_filters({{tr("Drawings & images"), open_dialog_extensions()}});
             break;
         case FileDialogKind::SaveAs:
             r.save = true;
             r.title = tr("Save as…");
-            r.filters = {{"Ivelorn", {"ivelorn"}}};
-            r.suggested_name = suggested_name(app) + ".ivelorn";
+            r.filters = dialog_filters(save_as_dialog_filters());
+            r.suggested_name = suggested_name(app) + "." + std::string(NATIVE_EXTENSION);
             break;
         case FileDialogKind::Export: {
             const bool flip_book = app.drawing && app.drawing->document.anim.has_value();
             r.save = true;
             r.title = tr("Export…");
-            if (flip_book) r.filters.push_back({"GIF", {"gif"}});
-            r.filters.push_back({"PNG", {"png"}});
-            r.filters.push_back({"JPEG", {"jpg", "jpeg"}});
-            r.filters.push_back({"WebP", {"webp"}});
-            r.filters.push_back({"Photoshop (PSD)", {"psd"}});
-            r.suggested_name = suggested_name(app) + (flip_book ? ".gif" : ".png");
+            const std::vector<FormatFilter> filters = export_dialog_filters(flip_book);
+            r.filters = dialog_filters(filters);
+            // The name ends as the first filter: a flip-book's animation, else the PNG picture.
+            r.suggested_name =
+                suggested_name(app) + "." + std::string(filters.front().extensions.front());
             break;
         }
         case FileDialogKind::ReferenceImage:
@@ -85,7 +89,7 @@ void open_file(App& app, const std::filesystem::path& path) {
     }
     // Only a native file may be written back by Save; any other format asks for a native file.
     std::optional<std::filesystem::path> keep;
-    if (file_extension_lower(path) == "ivelorn") keep = path;
+    if (is_native_path(path)) keep = path;
     replace_drawing(app, open_drawing_new(std::move(*doc), std::move(keep)));
     add_recent_file(app, path);
     save_settings(app.settings);

@@ -1,6 +1,6 @@
-// Writing a drawing to a file chosen by its extension: the native document, or a flattened
-// picture. Every road writes a private temporary sibling first and renames it over the target,
-// so a failed export never destroys an earlier file at the path.
+// Writing a drawing to a file, by the export road its extension's row in formats.h names: the
+// native document, or a flattened picture. Every road goes through write_durably, so a failed
+// export never destroys an earlier file at the path.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,8 @@ namespace ivelorn {
 // extension.
 Status export_file(const Document& doc, const std::filesystem::path& path);
 
-// Writes `bytes` to a temporary sibling of `path`, flushes it to disk and renames it over `path`.
-// On failure `path` is as it was and no temporary file is left.
+// Writes `bytes` to `path` through a unique temporary sibling (write_durably). On failure `path`
+// is as it was and no temporary file is left.
 Status write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace ivelorn

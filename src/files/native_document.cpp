@@ -1,15 +1,12 @@
 // Saving a native document:
 // 1. Encode everything in memory first: the layer PNGs (in parallel on the pool), canvas.json
 //    and the preview. Nothing on disk is touched when any of it fails.
-// 2. Create a temporary sibling of the target whose name is private to this save.
-// 3. Write the entries in their fixed order: canvas.json (deflated, level 6), "layer-{i}.png"
-//    for each layer with tiles (stored), preview.png (stored); then the central directory.
-// 4. Flush the temporary file to the disk (fsync) and close it, checking both: a file that is
-//    not known to be complete must never replace the old one. A failure up to here removes the
-//    half-written temporary file and leaves the target as it was.
-// 5. Rename the temporary file over the target (atomic), then fsync the folder so that the new
-//    name itself survives a crash. When the rename fails, the complete new archive stays in the
-//    temporary file.
+// 2. Write them through write_durably (durable_write.h) into a temporary sibling whose name is
+//    private to this save, in their fixed order: canvas.json (deflated, level 6),
+//    "layer-{i}.png" for each layer with tiles (stored), preview.png (stored); then the central
+//    directory. A failed write removes the half-written temporary file and leaves the target as
+//    it was; when only the final rename fails, the complete new archive stays in the temporary
+//    file.
 //
 // Opening a native document:
 // 1. Open the archive and find "canvas.json"; failing that it is not one of ours.
@@ -19,13 +16,10 @@
 // 4. Clamp the active index; take paper and flip-book settings.
 #include "files/native_document.h"
 
-#include <fcntl.h>
 #include <tbb/task_arena.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -36,6 +30,7 @@
 #include "engine/composite.h"
 #include "engine/parallel.h"
 #include "files/canvas_meta.h"
+#include "files/durable_write.h"
 #include "files/file_extension.h"
 #include "files/png_decode.h"
 #include "files/png_encode.h"
@@ -47,59 +42,11 @@ namespace ivelorn {
 
 namespace {
 
-Error system_error(int err) {
-    return Error{std::strerror(err), {}};
-}
-
-// Closes the descriptor once; the result of close() is checked by whoever calls close_now().
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    Status close_now() {
-        const int fd = std::exchange(fd_, -1);
-        // After an interrupted close the descriptor is gone on Linux; never retry it.
-        if (::close(fd) != 0 && errno != EINTR) return system_error(errno);
-        return {};
-    }
-
-  private:
-    int fd_;
-};
-
-// 0 or the errno of fsync.
-int fsync_errno(int fd) {
-    while (::fsync(fd) != 0)
-        if (errno != EINTR) return errno;
-    return 0;
-}
-
-Status fsync_fd(int fd) {
-    if (int err = fsync_errno(fd)) return system_error(err);
-    return {};
-}
-
-// Makes a finished rename durable. Filesystems that cannot sync a folder say EINVAL; there is
-// nothing more to do on them.
-Status fsync_folder(const std::filesystem::path& target) {
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return system_error(errno);
-    if (int err = fsync_errno(fd.get()); err != 0 && err != EINVAL) return system_error(err);
-    return fd.close_now();
-}
-
 std::span<const uint8_t> as_bytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// Writes every entry and the directory into the open temporary file, then flushes it to disk.
+// Writes every entry and the directory into the open temporary file.
 Status write_archive(int fd, std::string_view canvas_json,
                      const std::vector<std::optional<std::vector<uint8_t>>>& layers,
                      std::span<const uint8_t> preview) {
@@ -112,8 +59,7 @@ Status write_archive(int fd, std::string_view canvas_json,
             return s;
     }
     if (Status s = zip.add_entry("preview.png", preview, ZipMethod::Stored); !s) return s;
-    if (Status s = zip.finish(); !s) return s;
-    return fsync_fd(fd);
+    return zip.finish();
 }
 
 // Copies canvas rows [y0, y0 + rows) of a band of straight RGBA (band width `bw` pixels, already
@@ -311,14 +257,6 @@ Result<std::vector<uint8_t>> encode_preview_png(const Document& doc) {
     return encode_png(thumbnail_box(full, size.width, size.height));
 }
 
-std::filesystem::path save_temp_path(const std::filesystem::path& target) {
-    static std::atomic<uint64_t> counter{0};
-    std::filesystem::path tmp = target;
-    tmp.replace_extension("ivelorn-tmp");
-    tmp += "-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1) + 1);
-    return tmp;
-}
-
 Status save_document(const Document& doc, const std::filesystem::path& path) {
     std::string canvas_json;
     std::vector<std::optional<std::vector<uint8_t>>> layers;
@@ -339,19 +277,10 @@ Status save_document(const Document& doc, const std::filesystem::path& path) {
         return Error{"out of memory", {}};
     }
 
-    const std::filesystem::path tmp = save_temp_path(path);
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return system_error(errno).wrap("cannot write " + tmp.string());
-
-    Status written = write_archive(fd.get(), canvas_json, layers, preview);
-    if (written) written = fd.close_now();
-    if (!written) {
-        // A half-written archive is of no use to anyone; don't let failed autosaves pile up.
-        ::unlink(tmp.c_str());
-        return written;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return system_error(errno);
-    return fsync_folder(path);
+    // A complete archive that could not take the target's name still holds the drawing: keep it.
+    const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::KeepTemporary};
+    return write_durably(how,
+                         [&](int fd) { return write_archive(fd, canvas_json, layers, preview); });
 }
 
 Result<Document> open_native_document(const std::filesystem::path& path) {

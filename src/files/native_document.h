@@ -1,6 +1,7 @@
 // The native document (.ivelorn): a ZIP archive of canvas.json, one PNG per layer that has tiles
-// and a small preview.png. Saving writes a private temporary sibling and renames it over the
-// target; opening reads canvas.json and the layer pictures back into a new Document.
+// and a small preview.png. Saving goes through write_durably (durable_write.h) with a temporary
+// sibling private to the save; opening reads canvas.json and the layer pictures back into a new
+// Document.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +32,6 @@ Result<std::vector<uint8_t>> encode_preview_png(const Document& doc);
 // Saves `doc` to `path`. Success means the target holds the complete new archive on disk;
 // failure means the target is as it was.
 Status save_document(const Document& doc, const std::filesystem::path& path);
-
-// The temporary file a save writes first: the target with its extension replaced by
-// "ivelorn-tmp", then "-<process id>-<counter>" so that no two saves share one.
-std::filesystem::path save_temp_path(const std::filesystem::path& target);
 
 // Opens a native document from a file, or from archive bytes in memory.
 Result<Document> open_native_document(const std::filesystem::path& path);

@@ -1,9 +1,10 @@
 // open_document:
-// 1. ext = file_extension_lower(path).
-// 2. "psd": the PSD road; "ivelorn": the native road; anything else (no extension included,
-//    "psb" too): the picture road.
+// 1. road = open_road(path): the extension's row in formats.h; a file without a row (no
+//    extension included, "psb" too) takes the picture road.
+// 2. Native: open_native_document; Psd: the PSD road; Picture: the picture road.
 #include "files/open.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "files/file_extension.h"
+#include "engine/composite.h"
+#include "files/formats.h"
 #include "files/native_document.h"
+#include "files/png_decode.h"
 
 namespace ivelorn {
 
@@ -44,13 +47,34 @@ Result<Document> open_picture(const std::filesystem::path& path) {
     return Error{"The image format could not be determined", {}};
 }
 
+bool is_png(const std::vector<uint8_t>& bytes) {
+    static constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return bytes.size() >= 8 && std::equal(PNG_SIGNATURE, PNG_SIGNATURE + 8, bytes.begin());
+}
+
 }  // namespace
 
 Result<Document> open_document(const std::filesystem::path& path) {
-    const std::string ext = file_extension_lower(path);
-    if (ext == "psd") return open_psd(path);
-    if (ext == "ivelorn") return open_native_document(path);
+    switch (open_road(path)) {
+        case OpenRoad::Native:
+            return open_native_document(path);
+        case OpenRoad::Psd:
+            return open_psd(path);
+        case OpenRoad::Picture:
+            break;
+    }
     return open_picture(path);
+}
+
+Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Error{"cannot read the file", {}};
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    if (is_png(bytes)) return decode_png(bytes, LAYER_PICTURE_LIMIT);
+    Result<Document> doc = open_document(path);
+    if (!doc) return doc.error();
+    return flatten_document(*doc, frame_to_flatten(*doc));
 }
 
 }  // namespace ivelorn

@@ -1,10 +1,12 @@
-// Opening a file as a new Document, by its extension: "ivelorn" is the native document, "psd" a
-// PSD file, anything else a picture that becomes a one-layer document.
+// Opening a file as a new Document, by the road its extension's row in formats.h names: the
+// native document, a PSD file, or (any other file) a picture that becomes a one-layer document.
+// Also the decoding of a picture dropped on an open drawing, which becomes a layer.
 #pragma once
 
 #include <filesystem>
 
 #include "engine/document.h"
+#include "engine/image.h"
 #include "engine/result.h"
 
 namespace ivelorn {
@@ -12,5 +14,9 @@ namespace ivelorn {
 // A new, independent Document from the file, or the error that ends the open. Nothing of the file
 // stays in memory or open after it returns.
 Result<Document> open_document(const std::filesystem::path& path);
+
+// A dropped picture as straight RGBA. PNG content is decoded directly, whatever the extension;
+// anything else is opened as open_document would and flattened.
+Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path);
 
 }  // namespace ivelorn

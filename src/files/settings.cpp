@@ -1,18 +1,15 @@
 #include "files/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 #include "files/brush_list.h"
+#include "files/durable_write.h"
 #include "files/file_extension.h"
 #include "files/json.h"
 #include "platform/paths.h"
@@ -21,40 +18,11 @@ namespace ivelorn {
 
 namespace {
 
-constexpr std::array<std::string_view, 28> SETTINGS_KEYS = {"lang",
-                                                            "theme",
-                                                            "recent",
-                                                            "brushes",
-                                                            "brush",
-                                                            "eraser",
-                                                            "eraser_size",
-                                                            "eraser_opacity",
-                                                            "smudge_size",
-                                                            "smudge_strength",
-                                                            "color",
-                                                            "recent_colors",
-                                                            "finger_paints",
-                                                            "fill_tolerance",
-                                                            "fill_all_layers",
-                                                            "fill_gap",
-                                                            "last_size",
-                                                            "symmetry",
-                                                            "quickshape",
-                                                            "pressure_curve",
-                                                            "pick_layer_only",
-                                                            "select_shape",
-                                                            "wand_tolerance",
-                                                            "retouch",
-                                                            "retouch_size",
-                                                            "retouch_strength",
-                                                            "fill_mode",
-                                                            "known_presets"};
-
 constexpr std::array<std::string_view, 3> THEME_NAMES = {"Dark", "Light", "System"};
 constexpr std::array<std::string_view, SYMMETRY_MODE_COUNT> SYMMETRY_NAMES = {
     "Off", "Vertical", "Horizontal", "Quadrant", "Radial"};
-constexpr std::array<std::string_view, 6> RETOUCH_NAMES = {"Blur",      "Push",  "TwirlRight",
-                                                           "TwirlLeft", "Pinch", "Expand"};
+constexpr std::array<std::string_view, RETOUCH_MODE_COUNT> RETOUCH_NAMES = {
+    "Blur", "Push", "TwirlRight", "TwirlLeft", "Pinch", "Expand"};
 constexpr size_t RADIAL = 4;
 
 constexpr uint64_t U8_MAX = 0xFF;
@@ -72,11 +40,34 @@ const std::array<std::string_view, LANGUAGE_COUNT>& language_names() {
     return names;
 }
 
-template <class T, class U>
-Status assign(Result<U> r, T& field) {
-    if (!r) return r.error();
-    field = static_cast<T>(*r);
-    return {};
+// The type of a Settings member, given as a pointer to it.
+template <auto Member>
+using MemberType = std::remove_cvref_t<decltype(std::declval<Settings&>().*Member)>;
+
+// ---- reading one value of each stored form ----
+
+Result<uint8_t> read_u8(JsonReader& r) {
+    auto n = r.read_unsigned(U8_MAX, "u8");
+    if (!n) return n.error();
+    return static_cast<uint8_t>(*n);
+}
+
+Result<uint32_t> read_u32(JsonReader& r) {
+    auto n = r.read_unsigned(U32_MAX, "u32");
+    if (!n) return n.error();
+    return static_cast<uint32_t>(*n);
+}
+
+Result<uint64_t> read_u64(JsonReader& r) {
+    return r.read_unsigned(U64_MAX, "u64");
+}
+
+Result<float> read_f32(JsonReader& r) {
+    return r.read_f32();
+}
+
+Result<bool> read_bool(JsonReader& r) {
+    return r.read_bool();
 }
 
 Result<Rgb> read_rgb(JsonReader& r) {
@@ -103,6 +94,26 @@ Result<std::vector<T>> read_list(JsonReader& r, F&& read_one) {
     return out;
 }
 
+Result<std::vector<std::string>> read_strings(JsonReader& r) {
+    return read_list<std::string>(r, [&] { return r.read_string(); });
+}
+
+Result<std::vector<std::filesystem::path>> read_paths(JsonReader& r) {
+    auto v = read_strings(r);
+    if (!v) return v.error();
+    return std::vector<std::filesystem::path>(v->begin(), v->end());
+}
+
+Result<std::vector<Rgb>> read_rgb_list(JsonReader& r) {
+    return read_list<Rgb>(r, [&] { return read_rgb(r); });
+}
+
+Result<std::array<uint32_t, 2>> read_size(JsonReader& r) {
+    auto v = read_unsigned_array(r, 2, U32_MAX, "u32", "an array of length 2");
+    if (!v) return v.error();
+    return std::array<uint32_t, 2>{static_cast<uint32_t>((*v)[0]), static_cast<uint32_t>((*v)[1])};
+}
+
 Result<uint8_t> read_lang(JsonReader& r) {
     auto is_null = r.read_null();
     if (!is_null) return is_null.error();
@@ -110,6 +121,18 @@ Result<uint8_t> read_lang(JsonReader& r) {
     auto i = read_unit_variant(r, language_names());
     if (!i) return i.error();
     return static_cast<uint8_t>(*i);
+}
+
+Result<Theme> read_theme(JsonReader& r) {
+    auto i = read_unit_variant(r, THEME_NAMES);
+    if (!i) return i.error();
+    return static_cast<Theme>(*i);
+}
+
+Result<RetouchMode> read_retouch(JsonReader& r) {
+    auto i = read_unit_variant(r, RETOUCH_NAMES);
+    if (!i) return i.error();
+    return static_cast<RetouchMode>(*i);
 }
 
 Result<Symmetry> read_symmetry(JsonReader& r) {
@@ -133,74 +156,30 @@ Result<Symmetry> read_symmetry(JsonReader& r) {
     return sym;
 }
 
-Status read_field(JsonReader& r, Settings& s, size_t i) {
-    switch (i) {
-        case 0:
-            return assign(read_lang(r), s.lang);
-        case 1:
-            return assign(read_unit_variant(r, THEME_NAMES), s.theme);
-        case 2: {
-            auto v = read_list<std::string>(r, [&] { return r.read_string(); });
-            if (!v) return v.error();
-            s.recent.assign(v->begin(), v->end());
-            return {};
-        }
-        case 3:
-            return assign(read_brush_list(r), s.brushes);
-        case 4:
-            return assign(r.read_unsigned(U64_MAX, "u64"), s.brush);
-        case 5:
-            return assign(r.read_unsigned(U64_MAX, "u64"), s.eraser);
-        case 6:
-            return assign(r.read_f32(), s.eraser_size);
-        case 7:
-            return assign(r.read_f32(), s.eraser_opacity);
-        case 8:
-            return assign(r.read_f32(), s.smudge_size);
-        case 9:
-            return assign(r.read_f32(), s.smudge_strength);
-        case 10:
-            return assign(read_rgb(r), s.color);
-        case 11:
-            return assign(read_list<Rgb>(r, [&] { return read_rgb(r); }), s.recent_colors);
-        case 12:
-            return assign(r.read_bool(), s.finger_paints);
-        case 13:
-            return assign(r.read_unsigned(U8_MAX, "u8"), s.fill_tolerance);
-        case 14:
-            return assign(r.read_bool(), s.fill_all_layers);
-        case 15:
-            return assign(r.read_unsigned(U32_MAX, "u32"), s.fill_gap);
-        case 16: {
-            auto v = read_unsigned_array(r, 2, U32_MAX, "u32", "an array of length 2");
-            if (!v) return v.error();
-            s.last_size = {static_cast<uint32_t>((*v)[0]), static_cast<uint32_t>((*v)[1])};
-            return {};
-        }
-        case 17:
-            return assign(read_symmetry(r), s.symmetry);
-        case 18:
-            return assign(r.read_bool(), s.quickshape);
-        case 19:
-            return assign(r.read_f32(), s.pressure_curve);
-        case 20:
-            return assign(r.read_bool(), s.pick_layer_only);
-        case 21:
-            return assign(r.read_unsigned(U8_MAX, "u8"), s.select_shape);
-        case 22:
-            return assign(r.read_unsigned(U8_MAX, "u8"), s.wand_tolerance);
-        case 23:
-            return assign(read_unit_variant(r, RETOUCH_NAMES), s.retouch);
-        case 24:
-            return assign(r.read_f32(), s.retouch_size);
-        case 25:
-            return assign(r.read_f32(), s.retouch_strength);
-        case 26:
-            return assign(r.read_unsigned(U8_MAX, "u8"), s.fill_mode);
-        default:
-            return assign(read_list<std::string>(r, [&] { return r.read_string(); }),
-                          s.known_presets);
-    }
+// A mode stored as its number. Any byte is a valid value, but one past the modes this program
+// knows means the default: the tools index their tables with it.
+template <auto Member, int COUNT>
+Result<MemberType<Member>> read_mode_number(JsonReader& r) {
+    using Mode = MemberType<Member>;
+    auto n = read_u8(r);
+    if (!n) return n.error();
+    if (*n < COUNT) return static_cast<Mode>(*n);
+    static const Settings defaults;
+    return defaults.*Member;
+}
+
+// ---- writing one value of each stored form ----
+
+void write_unsigned(JsonWriter& w, uint64_t v) {
+    w.value_u64(v);
+}
+
+void write_f32(JsonWriter& w, float v) {
+    w.value_f32(v);
+}
+
+void write_bool(JsonWriter& w, bool v) {
+    w.value_bool(v);
 }
 
 void write_rgb(JsonWriter& w, Rgb c) {
@@ -211,18 +190,139 @@ void write_rgb(JsonWriter& w, Rgb c) {
     w.end_array();
 }
 
-// Writes all of `text` to `fd`, resuming after partial writes and interruptions.
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+void write_strings(JsonWriter& w, const std::vector<std::string>& list) {
+    w.begin_array();
+    for (const auto& text : list) w.value_string(text);
+    w.end_array();
 }
+
+void write_paths(JsonWriter& w, const std::vector<std::filesystem::path>& list) {
+    w.begin_array();
+    for (const auto& p : list) {
+        // A path that is not UTF-8 has no JSON form; losing it from the list is better than
+        // losing every other preference.
+        if (is_valid_utf8(p.native())) w.value_string(p.native());
+    }
+    w.end_array();
+}
+
+void write_brushes(JsonWriter& w, const std::vector<Brush>& list) {
+    w.begin_array();
+    for (const Brush& b : list) write_brush(w, b);
+    w.end_array();
+}
+
+void write_rgb_list(JsonWriter& w, const std::vector<Rgb>& list) {
+    w.begin_array();
+    for (const Rgb c : list) write_rgb(w, c);
+    w.end_array();
+}
+
+void write_size(JsonWriter& w, const std::array<uint32_t, 2>& size) {
+    w.begin_array();
+    w.value_u64(size[0]);
+    w.value_u64(size[1]);
+    w.end_array();
+}
+
+void write_lang(JsonWriter& w, uint8_t lang) {
+    if (lang < LANGUAGE_COUNT) {
+        w.value_string(language_variant_name(static_cast<Language>(lang)));
+    } else {
+        w.value_null();
+    }
+}
+
+void write_theme(JsonWriter& w, Theme theme) {
+    w.value_string(THEME_NAMES[std::min<size_t>(static_cast<size_t>(theme), 2)]);
+}
+
+void write_retouch(JsonWriter& w, RetouchMode mode) {
+    const auto i = static_cast<size_t>(mode);
+    w.value_string(RETOUCH_NAMES[i < RETOUCH_NAMES.size() ? i : 0]);
+}
+
+template <class Mode>
+void write_mode_number(JsonWriter& w, Mode mode) {
+    w.value_u64(static_cast<uint8_t>(mode));
+}
+
+void write_symmetry(JsonWriter& w, const Symmetry& sym) {
+    const auto mode = static_cast<size_t>(sym.mode);
+    if (mode == RADIAL) {
+        w.begin_object();
+        w.key("Radial");
+        w.value_u64(sym.radial_count);
+        w.end_object();
+    } else {
+        w.value_string(SYMMETRY_NAMES[mode < RADIAL ? mode : 0]);
+    }
+}
+
+// ---- the keys ----
+
+// One key of the file: its name and how its value is read into and written from the member.
+struct SettingsKey {
+    std::string_view key;
+    Status (*read)(JsonReader&, Settings&);
+    void (*write)(JsonWriter&, const Settings&);
+};
+
+// `Read` gives a value of exactly the member's type; `Write` takes it.
+template <auto Member, auto Read, auto Write>
+constexpr SettingsKey key(std::string_view name) {
+    return {name,
+            [](JsonReader& r, Settings& s) -> Status {
+                auto v = Read(r);
+                static_assert(std::is_same_v<decltype(v), Result<MemberType<Member>>>);
+                if (!v) return v.error();
+                s.*Member = std::move(*v);
+                return {};
+            },
+            [](JsonWriter& w, const Settings& s) { Write(w, s.*Member); }};
+}
+
+using S = Settings;
+
+// The file's keys in its order, which is the order of the Settings fields.
+constexpr std::array SETTINGS_TABLE = {
+    key<&S::lang, read_lang, write_lang>("lang"),
+    key<&S::theme, read_theme, write_theme>("theme"),
+    key<&S::recent, read_paths, write_paths>("recent"),
+    key<&S::brushes, read_brush_list, write_brushes>("brushes"),
+    key<&S::brush, read_u64, write_unsigned>("brush"),
+    key<&S::eraser, read_u64, write_unsigned>("eraser"),
+    key<&S::eraser_size, read_f32, write_f32>("eraser_size"),
+    key<&S::eraser_opacity, read_f32, write_f32>("eraser_opacity"),
+    key<&S::smudge_size, read_f32, write_f32>("smudge_size"),
+    key<&S::smudge_strength, read_f32, write_f32>("smudge_strength"),
+    key<&S::color, read_rgb, write_rgb>("color"),
+    key<&S::recent_colors, read_rgb_list, write_rgb_list>("recent_colors"),
+    key<&S::finger_paints, read_bool, write_bool>("finger_paints"),
+    key<&S::fill_tolerance, read_u8, write_unsigned>("fill_tolerance"),
+    key<&S::fill_all_layers, read_bool, write_bool>("fill_all_layers"),
+    key<&S::fill_gap, read_u32, write_unsigned>("fill_gap"),
+    key<&S::last_size, read_size, write_size>("last_size"),
+    key<&S::symmetry, read_symmetry, write_symmetry>("symmetry"),
+    key<&S::quickshape, read_bool, write_bool>("quickshape"),
+    key<&S::pressure_curve, read_f32, write_f32>("pressure_curve"),
+    key<&S::pick_layer_only, read_bool, write_bool>("pick_layer_only"),
+    key<&S::select_shape, read_mode_number<&S::select_shape, SELECT_SHAPE_COUNT>,
+        write_mode_number<SelectShape>>("select_shape"),
+    key<&S::wand_tolerance, read_u8, write_unsigned>("wand_tolerance"),
+    key<&S::retouch, read_retouch, write_retouch>("retouch"),
+    key<&S::retouch_size, read_f32, write_f32>("retouch_size"),
+    key<&S::retouch_strength, read_f32, write_f32>("retouch_strength"),
+    key<&S::fill_mode, read_mode_number<&S::fill_mode, FILL_MODE_COUNT>,
+        write_mode_number<FillMode>>("fill_mode"),
+    key<&S::known_presets, read_strings, write_strings>("known_presets"),
+};
+
+constexpr auto SETTINGS_KEYS = [] {
+    std::array<std::string_view, SETTINGS_TABLE.size()> names{};
+    for (size_t i = 0; i < names.size(); ++i) names[i] = SETTINGS_TABLE[i].key;
+    return names;
+}();
 
 }  // namespace
 
@@ -232,7 +332,8 @@ Result<Settings> read_settings(std::string_view bytes) {
     // Unknown keys may hold values of any depth; skipping them never recurses.
     JsonReader r(bytes, 0);
     Settings s;
-    if (Status st = read_record(r, SHAPE, [&](size_t i) { return read_field(r, s, i); }); !st) {
+    if (Status st = read_record(r, SHAPE, [&](size_t i) { return SETTINGS_TABLE[i].read(r, s); });
+        !st) {
         return st.error();
     }
     if (Status f = r.finish(); !f) return f.error();
@@ -242,89 +343,10 @@ Result<Settings> read_settings(std::string_view bytes) {
 std::string settings_json(const Settings& s) {
     JsonWriter w;
     w.begin_object();
-    w.key("lang");
-    if (s.lang < LANGUAGE_COUNT) {
-        w.value_string(language_variant_name(static_cast<Language>(s.lang)));
-    } else {
-        w.value_null();
+    for (const SettingsKey& k : SETTINGS_TABLE) {
+        w.key(k.key);
+        k.write(w, s);
     }
-    w.key("theme");
-    w.value_string(THEME_NAMES[std::min<size_t>(static_cast<size_t>(s.theme), 2)]);
-    w.key("recent");
-    w.begin_array();
-    for (const auto& p : s.recent) {
-        // A path that is not UTF-8 has no JSON form; losing it from the list is better than
-        // losing every other preference.
-        if (is_valid_utf8(p.native())) w.value_string(p.native());
-    }
-    w.end_array();
-    w.key("brushes");
-    w.begin_array();
-    for (const Brush& b : s.brushes) write_brush(w, b);
-    w.end_array();
-    w.key("brush");
-    w.value_u64(s.brush);
-    w.key("eraser");
-    w.value_u64(s.eraser);
-    w.key("eraser_size");
-    w.value_f32(s.eraser_size);
-    w.key("eraser_opacity");
-    w.value_f32(s.eraser_opacity);
-    w.key("smudge_size");
-    w.value_f32(s.smudge_size);
-    w.key("smudge_strength");
-    w.value_f32(s.smudge_strength);
-    w.key("color");
-    write_rgb(w, s.color);
-    w.key("recent_colors");
-    w.begin_array();
-    for (const Rgb c : s.recent_colors) write_rgb(w, c);
-    w.end_array();
-    w.key("finger_paints");
-    w.value_bool(s.finger_paints);
-    w.key("fill_tolerance");
-    w.value_u64(s.fill_tolerance);
-    w.key("fill_all_layers");
-    w.value_bool(s.fill_all_layers);
-    w.key("fill_gap");
-    w.value_u64(s.fill_gap);
-    w.key("last_size");
-    w.begin_array();
-    w.value_u64(s.last_size[0]);
-    w.value_u64(s.last_size[1]);
-    w.end_array();
-    w.key("symmetry");
-    const auto mode = static_cast<size_t>(s.symmetry.mode);
-    if (mode == RADIAL) {
-        w.begin_object();
-        w.key("Radial");
-        w.value_u64(s.symmetry.radial_count);
-        w.end_object();
-    } else {
-        w.value_string(SYMMETRY_NAMES[mode < RADIAL ? mode : 0]);
-    }
-    w.key("quickshape");
-    w.value_bool(s.quickshape);
-    w.key("pressure_curve");
-    w.value_f32(s.pressure_curve);
-    w.key("pick_layer_only");
-    w.value_bool(s.pick_layer_only);
-    w.key("select_shape");
-    w.value_u64(s.select_shape);
-    w.key("wand_tolerance");
-    w.value_u64(s.wand_tolerance);
-    w.key("retouch");
-    w.value_string(RETOUCH_NAMES[s.retouch < RETOUCH_NAMES.size() ? s.retouch : 0]);
-    w.key("retouch_size");
-    w.value_f32(s.retouch_size);
-    w.key("retouch_strength");
-    w.value_f32(s.retouch_strength);
-    w.key("fill_mode");
-    w.value_u64(s.fill_mode);
-    w.key("known_presets");
-    w.begin_array();
-    for (const auto& name : s.known_presets) w.value_string(name);
-    w.end_array();
     w.end_object();
     return w.take();
 }
@@ -349,24 +371,11 @@ Status write_settings_file(const std::filesystem::path& dir, const Settings& s) 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::string text = settings_json(s);
-    const std::filesystem::path tmp = dir / "settings.tmp";
-    const std::filesystem::path target = dir / "settings.json";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return Error{"cannot create settings.tmp: " + std::string(std::strerror(errno)), {}};
-    }
-    // The data must be on disk before the rename, or a crash could leave an empty settings.json.
-    int err = 0;
-    if (!write_all(fd, text) || ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        return Error{"cannot write settings.tmp: " + std::string(std::strerror(err)), {}};
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        return Error{"cannot replace settings.json: " + std::string(std::strerror(errno)), {}};
-    }
-    return {};
+    const DurableWrite how{dir / "settings.json", dir / "settings.tmp", 0644,
+                           AfterFailedRename::KeepTemporary};
+    return write_durably(how, [&](int fd) {
+        return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    });
 }
 
 void save_settings(const Settings& s) {

@@ -3,8 +3,9 @@
 // The start-up reads the file once (load_settings, then merge_builtin_presets); the interface
 // changes the record in memory only; save_settings writes it back at a few fixed moments:
 //   1. the whole text is built in memory;
-//   2. it is written to settings.tmp beside settings.json, flushed to disk and closed;
-//   3. settings.tmp is renamed onto settings.json, so the file is always the old or the new text.
+//   2. write_durably (durable_write.h) writes it to settings.tmp beside settings.json and renames
+//      that onto settings.json, so the file is always the old or the new text.
+// The keys of the file are one table in settings.cpp: key, member, how it is read and written.
 #pragma once
 
 #include <array>
@@ -16,7 +17,10 @@
 
 #include "engine/brush.h"
 #include "engine/document.h"
+#include "engine/fill.h"
 #include "engine/result.h"
+#include "engine/retouch.h"
+#include "engine/selection.h"
 #include "engine/symmetry.h"
 #include "ui/language.h"
 
@@ -48,19 +52,19 @@ struct Settings {
     bool quickshape = true;
     float pressure_curve = 1.0f;
     bool pick_layer_only = false;
-    uint8_t select_shape = 2;  // 0 rectangle, 1 ellipse, 2 lasso, 3 magic wand
+    SelectShape select_shape = SelectShape::Lasso;
     uint8_t wand_tolerance = 24;
-    // The Blur & liquify mode: 0 Blur, 1 Push, 2 TwirlRight, 3 TwirlLeft, 4 Pinch, 5 Expand.
-    uint8_t retouch = 0;
+    RetouchMode retouch = RetouchMode::Blur;  // the Blur & liquify mode
     float retouch_size = 60.0f;
     float retouch_strength = 0.6f;
-    uint8_t fill_mode = 0;                   // the fill tool's mode number
+    FillMode fill_mode = FillMode::Bucket;
     std::vector<std::string> known_presets;  // built-in preset names already merged
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // Reads the bytes of settings.json. Keys may be missing (defaults) or unknown (skipped); any
-// fault fails the whole read. The error text is for logs and tests only.
+// fault fails the whole read. A select_shape or fill_mode number past the known modes reads as
+// the default. The error text is for logs and tests only.
 Result<Settings> read_settings(std::string_view bytes);
 
 // The text of settings.json. Recent paths that are not UTF-8 can't be stored and are left out.

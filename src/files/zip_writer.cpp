@@ -3,9 +3,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "files/durable_write.h"
 
 namespace ivelorn {
 
@@ -82,21 +83,6 @@ Result<std::vector<uint8_t>> deflate_raw(std::span<const uint8_t> data, int leve
 }
 
 }  // namespace
-
-Status write_fully(int fd, const uint8_t* data, size_t len) {
-    while (len > 0) {
-        // Linux moves at most about 2 GiB in one call.
-        const ssize_t n = ::write(fd, data, std::min<size_t>(len, size_t{1} << 30));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Error{std::strerror(errno), {}};
-        }
-        if (n == 0) return Error{std::strerror(EIO), {}};
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return {};
-}
 
 ZipWriter::ZipWriter(int fd) : fd_(fd) {
     const off_t here = ::lseek(fd, 0, SEEK_CUR);

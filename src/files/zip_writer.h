@@ -49,8 +49,4 @@ class ZipWriter {
     std::vector<Entry> entries_;
 };
 
-// write(2) until every byte is out, retrying interrupted and partial writes; the system's
-// message on failure.
-Status write_fully(int fd, const uint8_t* data, size_t len);
-
 }  // namespace ivelorn

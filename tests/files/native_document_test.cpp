@@ -15,6 +15,7 @@
 
 #include "engine/layer_ops.h"
 #include "engine/parallel.h"
+#include "files/durable_write.h"
 #include "files/native_test_util.h"
 #include "files/png_decode.h"
 #include "files/png_encode.h"

@@ -96,6 +96,22 @@ TEST(OpenDocument, DispatchByExtension) {
     EXPECT_EQ(open_error(dir / "missing.png"), "read " + (dir / "missing.png").string());
 }
 
+// A dropped picture is recognised by its content when it is a PNG; anything else goes the way
+// opening would and fails there for now.
+TEST(LoadDroppedPicture, PngContentWhateverTheNameElseTheOpenRoad) {
+    TempDir dir;
+    test::write_file(dir / "photo.jpg", png_of(test::painted_image(5, 3, 2)));
+    auto png = load_dropped_picture(dir / "photo.jpg");
+    ASSERT_TRUE(png.ok()) << png.error().message;
+    EXPECT_EQ(png->width, 5u);
+    EXPECT_EQ(png->height, 3u);
+    EXPECT_EQ(png->pixels, test::painted_image(5, 3, 2).pixels);
+    test::write_file(dir / "text.png", bytes_of("no picture"));
+    EXPECT_EQ(load_dropped_picture(dir / "text.png").error().message,
+              "The image format could not be determined");
+    EXPECT_FALSE(load_dropped_picture(dir / "missing.png").ok());
+}
+
 TEST(OpenDocument, NativeFaults) {
     TempDir dir;
     const auto layer = [](const char* file) { return layer_json("L", file); };

@@ -396,12 +396,12 @@ TEST(Settings, EveryKeyReadsAndWritesBack) {
     s.quickshape = false;
     s.pressure_curve = 4.0f;
     s.pick_layer_only = true;
-    s.select_shape = 3;
+    s.select_shape = SelectShape::MagicWand;
     s.wand_tolerance = 0;
-    s.retouch = 5;
+    s.retouch = RetouchMode::Expand;
     s.retouch_size = 1.0f;
     s.retouch_strength = 0.25f;
-    s.fill_mode = 3;
+    s.fill_mode = FillMode::LassoFill;
     s.known_presets = {"Pencil", "Ink"};
     const std::string text = settings_json(s);
     EXPECT_NE(text.find("\"C:\\\\pictures\\\\\\\"q\\\".png\""), std::string::npos);
@@ -444,15 +444,50 @@ TEST(Settings, StoredForms) {
     EXPECT_EQ(read_settings("{}")->lang, LANG_SYSTEM);
 }
 
+// Numbers past the known modes read as the default: the tools index their tables with them.
+TEST(Settings, ModeNumbersPastTheKnownModesReadAsTheDefault) {
+    struct Case {
+        const char* text;
+        SelectShape shape;
+        FillMode fill;
+    };
+    const Case cases[] = {
+        {R"({"select_shape": 0, "fill_mode": 3})", SelectShape::Rectangle, FillMode::LassoFill},
+        {R"({"select_shape": 3, "fill_mode": 2})", SelectShape::MagicWand,
+         FillMode::RadialGradient},
+        {R"({"select_shape": 4, "fill_mode": 4})", SelectShape::Lasso, FillMode::Bucket},
+        {R"({"select_shape": 255, "fill_mode": 255})", SelectShape::Lasso, FillMode::Bucket},
+        {R"({"select_shape": 1, "fill_mode": 200})", SelectShape::Ellipse, FillMode::Bucket},
+    };
+    for (const Case& c : cases) {
+        auto s = read_settings(c.text);
+        ASSERT_TRUE(s.ok()) << c.text << ": " << s.error().message;
+        EXPECT_EQ(s->select_shape, c.shape) << c.text;
+        EXPECT_EQ(s->fill_mode, c.fill) << c.text;
+    }
+    // Still a u8: anything past a byte refuses the whole file, as for every other key.
+    EXPECT_FALSE(read_settings(R"({"select_shape": 256})").ok());
+    EXPECT_FALSE(read_settings(R"({"fill_mode": -1})").ok());
+    // The array form reads them the same way.
+    auto arr = read_settings(
+        "[null,\"Dark\",[],[],0,0,1,1,1,1,[0,0,0],[],true,0,true,0,[1,1],\"Off\",true,1,true,9,0,"
+        "\"Blur\",1,1,7,[]]");
+    ASSERT_TRUE(arr.ok()) << arr.error().message;
+    EXPECT_EQ(arr->select_shape, SelectShape::Lasso);
+    EXPECT_EQ(arr->fill_mode, FillMode::Bucket);
+}
+
 TEST(Settings, ValuesWithoutAStoredNameAreWrittenSafely) {
     Settings s;
     s.lang = LANG_SYSTEM;
     s.theme = static_cast<Theme>(7);
+    s.retouch = static_cast<RetouchMode>(9);
     s.eraser_opacity = std::numeric_limits<float>::quiet_NaN();
     s.retouch_size = std::numeric_limits<float>::infinity();
     const std::string text = settings_json(s);
     EXPECT_NE(text.find("\"lang\": null,"), std::string::npos);
     EXPECT_NE(text.find("\"theme\": \"System\","), std::string::npos);
+    EXPECT_NE(text.find("\"retouch\": \"Blur\","), std::string::npos);
     EXPECT_EQ(text.find("null,\n  \"smudge_size\""), std::string::npos);
     auto back = read_settings(text);
     ASSERT_TRUE(back.ok()) << back.error().message;

@@ -1,0 +1,89 @@
+#include "files/durable_write.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace ivelorn {
+namespace {
+
+Error system_error(int err) {
+    return Error{std::strerror(err), {}};
+}
+
+// 0 or the errno of fsync.
+int fsync_errno(int fd) {
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+void sync_folder_of(const std::filesystem::path& target) {
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync_errno(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+Status write_fully(int fd, const uint8_t* data, size_t len) {
+    while (len > 0) {
+        // Linux moves at most about 2 GiB in one call.
+        const ssize_t n = ::write(fd, data, std::min<size_t>(len, size_t{1} << 30));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error(errno);
+        }
+        if (n == 0) return system_error(EIO);
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+    return {};
+}
+
+Status write_durably(const DurableWrite& how, const std::function<Status(int fd)>& fill) {
+    const char* tmp = how.temporary.c_str();
+    const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, how.mode);
+    if (fd < 0) return system_error(errno).wrap("cannot write " + how.temporary.string());
+    Status written;
+    try {
+        written = fill(fd);
+    } catch (const std::bad_alloc&) {
+        written = Error{"out of memory", {}};
+    }
+    if (written) {
+        if (const int err = fsync_errno(fd)) written = system_error(err);
+    }
+    // After an interrupted close the descriptor is gone on Linux; never retry it.
+    if (::close(fd) != 0 && errno != EINTR && written) written = system_error(errno);
+    if (!written) {
+        ::unlink(tmp);
+        return written;
+    }
+    if (::rename(tmp, how.target.c_str()) != 0) {
+        const int err = errno;
+        if (how.after_failed_rename == AfterFailedRename::RemoveTemporary) ::unlink(tmp);
+        return system_error(err);
+    }
+    sync_folder_of(how.target);
+    return {};
+}
+
+std::filesystem::path save_temp_path(const std::filesystem::path& target) {
+    static std::atomic<uint64_t> counter{0};
+    std::filesystem::path tmp = target;
+    tmp.replace_extension("ivelorn-tmp");
+    tmp += "-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1) + 1);
+    return tmp;
+}
+
+}  // namespace ivelorn

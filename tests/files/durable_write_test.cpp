@@ -1,0 +1,180 @@
+#include "files/durable_write.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/export.h"
+#include "files/native_document.h"
+#include "files/native_test_util.h"
+#include "files/settings.h"
+
+namespace ivelorn {
+namespace {
+
+// What this test program's fsync saw while it was watching: 'f' for a file, 'd' for a folder.
+struct FsyncWatch {
+    bool watching = false;
+    bool fail_files = false;  // a file's flush fails with EIO, as on a failing disk
+    std::string flushed;
+};
+FsyncWatch g_fsync;
+
+}  // namespace
+}  // namespace ivelorn
+
+// The program's own fsync takes the place of the C library's for everything linked into it, the
+// files library included; it passes every call on unless a test is watching.
+extern "C" int fsync(int fd) {
+    using ivelorn::g_fsync;
+    if (g_fsync.watching) {
+        struct stat st {};
+        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        g_fsync.flushed += folder ? 'd' : 'f';
+        if (g_fsync.fail_files && !folder) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+namespace ivelorn {
+namespace {
+
+using test::TempDir;
+
+struct Watch {
+    explicit Watch(bool fail_files) { g_fsync = {true, fail_files, {}}; }
+    ~Watch() { g_fsync = {}; }
+};
+
+size_t entries(const std::filesystem::path& dir) {
+    return size_t(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+// Every writer of the program, each replacing one file in `dir`.
+struct Writer {
+    const char* what;
+    const char* file;
+    std::function<Status(const std::filesystem::path& dir)> write;
+};
+
+const Writer& writer(size_t i) {
+    static const Document doc = document_new(16, 16);
+    static const Writer writers[] = {
+        {"settings", "settings.json",
+         [](const std::filesystem::path& dir) { return write_settings_file(dir, Settings{}); }},
+        {"document", "d.ivelorn",
+         [](const std::filesystem::path& dir) { return save_document(doc, dir / "d.ivelorn"); }},
+        {"export", "p.png",
+         [](const std::filesystem::path& dir) { return export_file(doc, dir / "p.png"); }},
+        {"bytes", "shot.png",
+         [](const std::filesystem::path& dir) {
+             const std::vector<uint8_t> bytes{1, 2, 3};
+             return write_file_replacing(dir / "shot.png", bytes);
+         }},
+    };
+    return writers[i];
+}
+constexpr size_t WRITERS = 4;
+
+// The same steps for every writer: the new file is flushed, then the folder holding its name.
+TEST(DurableWrite, EveryWriterFlushesTheFileThenItsFolder) {
+    for (size_t i = 0; i < WRITERS; ++i) {
+        const Writer& w = writer(i);
+        TempDir dir;
+        test::write_file(dir / w.file, {'o', 'l', 'd'});
+        Watch watch(false);
+        ASSERT_TRUE(w.write(dir.path).ok()) << w.what;
+        EXPECT_EQ(g_fsync.flushed, "fd") << w.what;
+        EXPECT_NE(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'})) << w.what;
+        EXPECT_EQ(entries(dir.path), 1u) << w.what;
+    }
+}
+
+// A write that cannot be known complete never replaces the old file and leaves nothing behind.
+TEST(DurableWrite, AFailedFlushKeepsTheOldFileForEveryWriter) {
+    for (size_t i = 0; i < WRITERS; ++i) {
+        const Writer& w = writer(i);
+        TempDir dir;
+        test::write_file(dir / w.file, {'o', 'l', 'd'});
+        Watch watch(true);
+        const Status s = w.write(dir.path);
+        ASSERT_FALSE(s.ok()) << w.what;
+        EXPECT_EQ(s.error().message, std::strerror(EIO)) << w.what;
+        EXPECT_EQ(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'})) << w.what;
+        EXPECT_EQ(entries(dir.path), 1u) << w.what;
+    }
+}
+
+std::vector<uint8_t> bytes_of(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+Status write_text(const DurableWrite& how, std::string_view text) {
+    return write_durably(how, [&](int fd) {
+        return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    });
+}
+
+TEST(DurableWrite, ReplacesTheTargetWithTheMode) {
+    TempDir dir;
+    test::write_file(dir / "t", bytes_of("old and longer"));
+    const mode_t old_mask = ::umask(022);
+    ASSERT_TRUE(write_text({dir / "t", dir / "t.tmp", 0640}, "new").ok());
+    ::umask(old_mask);
+    EXPECT_EQ(test::read_file(dir / "t"), bytes_of("new"));
+    EXPECT_EQ(std::filesystem::status(dir / "t").permissions(),
+              std::filesystem::perms(0640) & ~std::filesystem::perms(022));
+    EXPECT_EQ(entries(dir.path), 1u);
+}
+
+TEST(DurableWrite, AFailedFillRemovesTheTemporaryAndReportsItsError) {
+    TempDir dir;
+    test::write_file(dir / "t", bytes_of("old"));
+    const Status s = write_durably({dir / "t", dir / "t.tmp"}, [](int fd) {
+        (void)write_fully(fd, reinterpret_cast<const uint8_t*>("half"), 4);
+        return Status(Error{"encoder gave up", {}});
+    });
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message, "encoder gave up");
+    EXPECT_EQ(test::read_file(dir / "t"), bytes_of("old"));
+    EXPECT_EQ(entries(dir.path), 1u);
+}
+
+TEST(DurableWrite, AnUncreatableTemporaryIsNamed) {
+    TempDir dir;
+    const auto tmp = dir / "missing" / "t.tmp";
+    const Status s = write_text({dir / "missing" / "t", tmp}, "new");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message, "cannot write " + tmp.string());
+    EXPECT_EQ(s.error().causes, std::vector<std::string>{std::strerror(ENOENT)});
+}
+
+// A target that cannot be replaced (a non-empty folder): the complete new content stays in the
+// temporary file or goes, as the caller chose; the target is untouched either way.
+TEST(DurableWrite, AFailedRenameKeepsOrRemovesTheTemporary) {
+    for (const auto after :
+         {AfterFailedRename::KeepTemporary, AfterFailedRename::RemoveTemporary}) {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "busy" / "inside");
+        EXPECT_FALSE(write_text({dir / "busy", dir / "busy.tmp", 0666, after}, "new").ok());
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "busy" / "inside"));
+        if (after == AfterFailedRename::KeepTemporary) {
+            EXPECT_EQ(test::read_file(dir / "busy.tmp"), bytes_of("new"));
+        } else {
+            EXPECT_EQ(entries(dir.path), 1u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ivelorn
