@@ -24,13 +24,17 @@ int fsync_errno(int fd) {
     return 0;
 }
 
-void sync_folder_of(const std::filesystem::path& target) {
+// Filesystems that cannot sync a folder say EINVAL; there is nothing more to do on them. Any
+// other failure means the new name may not survive a crash, and the caller hears of it.
+Status sync_folder_of(const std::filesystem::path& target) {
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync_errno(fd);
+    if (fd < 0) return system_error(errno);
+    const int err = fsync_errno(fd);
     ::close(fd);
+    if (err != 0 && err != EINVAL) return system_error(err);
+    return {};
 }
 
 }  // namespace
@@ -74,8 +78,7 @@ Status write_durably(const DurableWrite& how, const std::function<Status(int fd)
         if (how.after_failed_rename == AfterFailedRename::RemoveTemporary) ::unlink(tmp);
         return system_error(err);
     }
-    sync_folder_of(how.target);
-    return {};
+    return sync_folder_of(how.target);
 }
 
 std::filesystem::path save_temp_path(const std::filesystem::path& target) {

@@ -9,8 +9,9 @@
 //    file and leaves the target as it was.
 // 4. Rename the temporary file over the target (atomic). When the rename fails, the complete new
 //    content stays in the temporary file or is removed, as the caller chose.
-// 5. Flush the folder so that the new name itself survives a crash. The target is replaced by
-//    then, so a folder that cannot be flushed is no failure of the write.
+// 5. Flush the folder so that the new name itself survives a crash. A failure here is reported
+//    (the target holds the new content, but it may not survive a crash); filesystems that cannot
+//    flush a folder at all are no failure.
 #pragma once
 
 #include <sys/types.h>
