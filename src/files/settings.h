@@ -18,7 +18,7 @@
 #include "engine/document.h"
 #include "engine/result.h"
 #include "engine/symmetry.h"
-#include "ui/language.h"
+#include "files/language.h"
 
 namespace ivelorn {
 
