@@ -8,6 +8,7 @@
 #include "app/frame_steps.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
+#include "ui/repaint.h"
 
 namespace ivelorn {
 namespace {
@@ -107,6 +108,7 @@ void app_update(App& app, platform::WindowShell& shell, std::span<const platform
     focus_ring(app, shell);
     saving_label(app, shell);
     if (qa_active(app.qa)) qa_step(app, shell, events);
+    hand_over_repaint(ui_repaint_request(), shell);
 }
 
 void app_on_exit(App& app) {

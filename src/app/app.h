@@ -9,7 +9,8 @@
 //   9. keyboard shortcuts (when no widget has keyboard focus);
 //  10. lay out the screen: the home screen, or the workspace around the canvas;
 //  11-14. the adjustment and canvas-size dialogs, the reference window, the close question;
-//  15. the status toast;  16. the focus ring;  17. the "Saving…" label;  18. one QA step.
+//  15. the status toast;  16. the focus ring;  17. the "Saving…" label;  18. one QA step;
+//  19. hand the interface's repaint wish (an animation, a timed tooltip) to the window.
 #pragma once
 
 #include <atomic>
@@ -25,11 +26,11 @@
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
 #include "app/workers.h"
+#include "files/language.h"
 #include "files/settings.h"
 #include "platform/dark_mode.h"
 #include "platform/raw_input.h"
 #include "platform/window_shell.h"
-#include "ui/language.h"
 #include "ui/theme.h"
 
 namespace ivelorn {

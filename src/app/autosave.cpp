@@ -19,7 +19,7 @@
 #include "app/frame_steps.h"
 #include "files/formats.h"
 #include "files/settings.h"
-#include "platform/logging.h"
+#include "os/logging.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
@@ -153,7 +153,7 @@ void maybe_autosave(App& app, double now) {
     } catch (...) {
         // No thread: try again at the next opportunity rather than never.
         app.autosave_busy->store(false);
-        platform::log_target("ivelorn::gui").warn("autosave: {}", THREAD_START_FAILED);
+        os::log_target("ivelorn::gui").warn("autosave: {}", THREAD_START_FAILED);
     }
 }
 

@@ -9,7 +9,7 @@
 #include "app/autosave.h"
 #include "app/frame_steps.h"
 #include "app/workspace/canvas_input.h"
-#include "app/workspace/gl_textures.h"
+#include "ui/gl_textures.h"
 
 namespace ivelorn {
 namespace {

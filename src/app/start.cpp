@@ -9,12 +9,13 @@
 
 #include "app/launch_args.h"
 #include "app/shell_app.h"
+#include "files/language.h"
 #include "files/settings.h"
+#include "os/logging.h"
+#include "os/relaunch.h"
 #include "platform/gpu_backend.h"
-#include "platform/logging.h"
-#include "platform/relaunch.h"
 #include "platform/window_shell.h"
-#include "ui/language.h"
+#include "ui/i18n.h"
 
 namespace ivelorn {
 namespace {
@@ -43,13 +44,13 @@ Settings read_start_settings() {
 // Runs this program again on the software renderer and ends with its exit status; returns the
 // window loop's error when that cannot be done.
 int gpu_fallback(const Error& error, char** argv, int argc) {
-    platform::log_target("ivelorn::gui")
+    os::log_target("ivelorn::gui")
         .warn("GPU backend failed ({}); relaunching with software", display_text(error));
-    const Result<std::string> exe = platform::current_executable();
+    const Result<std::string> exe = os::current_executable();
     if (!exe) return fail_with(error);
     const std::vector<std::string> args(argv, argv + argc);
-    const Result<int> status = platform::run_and_wait(*exe, args, platform::GPU_BACKEND_VAR,
-                                                      platform::GPU_BACKEND_SOFTWARE);
+    const Result<int> status =
+        os::run_and_wait(*exe, args, platform::GPU_BACKEND_VAR, platform::GPU_BACKEND_SOFTWARE);
     if (!status) return fail_with(error);
     // At once: this copy's half-started window system has nothing left to tidy up.
     spdlog::default_logger()->flush();
@@ -69,7 +70,7 @@ std::string error_report(const Error& error) {
 }
 
 int run_program(int argc, char** argv) {
-    platform::install_logger();
+    os::install_logger();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     const Command command = parse_command_line(args);

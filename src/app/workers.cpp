@@ -12,7 +12,7 @@
 #include "files/export.h"
 #include "files/native_document.h"
 #include "files/settings.h"
-#include "platform/logging.h"
+#include "os/logging.h"
 
 namespace ivelorn {
 namespace {
@@ -62,14 +62,14 @@ void autosave_worker(AutosaveJob job) {
         const std::filesystem::path path = recovery_path();
         Status s = save_document(job.document, path);
         if (!s) {
-            platform::log_target("ivelorn::gui").warn("autosave: {}", s.error().message);
+            os::log_target("ivelorn::gui").warn("autosave: {}", s.error().message);
         } else if (job.generation && job.generation->load() != job.generation_at_start) {
             // The recovery file was deleted while this one was written: it must not come back.
             std::filesystem::remove(path, ec);
         }
     } catch (...) {
         try {
-            platform::log_target("ivelorn::gui").warn("autosave: {}", current_exception_text());
+            os::log_target("ivelorn::gui").warn("autosave: {}", current_exception_text());
         } catch (...) {
         }
     }

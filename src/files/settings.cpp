@@ -12,7 +12,7 @@
 #include "files/durable_write.h"
 #include "files/file_extension.h"
 #include "files/json.h"
-#include "platform/paths.h"
+#include "os/paths.h"
 
 namespace ivelorn {
 
@@ -353,8 +353,8 @@ std::string settings_json(const Settings& s) {
 
 std::filesystem::path config_dir() {
     if (const char* dir = std::getenv("IVELORN_CONFIG_DIR")) return std::filesystem::path(dir);
-    if (auto base = platform::roaming_app_data_dir()) return *base / "Ivelorn";
-    return platform::private_temp_dir() / "Ivelorn";
+    if (auto base = os::roaming_app_data_dir()) return *base / "Ivelorn";
+    return os::private_temp_dir() / "Ivelorn";
 }
 
 Settings load_settings(const std::filesystem::path& dir) {

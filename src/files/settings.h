@@ -22,7 +22,7 @@
 #include "engine/retouch.h"
 #include "engine/selection.h"
 #include "engine/symmetry.h"
-#include "ui/language.h"
+#include "files/language.h"
 
 namespace ivelorn {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/logging.h"
+#include "os/logging.h"
 
 namespace ivelorn::platform {
 namespace {
@@ -102,7 +102,7 @@ void system_font_database() {
         if (FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication)) faces += set->nfont;
         const auto elapsed =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-        log_target(LOG_TARGET)
+        os::log_target(LOG_TARGET)
             .info("Loaded {} system font faces in {:.1f} ms", faces, elapsed.count());
     });
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/logging.h"
+#include "os/logging.h"
 
 namespace ivelorn::platform {
 
@@ -534,7 +534,7 @@ gboolean on_render(GtkGLArea*, GdkGLContext*, gpointer data) {
     s.frame_time = now;
     give_imgui(s.fed);
 
-    spdlog::logger& input_log = log_target("ivelorn::input");
+    spdlog::logger& input_log = os::log_target("ivelorn::input");
     if (input_log.should_log(spdlog::level::debug)) {
         for (const RawEvent& e : events) input_log.debug("{}", describe_event(e));
     }

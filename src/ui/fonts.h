@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/language.h"
 #include "platform/font_lookup.h"
-#include "ui/language.h"
 #include "ui/text_styles.h"
 
 namespace ivelorn {

@@ -33,6 +33,7 @@ static_assert(table_is_complete());
 using TranslationMap = std::unordered_map<std::string_view, const TranslationRow*>;
 
 std::atomic<bool> g_map_built{false};
+Language g_current = Language::En;
 
 const TranslationMap& translation_map() {
     // A function-local static is initialised exactly once even if two threads race here.
@@ -77,6 +78,13 @@ bool parse_index(std::string_view text, uint64_t& index) {
 }
 
 }  // namespace
+
+Language current_language() {
+    return g_current;
+}
+void set_current_language(Language lang) {
+    g_current = lang;
+}
 
 std::span<const TranslationRow> translation_table() {
     return TABLE;

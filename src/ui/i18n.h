@@ -17,9 +17,13 @@
 #include <type_traits>
 
 #include "engine/document.h"
-#include "ui/language.h"
+#include "files/language.h"
 
 namespace ivelorn {
+
+// The language every translated text follows. Written only on the main thread.
+Language current_language();
+void set_current_language(Language lang);
 
 // One row of the translation table: the English key, then the nine translations, in Language order.
 using TranslationRow = std::array<std::string_view, LANGUAGE_COUNT>;

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
+#include "files/language.h"
 #include "platform/dark_mode.h"
-#include "ui/language.h"
 
 namespace ivelorn {
 

@@ -76,22 +76,22 @@ TEST(ToolFacts, EveryToolHasOneRowWithItsOwnKeyAndWord) {
 TEST(ToolGesture, PressDragReleaseByTool) {
     const struct {
         Tool tool;
-        uint8_t fill_mode;
+        FillMode fill_mode;
         bool taken;              // the press is owned by the mouse
         size_t undo_while_held;  // undo snapshots between press and release
         bool live;               // a stroke is live after the drag
         size_t undo_after;       // undo snapshots after the release
         bool changed;            // modified set and revision counted once
     } cases[] = {
-        {Tool::Brush, 0, true, 1, true, 1, true},
-        {Tool::Eraser, 0, true, 1, true, 1, true},
-        {Tool::Fill, 0, false, 0, false, 0, false},
-        {Tool::Fill, 1, false, 0, false, 0, false},  // the gradient mode
-        {Tool::Picker, 0, false, 0, false, 0, false},
-        {Tool::Smudge, 0, false, 0, false, 0, false},
-        {Tool::Transform, 0, false, 0, false, 0, false},
-        {Tool::Select, 0, true, 0, false, 0, false},
-        {Tool::Retouch, 0, false, 0, false, 0, false},
+        {Tool::Brush, FillMode::Bucket, true, 1, true, 1, true},
+        {Tool::Eraser, FillMode::Bucket, true, 1, true, 1, true},
+        {Tool::Fill, FillMode::Bucket, false, 0, false, 0, false},
+        {Tool::Fill, FillMode::LinearGradient, false, 0, false, 0, false},  // the gradient mode
+        {Tool::Picker, FillMode::Bucket, false, 0, false, 0, false},
+        {Tool::Smudge, FillMode::Bucket, false, 0, false, 0, false},
+        {Tool::Transform, FillMode::Bucket, false, 0, false, 0, false},
+        {Tool::Select, FillMode::Bucket, true, 0, false, 0, false},
+        {Tool::Retouch, FillMode::Bucket, false, 0, false, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(tool_facts(c.tool).qa_name);

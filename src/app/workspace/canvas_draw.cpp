@@ -1,16 +1,14 @@
 #include "app/workspace/canvas_draw.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "app/app.h"
 #include "app/layer_actions.h"
-#include "app/workspace/gl_textures.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "engine/numeric.h"
+#include "ui/gl_textures.h"
 
 namespace ivelorn {
 namespace {
@@ -50,11 +48,6 @@ ViewRect bounds_within(const Quad& q, const ViewRect& clip) {
     }
     return {std::max(b.x0, clip.x0), std::max(b.y0, clip.y0), std::min(b.x1, clip.x1),
             std::min(b.y1, clip.y1)};
-}
-
-// Sets premultiplied blending for the tile quads that follow in the draw list.
-void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
-    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void draw_flat(ImDrawList* list, const FlatQuad& q) {

@@ -9,10 +9,10 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
-#include "app/workspace/gl_textures.h"
 #include "app/workspace/tool_input.h"
 #include "engine/numeric.h"
-#include "platform/logging.h"
+#include "os/logging.h"
+#include "ui/gl_textures.h"
 
 namespace ivelorn {
 namespace {
@@ -359,7 +359,7 @@ void canvas_view(App& app, platform::WindowShell& shell,
 
     if (repaint.now) shell.repaint();
     if (repaint.after) shell.repaint_after(*repaint.after);
-    auto& log = platform::log_target("ivelorn::gui");
+    auto& log = os::log_target("ivelorn::gui");
     if (log.should_log(spdlog::level::debug)) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)

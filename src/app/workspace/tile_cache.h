@@ -18,27 +18,13 @@
 
 #include "engine/document.h"
 #include "engine/tile.h"
+#include "ui/texture_service.h"
 
 namespace ivelorn {
 
 struct Stroke;
 
 inline constexpr uint32_t MAX_TILE_LOD = 4;
-
-// Where tile textures live: the GPU in the program, a recorder in tests.
-class TextureService {
-  public:
-    virtual ~TextureService() = default;
-    // A new texture of premultiplied RGBA8 pixels (linear filtering, clamped edges, no mipmaps);
-    // returns its id (never 0).
-    virtual uint64_t create(const std::string& name, uint32_t width, uint32_t height,
-                            const uint8_t* pixels) = 0;
-    // Replaces every pixel of a texture of the same size.
-    virtual void update(uint64_t id, uint32_t width, uint32_t height, const uint8_t* pixels) = 0;
-    // Gives the texture back. A renderer may still draw it in the frame being built, so the
-    // service frees it only once that frame is on the screen.
-    virtual void release(uint64_t id) = 0;
-};
 
 struct TileTexture {
     uint64_t id = 0;

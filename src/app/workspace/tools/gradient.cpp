@@ -6,10 +6,7 @@
 namespace ivelorn {
 
 bool gradient_fill_mode(const Settings& s) {
-    constexpr uint8_t LINEAR_GRADIENT = 1;
-    constexpr uint8_t RADIAL_GRADIENT = 2;
-    const auto mode = static_cast<uint8_t>(s.fill_mode);
-    return mode == LINEAR_GRADIENT || mode == RADIAL_GRADIENT;
+    return s.fill_mode == FillMode::LinearGradient || s.fill_mode == FillMode::RadialGradient;
 }
 
 // The gradient's press, its drag and its preview come with the gradient tool.

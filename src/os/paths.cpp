@@ -1,4 +1,4 @@
-#include "platform/paths.h"
+#include "os/paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 
 std::optional<std::filesystem::path> roaming_app_data_dir() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
@@ -33,4 +33,4 @@ std::filesystem::path private_temp_dir() {
     return dir;
 }
 
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

@@ -1,4 +1,4 @@
-// The interface language and colour-scheme choices, and the process-wide current language.
+// The interface language and colour-scheme choices, as settings store them.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,6 @@ inline constexpr int LANGUAGE_COUNT = 10;
 inline constexpr uint8_t LANG_SYSTEM = 255;
 
 enum class Theme : uint8_t { Dark, Light, System };
-
-// The language every translated text follows. Written only on the main thread.
-Language current_language();
-void set_current_language(Language lang);
 
 // The language to show for a lang setting (a Language value, or 255 for the system's choice).
 Language system_language(uint8_t lang_setting);

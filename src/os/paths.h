@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 
 // The per-user application-data folder: $XDG_CONFIG_HOME, else $HOME/.config; none when neither
 // can be found (an unset or relative XDG value is ignored, as the XDG rules say).
@@ -15,4 +15,4 @@ std::optional<std::filesystem::path> roaming_app_data_dir();
 // plant or read our files.
 std::filesystem::path private_temp_dir();
 
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

@@ -1,27 +1,24 @@
-#include "ui/language.h"
+#include "files/language.h"
 
 #include <array>
 #include <string>
 
-#include "platform/locale.h"
+#include "os/locale.h"
 
 namespace ivelorn {
 namespace {
 
-Language g_current = Language::En;
-
 constexpr std::array<std::string_view, LANGUAGE_COUNT> VARIANT_NAMES = {
     "En", "Ko", "Ja", "ZhHans", "ZhHant", "De", "Es", "Fr", "It", "Pt"};
 constexpr std::array<std::string_view, LANGUAGE_COUNT> DISPLAY_NAMES = {
-    "English",  "한국어",  "日本語",   "简体中文", "繁體中文",
+    "English", "한국어",  "日本語",   "简体中文", "繁體中文",
     "Deutsch", "Español", "Français", "Italiano", "Português (Brasil)"};
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 }  // namespace
-
-Language current_language() { return g_current; }
-void set_current_language(Language lang) { g_current = lang; }
 
 Language language_from_locale(std::string_view name) {
     while (!name.empty() && is_space(name.front())) name.remove_prefix(1);
@@ -52,7 +49,7 @@ Language language_from_locale(std::string_view name) {
 Language system_language(uint8_t lang_setting) {
     if (lang_setting < LANGUAGE_COUNT) return static_cast<Language>(lang_setting);
     // "C" and "POSIX" have no two-letter primary tag and so give English.
-    return language_from_locale(platform::user_locale_name());
+    return language_from_locale(os::user_locale_name());
 }
 
 std::string_view language_variant_name(Language lang) {

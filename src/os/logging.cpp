@@ -1,4 +1,4 @@
-#include "platform/logging.h"
+#include "os/logging.h"
 
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 namespace {
 
 std::string_view trim(std::string_view s) {
@@ -134,4 +134,4 @@ spdlog::logger& log_target(std::string_view target) {
     return *r.loggers.emplace(std::string(target), std::move(logger)).first->second;
 }
 
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

@@ -1,8 +1,8 @@
-#include "platform/locale.h"
+#include "os/locale.h"
 
 #include <cstdlib>
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 
 std::string user_locale_name() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -12,4 +12,4 @@ std::string user_locale_name() {
     return {};
 }
 
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

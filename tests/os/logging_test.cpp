@@ -1,8 +1,8 @@
-#include "platform/logging.h"
+#include "os/logging.h"
 
 #include <gtest/gtest.h>
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 namespace {
 
 using spdlog::level::level_enum;
@@ -51,4 +51,4 @@ TEST(LogTarget, GivesOneLoggerPerTarget) {
 }
 
 }  // namespace
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

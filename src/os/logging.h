@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 
 inline constexpr const char* LOG_FILTER_VAR = "IVELORN_LOG";
 inline constexpr const char* LOG_STYLE_VAR = "IVELORN_LOG_STYLE";
@@ -44,4 +44,4 @@ void install_logger();
 // The logger of one target, made on first use. Thread-safe.
 spdlog::logger& log_target(std::string_view target);
 
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

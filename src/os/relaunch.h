@@ -7,7 +7,7 @@
 
 #include "engine/result.h"
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 
 // The path of the running executable.
 Result<std::string> current_executable();
@@ -18,4 +18,4 @@ Result<std::string> current_executable();
 Result<int> run_and_wait(const std::string& exe, const std::vector<std::string>& args,
                          std::string_view name, std::string_view value);
 
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

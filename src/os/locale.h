@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 
 // The first non-empty of LC_ALL, LC_MESSAGES and LANG (e.g. "ko_KR.UTF-8"); "" when none is set.
 std::string user_locale_name();
 
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

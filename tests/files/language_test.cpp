@@ -1,4 +1,4 @@
-#include "ui/language.h"
+#include "files/language.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,26 @@ TEST(LanguageFromLocale, Table) {
         const char* locale;
         Language want;
     } cases[] = {
-        {"ko-KR", Language::Ko},       {"zh-TW", Language::ZhHant},  {"zh-HK", Language::ZhHant},
-        {"zh-MO", Language::ZhHant},   {"zh-Hant-CN", Language::ZhHant},
-        {"zh-CN", Language::ZhHans},   {"zh-SG", Language::ZhHans},  {"zh_CN.UTF-8", Language::ZhHans},
-        {"zh_TW.UTF-8", Language::ZhHant}, {"pt-PT", Language::Pt},  {"es_ES.UTF-8", Language::Es},
-        {"de_DE@euro", Language::De},  {"  JA_jp  ", Language::Ja},  {"fr", Language::Fr},
-        {"it_IT", Language::It},       {"en-US", Language::En},      {"fil-PH", Language::En},
-        {"", Language::En},            {"C", Language::En},          {"POSIX", Language::En},
+        {"ko-KR", Language::Ko},
+        {"zh-TW", Language::ZhHant},
+        {"zh-HK", Language::ZhHant},
+        {"zh-MO", Language::ZhHant},
+        {"zh-Hant-CN", Language::ZhHant},
+        {"zh-CN", Language::ZhHans},
+        {"zh-SG", Language::ZhHans},
+        {"zh_CN.UTF-8", Language::ZhHans},
+        {"zh_TW.UTF-8", Language::ZhHant},
+        {"pt-PT", Language::Pt},
+        {"es_ES.UTF-8", Language::Es},
+        {"de_DE@euro", Language::De},
+        {"  JA_jp  ", Language::Ja},
+        {"fr", Language::Fr},
+        {"it_IT", Language::It},
+        {"en-US", Language::En},
+        {"fil-PH", Language::En},
+        {"", Language::En},
+        {"C", Language::En},
+        {"POSIX", Language::En},
         {"C.UTF-8", Language::En},
     };
     for (const Case& c : cases) EXPECT_EQ(language_from_locale(c.locale), c.want) << c.locale;

@@ -1,4 +1,4 @@
-#include "platform/relaunch.h"
+#include "os/relaunch.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace ivelorn::platform {
+namespace ivelorn::os {
 
 Result<std::string> current_executable() {
     std::string path(4096, '\0');
@@ -50,4 +50,4 @@ Result<int> run_and_wait(const std::string& exe, const std::vector<std::string>&
     return Error{"cannot read the exit status of " + exe, {}};
 }
 
-}  // namespace ivelorn::platform
+}  // namespace ivelorn::os

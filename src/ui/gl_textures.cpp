@@ -1,4 +1,4 @@
-#include "app/workspace/gl_textures.h"
+#include "ui/gl_textures.h"
 
 #include <epoxy/gl.h>
 
@@ -60,6 +60,10 @@ const std::shared_ptr<TextureService>& gl_texture_service() {
 
 void collect_released_textures() {
     instance()->collect();
+}
+
+void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 }  // namespace ivelorn
