@@ -6,31 +6,19 @@
 
 #include "app/app.h"
 #include "app/workspace/tool_input.h"
+#include "app/pointer_events_test_util.h"
 
 namespace ivelorn {
 namespace {
 
-using platform::PointerButton;
-using platform::PointerMoved;
 using platform::RawEvent;
 using platform::Touch;
 using platform::TouchPhase;
 
 const ViewRect RECT{0, 0, 800, 600};
 
-RawEvent moved(float x, float y) {
-    PointerMoved e;
-    e.x = x;
-    e.y = y;
-    return e;
-}
-RawEvent button(bool pressed, float x, float y) {
-    PointerButton e;
-    e.pressed = pressed;
-    e.x = x;
-    e.y = y;
-    return e;
-}
+using test::button;
+using test::moved;
 RawEvent down(float x, float y) {
     return button(true, x, y);
 }

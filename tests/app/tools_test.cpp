@@ -7,31 +7,19 @@
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/pointer_events_test_util.h"
 
 namespace ivelorn {
 namespace {
 
-using platform::PointerButton;
-using platform::PointerMoved;
 using platform::RawEvent;
 
 const ViewRect RECT{0, 0, 800, 600};
 constexpr Tool ALL_TOOLS[] = {Tool::Brush,  Tool::Eraser,    Tool::Fill,   Tool::Picker,
                               Tool::Smudge, Tool::Transform, Tool::Select, Tool::Retouch};
 
-RawEvent moved(float x, float y) {
-    PointerMoved e;
-    e.x = x;
-    e.y = y;
-    return e;
-}
-RawEvent button(bool pressed, float x, float y) {
-    PointerButton e;
-    e.pressed = pressed;
-    e.x = x;
-    e.y = y;
-    return e;
-}
+using test::button;
+using test::moved;
 
 void run(App& app, std::vector<RawEvent> events) {
     CanvasFrame f;

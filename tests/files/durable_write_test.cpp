@@ -24,6 +24,7 @@ struct FsyncWatch {
     bool watching = false;
     bool fail_files = false;  // a file's flush fails with EIO, as on a failing disk
     std::string flushed;
+    int folder_errno = 0;  // a folder's flush fails with this, when not 0
 };
 FsyncWatch g_fsync;
 
@@ -40,6 +41,10 @@ extern "C" int fsync(int fd) {
         g_fsync.flushed += folder ? 'd' : 'f';
         if (g_fsync.fail_files && !folder) {
             errno = EIO;
+            return -1;
+        }
+        if (g_fsync.folder_errno != 0 && folder) {
+            errno = g_fsync.folder_errno;
             return -1;
         }
     }
@@ -157,6 +162,22 @@ TEST(DurableWrite, AnUncreatableTemporaryIsNamed) {
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().message, "cannot write " + tmp.string());
     EXPECT_EQ(s.error().causes, std::vector<std::string>{std::strerror(ENOENT)});
+}
+
+// The new name may not survive a crash when its folder cannot be flushed, and the caller hears of
+// it; a filesystem that cannot flush folders at all (EINVAL) is no failure.
+TEST(DurableWrite, AFolderFlushFailureIsReportedUnlessUnsupported) {
+    for (const int err : {EIO, EINVAL}) {
+        TempDir dir;
+        Watch watch(false);
+        g_fsync.folder_errno = err;
+        const Status s = write_text({dir / "t", dir / "t.tmp"}, "new");
+        EXPECT_EQ(s.ok(), err == EINVAL) << err;
+        if (!s.ok()) {
+            EXPECT_EQ(s.error().message, std::strerror(err));
+        }
+        EXPECT_EQ(test::read_file(dir / "t"), bytes_of("new"));
+    }
 }
 
 // A target that cannot be replaced (a non-empty folder): the complete new content stays in the
