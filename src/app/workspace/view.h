@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/geometry.h"
+
 namespace ivelorn {
 
 inline constexpr float MIN_ZOOM = 0.02f;
 inline constexpr float MAX_ZOOM = 64.0f;
 inline constexpr float TWO_PI_F = 6.2831855f;
-
-struct Vec2 {
-    float x = 0.0f;
-    float y = 0.0f;
-    friend bool operator==(Vec2, Vec2) = default;
-};
 
 struct ViewRect {
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
