@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/numeric.h"
 #include "engine/parallel.h"
@@ -17,13 +22,93 @@ bool all_finite(const TransformParams& t) {
     return std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); });
 }
 
+// The four premultiplied channels of one pixel as floats, with the few operations the sampling
+// needs. On x86-64 they are one SSE2 register; each lane does exactly the scalar arithmetic, so
+// both forms give the same bytes.
+#if defined(__x86_64__)
+struct Px4 {
+    __m128 v;
+};
+inline Px4 px4_zero() {
+    return {_mm_setzero_ps()};
+}
+inline Px4 px4_load(const uint8_t* p) {
+    int32_t bits;
+    std::memcpy(&bits, p, 4);
+    const __m128i z = _mm_setzero_si128();
+    const __m128i b = _mm_cvtsi32_si128(bits);
+    return {_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, z), z))};
+}
+inline Px4 px4_lerp(Px4 a, Px4 b, float t) {
+    return {_mm_add_ps(a.v, _mm_mul_ps(_mm_sub_ps(b.v, a.v), _mm_set1_ps(t)))};
+}
+inline Px4 px4_add(Px4 a, Px4 b) {
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline Px4 px4_div(Px4 a, float d) {
+    return {_mm_div_ps(a.v, _mm_set1_ps(d))};
+}
+inline float px4_alpha(Px4 a) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(a.v, a.v, 3));
+}
+// clamp(v + 0.5, 0, 255) truncated, per channel; NaN gives 0 (max takes the second operand).
+inline void px4_store_bytes(Px4 a, uint8_t* p) {
+    const __m128 v = _mm_add_ps(a.v, _mm_set1_ps(0.5f));
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i i = _mm_cvttps_epi32(c);
+    const int32_t bits = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), i));
+    std::memcpy(p, &bits, 4);
+}
+#else
+struct Px4 {
+    std::array<float, 4> v;
+};
+inline Px4 px4_zero() {
+    return {};
+}
+inline Px4 px4_load(const uint8_t* p) {
+    return {{float(p[0]), float(p[1]), float(p[2]), float(p[3])}};
+}
+inline Px4 px4_lerp(Px4 a, Px4 b, float t) {
+    for (size_t c = 0; c < 4; ++c) a.v[c] = a.v[c] + (b.v[c] - a.v[c]) * t;
+    return a;
+}
+inline Px4 px4_add(Px4 a, Px4 b) {
+    for (size_t c = 0; c < 4; ++c) a.v[c] += b.v[c];
+    return a;
+}
+inline Px4 px4_div(Px4 a, float d) {
+    for (size_t c = 0; c < 4; ++c) a.v[c] /= d;
+    return a;
+}
+inline float px4_alpha(Px4 a) {
+    return a.v[3];
+}
+inline void px4_store_bytes(Px4 a, uint8_t* p) {
+    for (size_t c = 0; c < 4; ++c) p[c] = byte_from_scaled(a.v[c]);
+}
+#endif
+
+// floor(v) converted to a 32-bit integer with saturation (NaN gives 0), held in 64 bits so that
+// the tap to its right or below cannot overflow.
+inline int64_t floor_to_i32(float floored) {
+    if (floored >= -2147483648.0f && floored < 2147483648.0f) return static_cast<int32_t>(floored);
+    if (floored != floored) return 0;
+    return floored < 0 ? INT32_MIN : INT32_MAX;
+}
+
+inline size_t pixel_offset(int64_t x, int64_t y) {
+    return (static_cast<size_t>(y & 255) * 256 + static_cast<size_t>(x & 255)) * 4;
+}
+
 // Reads source pixels by canvas position. Taps come in runs inside one tile, so the last tile
 // found is kept: the map is searched only when a tap crosses into another tile.
 class SourceReader {
   public:
     explicit SourceReader(const TileMap<Tile>& tiles) : tiles_(tiles) {}
 
-    // The tile holding pixel (x, y) (64-bit: a tap right of a saturated floor), or null.
+    // The bytes of the tile holding pixel (x, y), or null where the layer has no tile. The tile
+    // of a negative position has a negative key (arithmetic shift).
     const uint8_t* tile_of(int64_t x, int64_t y) {
         const TileKey key{static_cast<int32_t>(x >> TILE_SHIFT),
                           static_cast<int32_t>(y >> TILE_SHIFT)};
@@ -36,19 +121,9 @@ class SourceReader {
         return last_;
     }
 
-    // The four premultiplied bytes of pixel (x, y) as floats; 0 where the layer has no tile.
-    void pixel(int64_t x, int64_t y, float out[4]) {
+    Px4 pixel(int64_t x, int64_t y) {
         const uint8_t* t = tile_of(x, y);
-        if (!t) {
-            out[0] = out[1] = out[2] = out[3] = 0.0f;
-            return;
-        }
-        const uint8_t* p = t + pixel_offset(x, y);
-        for (int c = 0; c < 4; ++c) out[c] = p[c];
-    }
-
-    static size_t pixel_offset(int64_t x, int64_t y) {
-        return (static_cast<size_t>(y & 255) * 256 + static_cast<size_t>(x & 255)) * 4;
+        return t ? px4_load(t + pixel_offset(x, y)) : px4_zero();
     }
 
   private:
@@ -58,37 +133,33 @@ class SourceReader {
     bool has_last_ = false;
 };
 
-// One bilinear sample at source position (u, v) in pixel-centre coordinates, added to `sum`.
-void add_bilinear(SourceReader& src, float u, float v, float sum[4]) {
+// One bilinear sample at source position (u, v) in pixel-centre coordinates.
+inline Px4 bilinear(SourceReader& src, float u, float v) {
     const float fu = std::floor(u);
     const float fv = std::floor(v);
-    const int64_t x0 = sat_cast<int32_t>(fu);
-    const int64_t y0 = sat_cast<int32_t>(fv);
+    const int64_t x0 = floor_to_i32(fu);
+    const int64_t y0 = floor_to_i32(fv);
     const float fx = u - fu;
     const float fy = v - fv;
-    float t00[4], t10[4], t01[4], t11[4];
+    Px4 t00, t10, t01, t11;
     if ((x0 & 255) != 255 && (y0 & 255) != 255) {
         // All four taps in one tile.
         const uint8_t* t = src.tile_of(x0, y0);
-        if (!t) return;  // four zero taps add zero
-        const uint8_t* p = t + SourceReader::pixel_offset(x0, y0);
-        for (int c = 0; c < 4; ++c) {
-            t00[c] = p[c];
-            t10[c] = p[4 + c];
-            t01[c] = p[256 * 4 + c];
-            t11[c] = p[256 * 4 + 4 + c];
-        }
+        if (!t) return px4_zero();
+        const uint8_t* p = t + pixel_offset(x0, y0);
+        t00 = px4_load(p);
+        t10 = px4_load(p + 4);
+        t01 = px4_load(p + 256 * 4);
+        t11 = px4_load(p + 256 * 4 + 4);
     } else {
-        src.pixel(x0, y0, t00);
-        src.pixel(x0 + 1, y0, t10);
-        src.pixel(x0, y0 + 1, t01);
-        src.pixel(x0 + 1, y0 + 1, t11);
+        t00 = src.pixel(x0, y0);
+        t10 = src.pixel(x0 + 1, y0);
+        t01 = src.pixel(x0, y0 + 1);
+        t11 = src.pixel(x0 + 1, y0 + 1);
     }
-    for (int c = 0; c < 4; ++c) {
-        const float top = t00[c] + (t10[c] - t00[c]) * fx;
-        const float bottom = t01[c] + (t11[c] - t01[c]) * fx;
-        sum[c] += top + (bottom - top) * fy;
-    }
+    const Px4 top = px4_lerp(t00, t10, fx);
+    const Px4 bottom = px4_lerp(t01, t11, fx);
+    return px4_lerp(top, bottom, fy);
 }
 
 Shared<Tile> transform_one_tile(const TileMap<Tile>& source, const TransformParams& t, Rect dest,
@@ -112,25 +183,24 @@ Shared<Tile> transform_one_tile(const TileMap<Tile>& source, const TransformPara
     uint8_t* out_px = nullptr;  // the new tile's bytes, once a pixel is written
     for (int64_t y = y_begin; y < y_end; ++y) {
         for (int64_t x = x_begin; x < x_end; ++x) {
-            float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            Px4 sum = px4_zero();
             for (int32_t ky = 0; ky < m; ++ky) {
                 const float ey = (offsets[size_t(ky)] + static_cast<float>(y)) - t.py - t.ty;
                 for (int32_t kx = 0; kx < m; ++kx) {
                     const float ex = (offsets[size_t(kx)] + static_cast<float>(x)) - t.px - t.tx;
                     const float u = (ex * c + ey * s) / t.sx + t.px - 0.5f;
                     const float v = (ey * c - ex * s) / t.sy + t.py - 0.5f;
-                    add_bilinear(src, u, v, sum);
+                    sum = px4_add(sum, bilinear(src, u, v));
                 }
             }
-            const float alpha = sum[3] / samples;
+            const Px4 avg = px4_div(sum, samples);
             // Mostly transparent pixels stay empty, colour included (a NaN average too).
-            if (!(alpha >= 0.5f)) continue;
+            if (!(px4_alpha(avg) >= 0.5f)) continue;
             if (!out_px) {
                 out = Shared<Tile>::zeroed();
                 out_px = out.make_mut().px.data();
             }
-            uint8_t* p = out_px + SourceReader::pixel_offset(x, y);
-            for (int ch = 0; ch < 4; ++ch) p[ch] = byte_from_scaled(sum[ch] / samples);
+            px4_store_bytes(avg, out_px + pixel_offset(x, y));
         }
     }
     return out;
