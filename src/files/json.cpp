@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/format_number.h"
 #include "files/file_extension.h"
 
 namespace ivelorn {
@@ -69,58 +70,6 @@ std::string describe_number(const JsonNumber& n) {
     return "floating point `" + format_f64(n.f) + "`";
 }
 
-// Shortest digits laid out in plain decimal for moderate magnitudes and in exponent form beyond
-// them; `max_int_digits` and `min_exp` are the limits of the plain form.
-template <class F>
-std::string format_shortest(F v, int max_int_digits, int min_exp) {
-    if (std::isnan(v)) v = 0;
-    if (std::isinf(v)) v = std::copysign(std::numeric_limits<F>::max(), v);
-    if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
-    std::string out;
-    size_t i = 0;
-    if (sci[0] == '-') {
-        out += '-';
-        i = 1;
-    }
-    const size_t e_at = sci.find('e');
-    std::string digits;
-    for (size_t k = i; k < e_at; ++k) {
-        if (sci[k] != '.') digits += sci[k];
-    }
-    size_t ep = e_at + 1;
-    if (sci[ep] == '+') ++ep;
-    int exp10 = 0;
-    std::from_chars(sci.data() + ep, sci.data() + sci.size(), exp10);
-    const int n = static_cast<int>(digits.size());
-    const int kk = exp10 + 1;  // 10^(kk-1) <= |v| < 10^kk
-    const int k = kk - n;      // |v| = digits * 10^k
-    if (k >= 0 && kk <= max_int_digits) {
-        out += digits;
-        out.append(static_cast<size_t>(kk - n), '0');
-        out += ".0";
-    } else if (kk > 0 && kk <= max_int_digits) {
-        out += digits.substr(0, static_cast<size_t>(kk));
-        out += '.';
-        out += digits.substr(static_cast<size_t>(kk));
-    } else if (kk > min_exp && kk <= 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-kk), '0');
-        out += digits;
-    } else {
-        out += digits[0];
-        if (n > 1) {
-            out += '.';
-            out += digits.substr(1);
-        }
-        out += 'e';
-        out += std::to_string(kk - 1);
-    }
-    return out;
-}
-
 // The decimal magnitude of a number's text, roughly: positive when it is at least about 1.
 // Only used to tell overflow from underflow when a conversion goes out of range.
 bool text_is_large(std::string_view t) {
@@ -166,11 +115,24 @@ F parse_saturating(std::string_view t) {
 
 }  // namespace
 
+namespace {
+
+// JSON has no NaN or infinity: NaN is written as 0.0 and an infinity as the largest finite value
+// of its sign.
+template <class F>
+F json_finite(F v) {
+    if (std::isnan(v)) return 0;
+    if (std::isinf(v)) return std::copysign(std::numeric_limits<F>::max(), v);
+    return v;
+}
+
+}  // namespace
+
 std::string format_f32(float v) {
-    return format_shortest(v, 13, -6);
+    return format_shortest(json_finite(v), 13, -6);
 }
 std::string format_f64(double v) {
-    return format_shortest(v, 16, -5);
+    return format_shortest(json_finite(v), 16, -5);
 }
 
 // ---- reader ----

@@ -70,6 +70,54 @@ TEST_F(QaCommands, PenIsThinAtTheEnds) {
     EXPECT_GT(ink_rows(102), 0);
 }
 
+TEST_F(QaCommands, ShapeReplacesTheWobblyStrokeByItsShape) {
+    run("new:600,400");
+    run("shape:10,10,200");
+    EXPECT_EQ(host.lines, std::vector<std::string>{"qa: unknown command shape"});
+    host.lines.clear();
+
+    // An empty selection would stop any brush stroke; the shape paints regardless.
+    doc().selection = TileMap<MaskTile>{};
+    run("size:4");
+    run("shape:100,100,500,100");
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_TRUE(host.lines[0].starts_with("qa: quickshape Line((100.0, 100.0), (48"))
+        << host.lines[0];
+    EXPECT_EQ(app.drawing->undo_stack.size(), 1u);
+    EXPECT_TRUE(app.drawing->modified);
+    // The straight line, not the wobble: the wobbly samples reach 2 px off the line, the line
+    // itself ends at the last sample (x about 481).
+    EXPECT_GT(alpha_at(300, 100), 200);
+    EXPECT_EQ(alpha_at(300, 104), 0);
+    EXPECT_GT(alpha_at(478, 99), 0);
+    EXPECT_EQ(alpha_at(495, 100), 0);
+
+    // A square becomes an exact rectangle painted all round, the closing edge included.
+    host.lines.clear();
+    run("shape:100,150,300,150,300,350,100,350,100,150");
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_TRUE(host.lines[0].starts_with("qa: quickshape Polygon([")) << host.lines[0];
+    int edges_inked = 0;
+    for (const auto& [x, y] : {std::pair{200, 150}, {300, 250}, {200, 350}, {100, 250}}) {
+        for (int d = -4; d <= 4; ++d) {
+            if (alpha_at(x + (x == 200 ? 0 : d), y + (x == 200 ? d : 0)) > 200) {
+                ++edges_inked;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(edges_inked, 4);
+    EXPECT_EQ(alpha_at(200, 250), 0);
+    EXPECT_EQ(app.drawing->undo_stack.size(), 2u);
+
+    // No shape fits a tight zig-zag: the wobbly stroke stays, as one more undo step.
+    host.lines.clear();
+    run("shape:50,300,70,380,90,300,110,380,130,300,150,380,170,300");
+    EXPECT_TRUE(host.lines.empty());
+    EXPECT_EQ(app.drawing->undo_stack.size(), 3u);
+    EXPECT_GT(alpha_at(100, 340), 0);
+}
+
 TEST_F(QaCommands, BenchWithoutDrawingOnlyReports) {
     run("bench:2");
     ASSERT_EQ(host.lines.size(), 1u);
@@ -89,9 +137,9 @@ TEST_F(QaCommands, BenchPaintsItsStrokes) {
 }
 
 TEST_F(QaCommands, CommandsWithoutDrawingDoNothing) {
-    for (const char* c :
-         {"stroke:1,1,5,5", "layerset:hide", "active:2", "lock", "reference", "canvas:10,10",
-          "view:zoom,2", "save:/tmp/x.png", "undo", "redo", "layer", "canvas:rotcw"}) {
+    for (const char* c : {"stroke:1,1,5,5", "shape:1,1,50,50", "layerset:hide", "active:2", "lock",
+                          "reference", "canvas:10,10", "view:zoom,2", "save:/tmp/x.png", "undo",
+                          "redo", "layer", "canvas:rotcw"}) {
         run(c);
     }
     EXPECT_FALSE(app.drawing);

@@ -1,7 +1,7 @@
 // The QA commands. Sections, each ending with its rows of the command table:
 //   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop
 //   tools and settings              tool, size, opacity, brush, color, sym
-//   painting                        stroke, pen, bench
+//   painting                        stroke, pen, shape, bench
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
 //   the table                       the sections' rows, word -> command
 #include "app/qa/commands.h"
@@ -26,6 +26,9 @@
 #include "engine/composite.h"
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"
+#include "engine/quick_shape.h"
+#include "engine/shape_outline.h"
+#include "engine/stroke_apply.h"
 #include "files/export.h"
 #include "ui/hex_colour.h"
 
@@ -236,6 +239,48 @@ void cmd_pen(App& app, QaHost& host, const QaArgs& a) {
     paint_stroke_points(app, samples);
 }
 
+// QuickShape: a wobbly stroke through the given corners (20 samples a segment, the last corner
+// not reached), replaced by the outline of the shape it is recognised as, if any.
+constexpr int SHAPE_SEGMENT_SAMPLES = 20;
+constexpr float SHAPE_PRESSURE = 0.8f;
+
+void cmd_shape(App& app, QaHost& host, const QaArgs& a) {
+    if (a.nums.size() < 4) return unknown(host, "shape");
+    const size_t corners = a.nums.size() / 2;
+    std::vector<StrokeSample> samples;
+    int k = 0;
+    for (size_t i = 0; i + 1 < corners; ++i) {
+        const float ax = a.nums[2 * i], ay = a.nums[2 * i + 1];
+        const float bx = a.nums[2 * i + 2], by = a.nums[2 * i + 3];
+        for (int j = 0; j < SHAPE_SEGMENT_SAMPLES; ++j, ++k) {
+            const float t = float(j) / float(SHAPE_SEGMENT_SAMPLES);
+            const float w = 2.0f * std::sin(0.7f * float(k));
+            samples.push_back({ax + (bx - ax) * t + w, ay + (by - ay) * t - w, SHAPE_PRESSURE});
+        }
+    }
+    Layer* layer = active_layer(app);
+    if (!layer) return;
+    OpenDrawing& d = *app.drawing;
+    Document& doc = d.document;
+    commit_pending_work(app);
+    begin_edit(d);
+    // Like a stroke of the brush or eraser, but the selection does not limit it.
+    Stroke s = stroke_new(active_brush(app), app.settings.color, app.tool == Tool::Eraser,
+                          layer->alpha_lock, doc.width, doc.height);
+    s.symmetry = app.settings.symmetry;
+    for (const StrokeSample& sample : samples)
+        stroke_add_point(s, sample.x, sample.y, sample.pressure);
+    if (const std::optional<QuickShape> q = recognise_shape(s.samples)) {
+        host.report("qa: quickshape " + quick_shape_debug(*q));
+        s = stroke_restart(s);
+        std::vector<StrokeSample> outline;
+        for (const Vec2 p : shape_outline_points(*q)) outline.push_back({p.x, p.y, SHAPE_PRESSURE});
+        stroke_replay(s, outline);
+    }
+    stroke_finish(s);
+    commit_edit(d, commit_stroke(s, *layer));
+}
+
 void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
     const uint64_t n = sat_cast<uint64_t>(a.num(0, 50.0f));
     const auto start = std::chrono::steady_clock::now();
@@ -262,6 +307,7 @@ void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
 constexpr CommandRow PAINTING_COMMANDS[] = {
     {"stroke", cmd_stroke},
     {"pen", cmd_pen},
+    {"shape", cmd_shape},
     {"bench", cmd_bench},
 };
 
