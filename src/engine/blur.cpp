@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "engine/numeric.h"
 #include "engine/parallel.h"
@@ -12,9 +14,8 @@ namespace {
 // Below this many pixels a pass runs on the calling thread: a retouch dab blurs a few thousand
 // pixels many times a second, and handing those to the pool costs more than the blur.
 constexpr size_t SMALL_PIXELS = 256 * 256;
-// Pixel columns per strip of the vertical pass: 256 bytes of colour floats per row, a few cache
-// lines read and written together.
-constexpr uint32_t STRIP_FLOATS = 64;
+// Floats of one row of a strip of the vertical pass: 4 KiB, read and written as one run.
+constexpr uint32_t STRIP_FLOATS = 1024;
 
 bool pooled(uint32_t w, uint32_t h) {
     return size_t{w} * h > SMALL_PIXELS;
@@ -22,6 +23,17 @@ bool pooled(uint32_t w, uint32_t h) {
 
 int64_t clamp_index(int64_t i, int64_t n) {
     return std::clamp<int64_t>(i, 0, n - 1);
+}
+
+// Four floats handled as one: every lane gets exactly the scalar operations, in the same order.
+using F4 = float __attribute__((vector_size(16)));
+F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store4(float* p, F4 v) {
+    std::memcpy(p, &v, sizeof v);
 }
 
 // One row of the horizontal pass with K channels. The running sum is one float per channel,
@@ -43,14 +55,111 @@ void blur_row(const float* in, float* out, int64_t w, int64_t r, float window) {
     }
 }
 
+// The same for colour, one pixel at a time.
+template <>
+void blur_row<4>(const float* in, float* out, int64_t w, int64_t r, float window) {
+    const F4 n = {window, window, window, window};
+    F4 s = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int64_t j = -r; j <= r; ++j) s += load4(in + clamp_index(j, w) * 4);
+    for (int64_t x = 0; x < w; ++x) {
+        store4(out + x * 4, s / n);
+        s += load4(in + clamp_index(x + r + 1, w) * 4) - load4(in + clamp_index(x - r, w) * 4);
+    }
+}
+
+// One step of the running sums of a strip row: out = s / n, then s += add - sub, lane by lane.
+void strip_step(float* out, float* s, const float* add, const float* sub, size_t lanes,
+                float window) {
+    const F4 n = {window, window, window, window};
+    size_t l = 0;
+    for (; l + 4 <= lanes; l += 4) {
+        const F4 v = load4(s + l);
+        store4(out + l, v / n);
+        store4(s + l, v + (load4(add + l) - load4(sub + l)));
+    }
+    for (; l < lanes; ++l) {
+        out[l] = s[l] / window;
+        s[l] += add[l] - sub[l];
+    }
+}
+
+// The horizontal pass over every row; with `bytes`, the rows are read from that RGBA8 picture
+// instead of the plane (the first pass of the Gaussian blur, which so needs no conversion pass).
 template <int K>
-void blur_rows_k(std::span<float> plane, uint32_t w, uint32_t h, int32_t r, float window) {
+void blur_rows_k(const uint8_t* bytes, std::span<float> plane, uint32_t w, uint32_t h, int32_t r,
+                 float window) {
     for_each_range(h, pooled(w, h), [&](size_t y0, size_t y1) {
         std::vector<float> row(size_t{w} * K);
         for (size_t y = y0; y < y1; ++y) {
             float* line = plane.data() + y * w * K;
-            std::copy(line, line + row.size(), row.begin());
+            if (bytes) {
+                const uint8_t* src = bytes + y * w * K;
+                std::copy(src, src + row.size(), row.begin());
+            } else {
+                std::copy(line, line + row.size(), row.begin());
+            }
             blur_row<K>(row.data(), line, w, r, window);
+        }
+    });
+}
+
+// The vertical pass over the pixel columns x0 .. x1 - 1. In place, or, with `bytes`, written as
+// bytes (clamp(v + 0.5, 0, 255)) into that RGBA8 picture at the same places, the plane unchanged:
+// the last pass of the Gaussian blur, which so needs no conversion pass.
+void column_strip(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h, uint32_t k,
+                  int32_t r, float window, uint32_t x0, uint32_t x1, std::vector<float>& scratch) {
+    if (x0 >= x1 || h == 0) return;
+    const size_t lanes = size_t{x1 - x0} * k;
+    const size_t stride = size_t{w} * k;
+    const int64_t rows = h;
+    float* base = plane.data() + size_t{x0} * k;
+    auto row = [&](int64_t y) { return base + size_t(y) * stride; };
+    // In place, the strip is written from the top down. A row's old values are still needed r
+    // rows further down, so each is kept in a ring of r + 1 rows before it is overwritten; the
+    // first and last rows, which the clamped edges read throughout, are kept apart.
+    const int64_t ring_rows = bytes ? 0 : std::min<int64_t>(int64_t{r} + 1, rows);
+    scratch.resize((size_t(ring_rows) + 3) * lanes);
+    float* ring = scratch.data();
+    float* first = ring + size_t(ring_rows) * lanes;
+    float* last = first + lanes;
+    float* s = last + lanes;
+    std::copy(row(0), row(0) + lanes, first);
+    std::copy(row(rows - 1), row(rows - 1) + lanes, last);
+    std::fill(s, s + lanes, 0.0f);
+    for (int64_t j = -int64_t{r}; j <= r; ++j) {
+        const float* p = row(clamp_index(j, rows));
+        for (size_t l = 0; l < lanes; ++l) s[l] += p[l];
+    }
+    for (int64_t y = 0; y < rows; ++y) {
+        const int64_t ya = y + r + 1;
+        const float* add = ya >= rows - 1 ? last : row(ya);
+        const int64_t ys = y - r;
+        if (bytes) {
+            const float* sub = ys <= 0 ? first : row(ys);
+            uint8_t* out = bytes + size_t(y) * stride + size_t{x0} * k;
+            for (size_t l = 0; l < lanes; ++l) {
+                out[l] = byte_from_scaled(s[l] / window);
+                s[l] += add[l] - sub[l];
+            }
+            continue;
+        }
+        float* out = row(y);
+        std::copy(out, out + lanes, ring + size_t(y % ring_rows) * lanes);
+        const float* sub = ys <= 0 ? first : ring + size_t(ys % ring_rows) * lanes;
+        strip_step(out, s, add, sub, lanes, window);
+    }
+}
+
+void vertical_pass(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h, uint32_t k,
+                   int32_t r, float window) {
+    if (w == 0 || h == 0 || k == 0) return;
+    const uint32_t strip = std::max<uint32_t>(1, STRIP_FLOATS / k);
+    const size_t strips = (size_t{w} + strip - 1) / strip;
+    for_each_range(strips, pooled(w, h), [&](size_t i0, size_t i1) {
+        std::vector<float> scratch;
+        for (size_t i = i0; i < i1; ++i) {
+            const auto x0 = static_cast<uint32_t>(i * strip);
+            column_strip(plane, bytes, w, h, k, r, window, x0, std::min(w, x0 + strip), scratch);
         }
     });
 }
@@ -78,13 +187,13 @@ void box_blur_rows(std::span<float> plane, uint32_t w, uint32_t h, uint32_t k, i
     if (w == 0 || h == 0) return;
     switch (k) {
         case 1:
-            return blur_rows_k<1>(plane, w, h, r, window);
+            return blur_rows_k<1>(nullptr, plane, w, h, r, window);
         case 2:
-            return blur_rows_k<2>(plane, w, h, r, window);
+            return blur_rows_k<2>(nullptr, plane, w, h, r, window);
         case 3:
-            return blur_rows_k<3>(plane, w, h, r, window);
+            return blur_rows_k<3>(nullptr, plane, w, h, r, window);
         case 4:
-            return blur_rows_k<4>(plane, w, h, r, window);
+            return blur_rows_k<4>(nullptr, plane, w, h, r, window);
         default:
             return;
     }
@@ -92,63 +201,30 @@ void box_blur_rows(std::span<float> plane, uint32_t w, uint32_t h, uint32_t k, i
 
 void box_blur_column_strip(std::span<float> plane, uint32_t w, uint32_t h, uint32_t k, int32_t r,
                            float window, uint32_t x0, uint32_t x1, std::vector<float>& scratch) {
-    if (x0 >= x1 || h == 0) return;
-    const size_t lanes = size_t{x1 - x0} * k;
-    const size_t stride = size_t{w} * k;
-    float* base = plane.data() + size_t{x0} * k;
-    // The strip's columns as they are, then one running sum per channel of each column.
-    scratch.resize(size_t{h} * lanes + lanes);
-    float* col = scratch.data();
-    float* s = col + size_t{h} * lanes;
-    for (size_t y = 0; y < h; ++y)
-        std::copy(base + y * stride, base + y * stride + lanes, col + y * lanes);
-    std::fill(s, s + lanes, 0.0f);
-    for (int64_t j = -int64_t{r}; j <= r; ++j) {
-        const float* p = col + clamp_index(j, h) * lanes;
-        for (size_t l = 0; l < lanes; ++l) s[l] += p[l];
-    }
-    for (int64_t y = 0; y < h; ++y) {
-        const float* add = col + clamp_index(y + r + 1, h) * lanes;
-        const float* sub = col + clamp_index(y - r, h) * lanes;
-        float* out = base + size_t(y) * stride;
-        for (size_t l = 0; l < lanes; ++l) {
-            out[l] = s[l] / window;
-            s[l] += add[l] - sub[l];
-        }
-    }
+    column_strip(plane, nullptr, w, h, k, r, window, x0, x1, scratch);
 }
 
 void box_blur_vertical(std::span<float> plane, uint32_t w, uint32_t h, uint32_t k, int32_t r,
                        float window) {
-    if (w == 0 || h == 0 || k == 0) return;
-    const uint32_t strip = std::max<uint32_t>(1, STRIP_FLOATS / k);
-    const size_t strips = (size_t{w} + strip - 1) / strip;
-    for_each_range(strips, pooled(w, h), [&](size_t i0, size_t i1) {
-        std::vector<float> scratch;
-        for (size_t i = i0; i < i1; ++i) {
-            const auto x0 = static_cast<uint32_t>(i * strip);
-            box_blur_column_strip(plane, w, h, k, r, window, x0, std::min(w, x0 + strip), scratch);
-        }
-    });
+    vertical_pass(plane, nullptr, w, h, k, r, window);
 }
 
 void gaussian_blur(std::span<uint8_t> rgba, uint32_t w, uint32_t h, float radius) {
     if (radius < 0.5f || w == 0 || h == 0) return;
     const int32_t r = gaussian_box_radius(radius);
     const float window = static_cast<float>(2 * r + 1);
+    // Left uninitialised: the first pass writes every float.
     const size_t n = size_t{w} * h * 4;
-    const bool pool = pooled(w, h);
-    std::vector<float> plane(n);
-    for_each_range(n, pool, [&](size_t i0, size_t i1) {
-        for (size_t i = i0; i < i1; ++i) plane[i] = rgba[i];
-    });
-    for (int pass = 0; pass < 3; ++pass) {
-        box_blur_rows(plane, w, h, 4, r, window);
-        box_blur_vertical(plane, w, h, 4, r, window);
+    const std::unique_ptr<float[]> storage = std::make_unique_for_overwrite<float[]>(n);
+    const std::span<float> plane(storage.get(), n);
+    // Bytes in, three times rows then columns, bytes out; the conversions ride on the first and
+    // the last pass.
+    blur_rows_k<4>(rgba.data(), plane, w, h, r, window);
+    vertical_pass(plane, nullptr, w, h, 4, r, window);
+    for (int pass = 1; pass < 3; ++pass) {
+        blur_rows_k<4>(nullptr, plane, w, h, r, window);
+        vertical_pass(plane, pass == 2 ? rgba.data() : nullptr, w, h, 4, r, window);
     }
-    for_each_range(n, pool, [&](size_t i0, size_t i1) {
-        for (size_t i = i0; i < i1; ++i) rgba[i] = byte_from_scaled(plane[i]);
-    });
 }
 
 int32_t motion_blur_reach(float distance) {

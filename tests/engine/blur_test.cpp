@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -51,10 +52,11 @@ TEST(BoxBlur, RowMeansRepeatTheEdges) {
 }
 
 TEST(BoxBlur, VerticalPassIsTheRowPassOfTheTransposedPlane) {
-    // Widths that leave a partial strip at the right, for one and for four channels.
-    for (uint32_t k : {1u, 4u}) {
-        const uint32_t w = 71, h = 53;
-        std::mt19937 rng(k);
+    // Widths that leave a partial strip at the right, for one and for four channels, and radii
+    // below and beyond the height.
+    for (auto [k, r] : {std::pair{1u, 6}, std::pair{4u, 6}, std::pair{4u, 1}, std::pair{1u, 60}}) {
+        const uint32_t w = 1031, h = 53;
+        std::mt19937 rng(k + uint32_t(r));
         std::vector<float> plane(size_t{w} * h * k);
         for (float& v : plane) v = static_cast<float>(rng() % 256);
         std::vector<float> transposed(plane.size());
@@ -62,13 +64,31 @@ TEST(BoxBlur, VerticalPassIsTheRowPassOfTheTransposedPlane) {
             for (uint32_t x = 0; x < w; ++x)
                 for (uint32_t c = 0; c < k; ++c)
                     transposed[(size_t{x} * h + y) * k + c] = plane[(size_t{y} * w + x) * k + c];
-        box_blur_vertical(plane, w, h, k, 6, 13.0f);
-        box_blur_rows(transposed, h, w, k, 6, 13.0f);
+        const auto window = static_cast<float>(2 * r + 1);
+        box_blur_vertical(plane, w, h, k, r, window);
+        box_blur_rows(transposed, h, w, k, r, window);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
                 for (uint32_t c = 0; c < k; ++c)
                     ASSERT_EQ(plane[(size_t{y} * w + x) * k + c],
                               transposed[(size_t{x} * h + y) * k + c]);
+    }
+}
+
+// The blur is three box passes each way on floats, converted back with rounding; the passes
+// that also convert bytes give exactly that.
+TEST(GaussianBlur, IsThreeBoxPassesEachWay) {
+    const uint32_t w = 300, h = 270;  // pooled, with a partial strip
+    std::vector<uint8_t> v = random_rgba(w, h, 11);
+    std::vector<float> plane(v.begin(), v.end());
+    const int32_t r = gaussian_box_radius(10.0f);
+    for (int pass = 0; pass < 3; ++pass) {
+        box_blur_rows(plane, w, h, 4, r, float(2 * r + 1));
+        box_blur_vertical(plane, w, h, 4, r, float(2 * r + 1));
+    }
+    gaussian_blur(v, w, h, 10.0f);
+    for (size_t i = 0; i < v.size(); ++i) {
+        ASSERT_EQ(v[i], uint8_t(std::clamp(plane[i] + 0.5f, 0.0f, 255.0f))) << i;
     }
 }
 
