@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
+#include "engine/float_plane.h"
 #include "engine/numeric.h"
 #include "engine/parallel.h"
 
@@ -214,9 +214,8 @@ void gaussian_blur(std::span<uint8_t> rgba, uint32_t w, uint32_t h, float radius
     const int32_t r = gaussian_box_radius(radius);
     const float window = static_cast<float>(2 * r + 1);
     // Left uninitialised: the first pass writes every float.
-    const size_t n = size_t{w} * h * 4;
-    const std::unique_ptr<float[]> storage = std::make_unique_for_overwrite<float[]>(n);
-    const std::span<float> plane(storage.get(), n);
+    const FloatPlane storage = float_plane(size_t{w} * h * 4);
+    const std::span<float> plane = storage.span();
     // Bytes in, three times rows then columns, bytes out; the conversions ride on the first and
     // the last pass.
     blur_rows_k<4>(rgba.data(), plane, w, h, r, window);
