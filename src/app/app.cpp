@@ -117,7 +117,8 @@ void app_on_exit(App& app) {
 }
 
 bool stroke_is_live(const OpenDrawing& drawing) {
-    return drawing.canvas_input.live_stroke.has_value();
+    const CanvasInput& in = drawing.canvas_input;
+    return in.live_stroke || in.live_smudge || in.live_retouch;
 }
 
 void undo(App& app, double ui_time) {

@@ -56,6 +56,14 @@ void abandon_edit(OpenDrawing& d) {
     if (!d.undo_stack.empty()) d.undo_stack.pop_back();
 }
 
+void revert_edit(OpenDrawing& d) {
+    if (d.undo_stack.empty()) return;
+    d.document = std::move(d.undo_stack.back());
+    d.undo_stack.pop_back();
+    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+                      static_cast<int32_t>(d.document.height));
+}
+
 bool undo_step(OpenDrawing& d) {
     if (d.undo_stack.empty()) return false;
     Document restored = std::move(d.undo_stack.back());

@@ -60,6 +60,9 @@ void begin_edit(OpenDrawing& drawing);
 void commit_edit(OpenDrawing& drawing, const std::vector<TileKey>& keys);
 void commit_edit_whole(OpenDrawing& drawing);
 void abandon_edit(OpenDrawing& drawing);
+// An edit that wrote into the document as it went, taken back: the top snapshot becomes the
+// document again and the whole canvas is redrawn.
+void revert_edit(OpenDrawing& drawing);
 
 // Steps back or forward one snapshot, marking the whole canvas dirty and the drawing changed.
 // They return false, changing nothing, when their stack is empty. The checks that come before

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -17,6 +18,19 @@ namespace ivelorn {
 template <class F>
 void parallel_for_each_index(size_t n, F&& f) {
     tbb::parallel_for(size_t{0}, n, [&](size_t i) { f(i); });
+}
+
+// Calls f(begin, end) over disjoint ranges covering [0, n), on the pool when `pooled`, else at
+// once on this thread (small jobs, where handing work to the pool costs more than it saves).
+template <class F>
+void for_each_range(size_t n, bool pooled, F&& f) {
+    if (n == 0) return;
+    if (!pooled) {
+        f(size_t{0}, n);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n),
+                      [&](const tbb::blocked_range<size_t>& r) { f(r.begin(), r.end()); });
 }
 
 // Maps every item through f on the pool; the results keep the order of the items.

@@ -55,6 +55,33 @@ TEST_F(QaCommands, StrokePaintsOneUndoStepAndNeedsFourNumbers) {
     EXPECT_GT(alpha_at(100, 10), 200);
 }
 
+// The mode is the first word; the four numbers are the line. A stroke over transparency changes
+// nothing but still counts as one undo step.
+TEST_F(QaCommands, RetouchModesAlongALine) {
+    run("new:200,100");
+    run("retouch:push,10,10,50");
+    EXPECT_EQ(host.lines, std::vector<std::string>{"qa: unknown command retouch"});
+    EXPECT_TRUE(app.drawing->undo_stack.empty());
+    run("stroke:100,0,100,100");
+    const Layer painted = layer();
+    const uint32_t before = layer_pixel(doc(), 0, 96, 50);
+    struct Case {
+        std::string_view command;
+        bool moves_the_edge_pixel;
+    };
+    // The pixel at x = 96 lies at the edge of the paint: blurring and pushing reach it; a twirl
+    // far away leaves it alone.
+    for (Case c : {Case{"retouch:80,50,80,50", true}, Case{"retouch:blur,80,50,80,50", true},
+                   Case{"retouch:push,60,50,92,50", true}, Case{"retouch:twirl,0,0,0,0", false}}) {
+        layer() = painted;
+        run(c.command);
+        EXPECT_EQ(layer_pixel(doc(), 0, 96, 50) != before, c.moves_the_edge_pixel) << c.command;
+    }
+    const size_t steps = app.drawing->undo_stack.size();
+    run("retouch:pinch,10,10,20,20");
+    EXPECT_EQ(app.drawing->undo_stack.size(), steps + 1);
+}
+
 TEST_F(QaCommands, PenIsThinAtTheEnds) {
     run("new:500,200");
     run("size:30");

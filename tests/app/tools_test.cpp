@@ -76,10 +76,11 @@ TEST(ToolGesture, PressDragReleaseByTool) {
         {Tool::Fill, FillMode::Bucket, false, 0, false, 0, false},
         {Tool::Fill, FillMode::LinearGradient, false, 0, false, 0, false},  // the gradient mode
         {Tool::Picker, FillMode::Bucket, false, 0, false, 0, false},
-        {Tool::Smudge, FillMode::Bucket, false, 0, false, 0, false},
+        // Smudging and blurring flat paint change nothing, but the snapshot of the press stays.
+        {Tool::Smudge, FillMode::Bucket, true, 1, true, 1, false},
         {Tool::Transform, FillMode::Bucket, false, 0, false, 0, false},
         {Tool::Select, FillMode::Bucket, true, 0, false, 0, false},
-        {Tool::Retouch, FillMode::Bucket, false, 0, false, 0, false},
+        {Tool::Retouch, FillMode::Bucket, true, 1, true, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(tool_facts(c.tool).qa_name);

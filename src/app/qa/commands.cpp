@@ -1,7 +1,7 @@
 // The QA commands. Sections, each ending with its rows of the command table:
 //   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop
 //   tools and settings              tool, size, opacity, brush, color, sym
-//   painting                        stroke, pen, shape, bench
+//   painting                        stroke, pen, shape, bench, retouch
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
 //   the table                       the sections' rows, word -> command
 #include "app/qa/commands.h"
@@ -28,6 +28,7 @@
 #include "engine/numeric.h"
 #include "engine/quick_shape.h"
 #include "engine/shape_outline.h"
+#include "engine/retouch.h"
 #include "engine/stroke_apply.h"
 #include "files/export.h"
 #include "ui/hex_colour.h"
@@ -213,6 +214,9 @@ constexpr CommandRow TOOL_COMMANDS[] = {
 // ---- painting ---------------------------------------------------------------------------------
 
 constexpr int LINE_STEPS = 60;
+constexpr int RETOUCH_STEPS = 40;
+// The strength of the dab a held pointer adds after each step of a scripted retouch stroke.
+constexpr float RETOUCH_HOLD_RATE = 0.6f;
 
 void cmd_stroke(App& app, QaHost& host, const QaArgs& a) {
     if (a.nums.size() < 4) return unknown(host, "stroke");
@@ -304,11 +308,42 @@ void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
     host.report(fmt::format("qa: bench {} strokes in {:.0f} ms", n, ms));
 }
 
+// A Blur & liquify stroke along a line, held still for a moment at each of its points.
+void cmd_retouch(App& app, QaHost& host, const QaArgs& a) {
+    if (a.nums.size() < 4) return unknown(host, "retouch");
+    Layer* layer = active_layer(app);
+    if (!layer) return;
+    const std::string_view word = qa_first_word(a.text);
+    RetouchMode mode = RetouchMode::Blur;
+    if (word == "push") mode = RetouchMode::Push;
+    if (word == "twirl") mode = RetouchMode::TwirlRight;
+    if (word == "pinch") mode = RetouchMode::Pinch;
+    if (word == "expand") mode = RetouchMode::Expand;
+    OpenDrawing& d = *app.drawing;
+    Document& doc = d.document;
+    commit_pending_work(app);
+    begin_edit(d);
+    const Settings& set = app.settings;
+    RetouchStroke s =
+        retouch_stroke_new(mode, set.retouch_size, set.retouch_strength, doc.width, doc.height);
+    if (doc.selection) s.selection = *doc.selection;
+    const float x1 = a.nums[0], y1 = a.nums[1], x2 = a.nums[2], y2 = a.nums[3];
+    for (int i = 0; i <= RETOUCH_STEPS; ++i) {
+        const float t = float(i) / float(RETOUCH_STEPS);
+        retouch_stroke_to(s, *layer, x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, 1.0f);
+        if (mode != RetouchMode::Push && s.last) {
+            retouch_dab(s, *layer, *s.last, *s.last, 1.0f, RETOUCH_HOLD_RATE);
+        }
+    }
+    commit_edit(d, std::vector<TileKey>(s.touched.begin(), s.touched.end()));
+}
+
 constexpr CommandRow PAINTING_COMMANDS[] = {
     {"stroke", cmd_stroke},
     {"pen", cmd_pen},
     {"shape", cmd_shape},
     {"bench", cmd_bench},
+    {"retouch", cmd_retouch},
 };
 
 // ---- layers and canvas ------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
 #include "app/workspace/tool_input.h"
+#include "app/workspace/tools/retouch.h"
 #include "engine/numeric.h"
 #include "os/logging.h"
 #include "ui/gl_textures.h"
@@ -229,8 +230,13 @@ void canvas_focus_lost(App& app, double) {
     in.gesture.reset();
     in.pan_anchor.reset();
     in.eyedropper_drag = false;
-    // No release will come for what was held: finish the press now.
-    if (!in.owner.is_none()) canvas_release(app, {});
+    // No release will come for what was held: finish the press now. A smudge or Blur & liquify
+    // stroke, which wrote into the layer as it went, is taken back instead.
+    if (in.live_smudge || in.live_retouch) {
+        cancel_gesture(app);
+    } else if (!in.owner.is_none()) {
+        canvas_release(app, {});
+    }
 }
 
 CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
@@ -255,7 +261,9 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
     }
 
     // Per-frame work of a live stroke.
+    const double dt = f.time - in.retouch_time;
     in.retouch_time = f.time;
+    if (retouch_hold_dab(d, dt)) repaint.now = true;
     if (d.playing && f.held) d.playing = false;
     resolve_view(d, f.rect);
     view_gestures(app, f);

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "app/workspace/view.h"
+#include "engine/retouch.h"
+#include "engine/smudge.h"
 #include "engine/stroke.h"
 #include "platform/raw_input.h"
 #include "platform/window_shell.h"
@@ -90,6 +92,8 @@ struct CanvasInput {
     bool eyedropper_drag = false;
     SelectCombine drag_combine{};
     std::optional<Stroke> live_stroke;
+    std::optional<SmudgeStroke> live_smudge;    // writes into the layer as it goes
+    std::optional<RetouchStroke> live_retouch;  // likewise, and dabs once a frame while held
     std::optional<SelectionOutline> selection_outline;
     // Where each touch is, for the two-finger gesture.
     std::map<uint64_t, Vec2> touch_points;

@@ -1,12 +1,87 @@
 #include "app/workspace/tools/retouch.h"
 
-namespace ivelorn {
+#include <algorithm>
+#include <utility>
+#include <vector>
 
-// The retouch stroke comes with the Blur & liquify tool.
-void retouch_press(App&, const ToolPress&) {}
-void retouch_drag(App&, const ToolDrag&) {}
-void retouch_release(App&, platform::Modifiers) {}
-void retouch_cancel(App&) {}
+#include "app/app.h"
+#include "app/pending_work.h"
+#include "engine/retouch.h"
+
+namespace ivelorn {
+namespace {
+
+// Holding still for this many seconds of frames gives one full-strength dab a frame; longer
+// frames count no more than 0.1 s, so a stall does not land one huge dab.
+constexpr double HOLD_RATE_PER_SECOND = 12.0;
+constexpr double LONGEST_FRAME = 0.1;
+
+// The tiles the stroke wrote since they were last taken, committed as one piece of the edit.
+void commit_touched(OpenDrawing& d, RetouchStroke& s) {
+    if (s.touched.empty()) return;
+    const std::vector<TileKey> keys(s.touched.begin(), s.touched.end());
+    s.touched.clear();
+    commit_edit(d, keys);
+}
+
+}  // namespace
+
+void retouch_press(App& app, const ToolPress& press) {
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    Document& doc = d.document;
+    const Settings& set = app.settings;
+    commit_pending_work(app);
+    begin_edit(d);
+    RetouchStroke s = retouch_stroke_new(set.retouch, set.retouch_size, set.retouch_strength,
+                                         doc.width, doc.height);
+    if (doc.selection) s.selection = *doc.selection;
+    retouch_stroke_to(s, doc.layers[doc.active], press.at.x, press.at.y, press.pressure);
+    in.live_retouch = std::move(s);
+    take_press(in, press);
+    in.last_pressure = press.pressure;
+    in.retouch_time = press.time;
+}
+
+void retouch_drag(App& app, const ToolDrag& drag) {
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    Document& doc = d.document;
+    if (!in.live_retouch || doc.active >= doc.layers.size()) return;
+    retouch_stroke_to(*in.live_retouch, doc.layers[doc.active], drag.at.x, drag.at.y,
+                      drag.pressure);
+    in.last_pressure = drag.pressure;
+    commit_touched(d, *in.live_retouch);
+}
+
+// The layer already holds the result; the snapshot taken at the press stays as the undo step.
+void retouch_release(App& app, platform::Modifiers) {
+    app.drawing->canvas_input.live_retouch.reset();
+}
+
+// The layer was written as the stroke went: the snapshot of the press is put back.
+void retouch_cancel(App& app) {
+    OpenDrawing& d = *app.drawing;
+    if (!d.canvas_input.live_retouch) return;
+    d.canvas_input.live_retouch.reset();
+    revert_edit(d);
+}
+
+// The brush outline is drawn by the canvas, as for the brush.
 void retouch_overlay(const App&, ImDrawList*, const ViewRect&) {}
+
+bool retouch_hold_dab(OpenDrawing& d, double dt) {
+    CanvasInput& in = d.canvas_input;
+    Document& doc = d.document;
+    if (!in.live_retouch) return false;
+    RetouchStroke& s = *in.live_retouch;
+    if (s.last && s.mode != RetouchMode::Push && doc.active < doc.layers.size()) {
+        const auto rate = static_cast<float>(
+            std::min(std::clamp(dt, 0.0, LONGEST_FRAME) * HOLD_RATE_PER_SECOND, 1.0));
+        retouch_dab(s, doc.layers[doc.active], *s.last, *s.last, in.last_pressure, rate);
+    }
+    commit_touched(d, s);
+    return true;
+}
 
 }  // namespace ivelorn

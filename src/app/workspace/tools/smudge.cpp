@@ -1,13 +1,64 @@
 #include "app/workspace/tools/smudge.h"
 
-namespace ivelorn {
+#include <utility>
+#include <vector>
 
-// The smudge stroke comes with the smudge tool; it will live in the canvas input beside the
-// brush stroke.
-void smudge_press(App&, const ToolPress&) {}
-void smudge_drag(App&, const ToolDrag&) {}
-void smudge_release(App&, platform::Modifiers) {}
-void smudge_cancel(App&) {}
+#include "app/app.h"
+#include "app/layer_actions.h"
+#include "app/pending_work.h"
+#include "engine/smudge.h"
+
+namespace ivelorn {
+namespace {
+
+// The tiles the stroke wrote since the last move, committed as one piece of the edit.
+void commit_touched(OpenDrawing& d, SmudgeStroke& s) {
+    if (s.touched.empty()) return;
+    const std::vector<TileKey> keys(s.touched.begin(), s.touched.end());
+    s.touched.clear();
+    commit_edit(d, keys);
+}
+
+}  // namespace
+
+void smudge_press(App& app, const ToolPress& press) {
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    Document& doc = d.document;
+    commit_pending_work(app);
+    begin_edit(d);
+    take_press(in, press);
+    in.press_time = press.time;
+    SmudgeStroke s =
+        smudge_stroke_new(active_brush(app), app.settings.smudge_strength, doc.width, doc.height);
+    if (doc.selection) s.selection = *doc.selection;
+    smudge_stroke_to(s, doc.layers[doc.active], press.at.x, press.at.y, press.pressure);
+    in.live_smudge = std::move(s);
+}
+
+void smudge_drag(App& app, const ToolDrag& drag) {
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    Document& doc = d.document;
+    if (!in.live_smudge || doc.active >= doc.layers.size()) return;
+    smudge_stroke_to(*in.live_smudge, doc.layers[doc.active], drag.at.x, drag.at.y, drag.pressure);
+    commit_touched(d, *in.live_smudge);
+}
+
+// The layer already holds the result; the snapshot taken at the press stays as the undo step.
+void smudge_release(App& app, platform::Modifiers) {
+    app.drawing->canvas_input.live_smudge.reset();
+}
+
+// The layer was written as the stroke went: the snapshot of the press is put back.
+void smudge_cancel(App& app) {
+    OpenDrawing& d = *app.drawing;
+    if (!d.canvas_input.live_smudge) return;
+    d.canvas_input.live_smudge.reset();
+    revert_edit(d);
+}
+
+// The brush outline is drawn by the canvas, as for the brush.
 void smudge_overlay(const App&, ImDrawList*, const ViewRect&) {}
 
 }  // namespace ivelorn

@@ -1,0 +1,171 @@
+#include "engine/blur.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "engine/parallel.h"
+
+namespace ivelorn {
+namespace {
+
+std::vector<uint8_t> random_rgba(uint32_t w, uint32_t h, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(size_t{w} * h * 4);
+    for (size_t i = 0; i < v.size(); i += 4) {
+        const auto a = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : rng());
+        for (int c = 0; c < 3; ++c) v[i + c] = static_cast<uint8_t>(a ? rng() % (a + 1u) : 0);
+        v[i + 3] = a;
+    }
+    return v;
+}
+
+TEST(GaussianBoxRadius, Table) {
+    const std::pair<float, int32_t> cases[] = {
+        {1.0f, 1},
+        {8.0f, 4},
+        {10.0f, 5},
+        {120.0f, 60},
+        {0.5f, 1},
+        {std::numeric_limits<float>::quiet_NaN(), 1},
+        // Capped: an absurd radius costs no more than the largest one allowed.
+        {1e30f, gaussian_box_radius(MAX_GAUSSIAN_RADIUS)},
+    };
+    for (auto [radius, r] : cases) EXPECT_EQ(gaussian_box_radius(radius), r) << radius;
+}
+
+TEST(BoxBlur, RowMeansRepeatTheEdges) {
+    // One row of one channel, and the same row as the second of two channels.
+    std::vector<float> row = {0, 3, 6, 9, 12};
+    box_blur_rows(row, 5, 1, 1, 1, 3.0f);
+    EXPECT_EQ(row, (std::vector<float>{1, 3, 6, 9, 11}));
+    std::vector<float> two = {7, 0, 7, 3, 7, 6, 7, 9, 7, 12};
+    box_blur_rows(two, 5, 1, 2, 1, 3.0f);
+    EXPECT_EQ(two, (std::vector<float>{7, 1, 7, 3, 7, 6, 7, 9, 7, 11}));
+    // A radius wider than the row: the edge values weigh in many times.
+    std::vector<float> wide = {0, 6};
+    box_blur_rows(wide, 2, 1, 1, 2, 5.0f);
+    EXPECT_EQ(wide, (std::vector<float>{12.0f / 5, 18.0f / 5}));
+}
+
+TEST(BoxBlur, VerticalPassIsTheRowPassOfTheTransposedPlane) {
+    // Widths that leave a partial strip at the right, for one and for four channels, and radii
+    // below and beyond the height.
+    for (auto [k, r] : {std::pair{1u, 6}, std::pair{4u, 6}, std::pair{4u, 1}, std::pair{1u, 60}}) {
+        const uint32_t w = 1031, h = 53;
+        std::mt19937 rng(k + uint32_t(r));
+        std::vector<float> plane(size_t{w} * h * k);
+        for (float& v : plane) v = static_cast<float>(rng() % 256);
+        std::vector<float> transposed(plane.size());
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint32_t c = 0; c < k; ++c)
+                    transposed[(size_t{x} * h + y) * k + c] = plane[(size_t{y} * w + x) * k + c];
+        const auto window = static_cast<float>(2 * r + 1);
+        box_blur_vertical(plane, w, h, k, r, window);
+        box_blur_rows(transposed, h, w, k, r, window);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint32_t c = 0; c < k; ++c)
+                    ASSERT_EQ(plane[(size_t{y} * w + x) * k + c],
+                              transposed[(size_t{x} * h + y) * k + c]);
+    }
+}
+
+// The blur is three box passes each way on floats, converted back with rounding; the passes
+// that also convert bytes give exactly that.
+TEST(GaussianBlur, IsThreeBoxPassesEachWay) {
+    const uint32_t w = 300, h = 270;  // pooled, with a partial strip
+    std::vector<uint8_t> v = random_rgba(w, h, 11);
+    std::vector<float> plane(v.begin(), v.end());
+    const int32_t r = gaussian_box_radius(10.0f);
+    for (int pass = 0; pass < 3; ++pass) {
+        box_blur_rows(plane, w, h, 4, r, float(2 * r + 1));
+        box_blur_vertical(plane, w, h, 4, r, float(2 * r + 1));
+    }
+    gaussian_blur(v, w, h, 10.0f);
+    for (size_t i = 0; i < v.size(); ++i) {
+        ASSERT_EQ(v[i], uint8_t(std::clamp(plane[i] + 0.5f, 0.0f, 255.0f))) << i;
+    }
+}
+
+TEST(GaussianBlur, SmallRadiusAndUniformPictureChangeNothing) {
+    std::vector<uint8_t> v = random_rgba(40, 30, 1);
+    const std::vector<uint8_t> before = v;
+    gaussian_blur(v, 40, 30, 0.4f);
+    EXPECT_EQ(v, before);
+    // The border pixels repeat, so a flat picture stays flat up to its edges.
+    std::vector<uint8_t> flat(size_t{90} * 70 * 4);
+    for (size_t i = 0; i < flat.size(); i += 4) flat[i] = 40, flat[i + 3] = 200;
+    const std::vector<uint8_t> flat_before = flat;
+    gaussian_blur(flat, 90, 70, 30.0f);
+    EXPECT_EQ(flat, flat_before);
+}
+
+TEST(GaussianBlur, SpreadsADotSymmetrically) {
+    const uint32_t w = 41, h = 41;
+    std::vector<uint8_t> v(size_t{w} * h * 4);
+    v[(20 * w + 20) * 4 + 3] = 255;
+    gaussian_blur(v, w, h, 4.0f);
+    auto alpha = [&](uint32_t x, uint32_t y) { return v[(size_t{y} * w + x) * 4 + 3]; };
+    EXPECT_LT(alpha(20, 20), 255);
+    EXPECT_GT(alpha(20, 20), alpha(22, 20));
+    EXPECT_EQ(alpha(18, 20), alpha(22, 20));
+    EXPECT_EQ(alpha(20, 17), alpha(17, 20));
+    EXPECT_EQ(alpha(0, 0), 0);
+}
+
+TEST(Blurs, OneAndEightThreadsGiveTheSameBytes) {
+    const uint32_t w = 333, h = 251;
+    const std::vector<uint8_t> src = random_rgba(w, h, 7);
+    for (float radius : {1.0f, 8.0f, 120.0f}) {
+        std::vector<uint8_t> a = src, b = src;
+        with_thread_count(1, [&] { gaussian_blur(a, w, h, radius); });
+        with_thread_count(8, [&] { gaussian_blur(b, w, h, radius); });
+        EXPECT_EQ(a, b) << radius;
+    }
+    for (float angle : {0.0f, 33.0f, -120.0f}) {
+        const auto a = with_thread_count(1, [&] { return motion_blur(src, w, h, 20.0f, angle); });
+        const auto b = with_thread_count(8, [&] { return motion_blur(src, w, h, 20.0f, angle); });
+        EXPECT_EQ(a, b) << angle;
+    }
+}
+
+TEST(MotionBlur, Reach) {
+    const std::pair<float, int32_t> cases[] = {
+        {0.5f, 1},
+        {1.0f, 1},
+        {1.2f, 2},
+        {20.0f, 20},
+        {-5.0f, 1},
+        {std::numeric_limits<float>::quiet_NaN(), 1},
+        {1e30f, MAX_MOTION_REACH},
+    };
+    for (auto [d, e] : cases) EXPECT_EQ(motion_blur_reach(d), e) << d;
+}
+
+TEST(MotionBlur, AveragesFortyOneSamplesAlongTheAngle) {
+    // Distance 20 takes 41 samples from -10 to +10 px. A pixel of value 41 in a row of zeros is
+    // hit by each sample offset exactly once over the row, adding 1 to the pixel it lands on.
+    const uint32_t w = 101;
+    std::vector<uint8_t> row(size_t{w} * 4);
+    for (int c = 0; c < 4; ++c) row[50 * 4 + c] = 41;
+    const std::vector<uint8_t> out = motion_blur(row, w, 1, 20.0f, 0.0f);
+    int sum = 0, first = -1, last = -1;
+    for (uint32_t x = 0; x < w; ++x) {
+        sum += out[x * 4];
+        if (out[x * 4] != 0 && first < 0) first = static_cast<int>(x);
+        if (out[x * 4] != 0) last = static_cast<int>(x);
+    }
+    EXPECT_EQ(sum, 41);
+    EXPECT_EQ(first, 40);
+    EXPECT_EQ(last, 60);
+    // At 90 degrees the same row only samples itself (y is clamped), so nothing moves.
+    EXPECT_EQ(motion_blur(row, w, 1, 20.0f, 90.0f), row);
+}
+
+}  // namespace
+}  // namespace ivelorn
