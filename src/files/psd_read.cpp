@@ -360,29 +360,26 @@ void apply_mask(RgbaImage& image, const LayerRecord& rec, const PsdMask& mask,
     }
 }
 
-// The second pass for one record: its channels, decoded into an image (or nothing).
+// The second pass for one record: its channels, decoded into an image (or nothing). The
+// layer's decoded channels and its image must fit in what is left of the total budget.
 Result<std::shared_ptr<const RgbaImage>> read_layer_pixels(PsdReader& r, const PsdHeader& header,
                                                            const LayerRecord& rec,
                                                            PsdBudget& budget) {
     const bool has_area = rec.width != 0 && rec.height != 0;
-    const uint64_t samples = rec.width * rec.height;
-    const uint64_t image_bytes = samples * 4;
+    const uint64_t image_bytes = rec.width * rec.height * 4;
     const int16_t colours = colour_channels(header.mode);
     std::vector<std::pair<int16_t, std::vector<uint8_t>>> decoded;
-    std::optional<std::vector<uint8_t>> mask_samples;
-    uint64_t held = 0;  // decoded bytes of this layer
-    auto release = [&] { budget.total_left += held; };
+    std::vector<uint8_t> mask_samples;  // empty: no mask
+    uint64_t held = 0;                  // decoded bytes of this layer, the mask's included
 
     for (const ChannelInfo& ch : rec.channels) {
-        if (!r.has(ch.length)) {
-            release();
-            return Error{"layer channel data truncated", {}};
-        }
+        if (!r.has(ch.length)) return Error{"layer channel data truncated", {}};
         const std::span<const uint8_t> data = r.bytes.subspan(r.pos, size_t(ch.length));
         r.pos += size_t(ch.length);
-        if (!has_area || ch.length < 2) continue;
+        // A group marker makes no image: nothing of it is decoded.
+        if (!has_area || ch.length < 2 || rec.group_marker) continue;
         const bool is_mask = ch.id == -2;
-        if (!is_mask && (ch.id < -1 || rec.group_marker)) continue;
+        if (!is_mask && ch.id < -1) continue;
         if (is_mask && !(rec.mask && rec.mask->enabled && rec.mask->width && rec.mask->height)) {
             continue;
         }
@@ -395,51 +392,37 @@ Result<std::shared_ptr<const RgbaImage>> read_layer_pixels(PsdReader& r, const P
         }
         const uint64_t w = is_mask ? rec.mask->width : rec.width;
         const uint64_t h = is_mask ? rec.mask->height : rec.height;
-        // Room for this channel beside the layer's image, which is built from the channels.
-        const uint64_t room = budget.total_left > image_bytes ? budget.total_left - image_bytes : 0;
+        const uint64_t reserved = add_saturating(image_bytes, held);
+        const uint64_t room = budget.total_left > reserved ? budget.total_left - reserved : 0;
         auto s = decode_channel(data, uint32_t(w), uint32_t(h), header.depth, header.psb,
                                 std::min(budget.channel_bytes, room));
-        if (!s) {
-            if (is_mask) {
-                psd_log().warn("psd: layer '{}' mask: {}", rec.name, s.error().message);
-                if (mask_samples) {
-                    budget.total_left += mask_samples->size();
-                    held -= mask_samples->size();
-                    mask_samples.reset();
-                }
-            } else {
-                psd_log().warn("psd: layer '{}' channel {}: {}", rec.name, ch.id,
-                               s.error().message);
-            }
-            continue;
-        }
-        budget.total_left -= s->size();
-        held += s->size();
         if (is_mask) {
-            if (mask_samples) {
-                budget.total_left += mask_samples->size();
-                held -= mask_samples->size();
+            // A later mask channel replaces an earlier one, and a failing one leaves no mask.
+            held -= mask_samples.size();
+            mask_samples.clear();
+            if (s) {
+                held += s->size();
+                mask_samples = std::move(*s);
+            } else {
+                psd_log().warn("psd: layer '{}' mask: {}", rec.name, s.error().message);
             }
-            mask_samples = std::move(*s);
-        } else {
+        } else if (s) {
+            held += s->size();
             decoded.emplace_back(ch.id, std::move(*s));
+        } else {
+            psd_log().warn("psd: layer '{}' channel {}: {}", rec.name, ch.id, s.error().message);
         }
     }
-    if (!has_area || rec.group_marker) {
-        release();
-        return std::shared_ptr<const RgbaImage>{};
-    }
+    if (!has_area || rec.group_marker) return std::shared_ptr<const RgbaImage>{};
     if (decoded.empty()) {
         psd_log().warn("psd: layer '{}' has no readable channels; skipped", rec.name);
-        release();
         return std::shared_ptr<const RgbaImage>{};
     }
     std::vector<PsdChannel> channels;
     for (const auto& [id, bytes] : decoded) channels.push_back({id, bytes});
     auto image = std::make_shared<RgbaImage>(
         channels_to_rgba(uint32_t(rec.width), uint32_t(rec.height), channels, header.mode));
-    if (mask_samples) apply_mask(*image, rec, *rec.mask, *mask_samples);
-    release();
+    if (!mask_samples.empty()) apply_mask(*image, rec, *rec.mask, mask_samples);
     budget.total_left -= image_bytes;
     return std::shared_ptr<const RgbaImage>(std::move(image));
 }
