@@ -5,8 +5,15 @@
 #include <span>
 
 #include "files/psd_read.h"
+#include "os/logging.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The warnings of damaged channels would only slow the run down.
+    static const bool quiet = [] {
+        ivelorn::os::log_target("tesmun_core::psd_import").set_level(spdlog::level::off);
+        return true;
+    }();
+    (void)quiet;
     auto doc = ivelorn::read_psd(std::span<const uint8_t>(data, size));
     if (doc.ok()) {
         // A document that was read is well formed: layers with pictures of their stated size.
