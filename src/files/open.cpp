@@ -11,6 +11,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/composite.h"
@@ -34,17 +35,19 @@ Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) 
 }
 
 // The layers keep their names, opacity, visibility and blend mode; ids are the document's own.
-Document document_from_psd(const PsdDocument& psd) {
+// Each layer's picture is let go once it is in the tiles.
+Document document_from_psd(PsdDocument psd) {
     Document doc = document_new(psd.width, psd.height);
     doc.layers.clear();
     doc.paper.reset();
-    for (const PsdLayer& l : psd.layers) {
+    for (PsdLayer& l : psd.layers) {
         Layer layer = layer_new(doc.next_layer_id++, l.name);
         layer.opacity = l.opacity;
         layer.visible = l.visible;
         layer.blend = l.blend;
         doc.layers.push_back(std::move(layer));
         set_layer_from_image(doc, doc.layers.size() - 1, *l.image, l.x, l.y);
+        l.image.reset();
     }
     doc.active = doc.layers.empty() ? 0 : doc.layers.size() - 1;
     return doc;
@@ -59,7 +62,7 @@ Result<Document> open_psd(const std::filesystem::path& path) {
         if (!psd) return psd.error();
         bytes->clear();
         bytes->shrink_to_fit();
-        return document_from_psd(*psd);
+        return document_from_psd(std::move(*psd));
     } catch (const std::bad_alloc&) {
         return Error{"out of memory", {}};
     }
