@@ -141,13 +141,16 @@ TEST(PsdLayersTest, RefusedRecordsNameTheirFault) {
     info[extra_at + 4 + 3] = 200;  // mask length
     p.layer_info = info;
     EXPECT_EQ(read_error(test::build_psd(p)), "bad layer mask length");
+    // A count of -32768 means 32768 records, which are not there (not 0 records).
+    p.layer_info = Out{}.u16(0x8000).b;
+    p.merged = {0, 0};
+    EXPECT_EQ(read_error(test::build_psd(p)), "unexpected end of PSD data");
     // Channel data cut short.
     TestLayer big = flat_layer(0, 0, 2, 2, {{0, 1}});
     big.channels[0].data.pop_back();
     Bytes cut = test::layer_info({big});
     cut[2 + 16 + 2 + 2 + 3] += 40;  // the channel claims 40 more bytes than there are
     p.layer_info = cut;
-    p.merged = {0, 0};
     EXPECT_EQ(read_error(test::build_psd(p)), "layer channel data truncated");
 }
 
