@@ -23,6 +23,7 @@
 #include "app/workers.h"
 #include "engine/layer_ops.h"
 #include "files/formats.h"
+#include "files/lossy_text.h"
 #include "files/open.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
@@ -39,7 +40,7 @@ void add_picture_layer(App& app, const std::filesystem::path& path, const RgbaIm
     const uint64_t id = doc.next_layer_id++;
     const size_t index = doc.layers.empty() ? 0 : doc.active + 1;
     doc.layers.insert(doc.layers.begin() + std::ptrdiff_t(std::min(index, doc.layers.size())),
-                      layer_new(id, path.stem().string()));
+                      layer_new(id, utf8_lossy(path.stem().string())));
     doc.active = std::min(index, doc.layers.size() - 1);
     // Centred; a larger picture starts left of or above the canvas and is cut off there.
     const int32_t x = int32_t((int64_t(doc.width) - int64_t(picture.width)) / 2);

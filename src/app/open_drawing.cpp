@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "files/json.h"
+#include "files/lossy_text.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {

@@ -8,6 +8,7 @@
 
 #include "engine/format_number.h"
 #include "files/file_extension.h"
+#include "files/lossy_text.h"
 
 namespace ivelorn {
 
@@ -632,29 +633,6 @@ Result<std::vector<uint64_t>> read_unsigned_array(JsonReader& r, size_t count, u
     }
     if (Status s = r.end_array(); !s) return s.error();
     return values;
-}
-
-std::string utf8_lossy(std::string_view s) {
-    if (is_valid_utf8(s)) return std::string(s);
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        // The longest valid sequence starting here, if any.
-        size_t len = 0;
-        for (size_t n = 1; n <= 4 && i + n <= s.size(); ++n) {
-            if (is_valid_utf8(s.substr(i, n))) {
-                len = n;
-                break;
-            }
-        }
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(s.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
 }
 
 // ---- enumerations ----

@@ -109,9 +109,6 @@ Result<std::vector<uint64_t>> read_unsigned_array(JsonReader& r, size_t count, u
                                                   std::string_view element,
                                                   std::string_view expected);
 
-// Text as it can be stored: valid UTF-8 unchanged, otherwise each invalid byte replaced by U+FFFD.
-std::string utf8_lossy(std::string_view s);
-
 // A unit enumeration given as its name or as {"Name": null}. names are compared byte for byte.
 Result<size_t> read_unit_variant(JsonReader& r, std::span<const std::string_view> names);
 // The start of any enumeration value: the variant's index, and for the object form the reader

@@ -9,13 +9,17 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/composite.h"
+#include "engine/layer_ops.h"
 #include "files/formats.h"
 #include "files/native_document.h"
 #include "files/png_decode.h"
+#include "files/psd_read.h"
 
 namespace ivelorn {
 
@@ -30,13 +34,38 @@ Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) 
     return bytes;
 }
 
-// The PSD reader is not part of this program yet: every file gets the answer of a file it
-// cannot read.
+// The layers keep their names, opacity, visibility and blend mode; ids are the document's own.
+// Each layer's picture is let go once it is in the tiles.
+Document document_from_psd(PsdDocument psd) {
+    Document doc = document_new(psd.width, psd.height);
+    doc.layers.clear();
+    doc.paper.reset();
+    for (PsdLayer& l : psd.layers) {
+        Layer layer = layer_new(doc.next_layer_id++, l.name);
+        layer.opacity = l.opacity;
+        layer.visible = l.visible;
+        layer.blend = l.blend;
+        doc.layers.push_back(std::move(layer));
+        set_layer_from_image(doc, doc.layers.size() - 1, *l.image, l.x, l.y);
+        l.image.reset();
+    }
+    doc.active = doc.layers.empty() ? 0 : doc.layers.size() - 1;
+    return doc;
+}
+
 Result<Document> open_psd(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return bytes.error();
-    if (bytes->size() < 4) return Error{"unexpected end of PSD data", {}};
-    return Error{"not a PSD file", {}};
+    // A file whose pixels do not fit in memory is refused, not the end of the program.
+    try {
+        auto bytes = read_whole_file(path);
+        if (!bytes) return bytes.error();
+        auto psd = read_psd(*bytes);
+        if (!psd) return psd.error();
+        bytes->clear();
+        bytes->shrink_to_fit();
+        return document_from_psd(std::move(*psd));
+    } catch (const std::bad_alloc&) {
+        return Error{"out of memory", {}};
+    }
 }
 
 // The picture decoders are not part of this program yet: a readable file is a picture whose

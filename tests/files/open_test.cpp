@@ -12,6 +12,7 @@
 #include "files/native_document.h"
 #include "files/native_test_util.h"
 #include "files/png_encode.h"
+#include "files/psd_builder.h"
 #include "files/zip_writer.h"
 
 namespace ivelorn {
@@ -271,6 +272,60 @@ TEST(OpenDocument, AMaximumSizePictureIsAdmitted) {
     auto r = open_document(path);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().message, "Memory limit exceeded");
+}
+
+// The PSD road: one layer per PSD layer, ids from 2, the top one active, no paper; pixels
+// beyond the clamped canvas are dropped.
+TEST(OpenDocument, PsdLayersBecomeDocumentLayers) {
+    TempDir dir;
+    test::TestLayer under;
+    under.name = "under";
+    under.left = 19999, under.right = 20000, under.bottom = 1;  // off the clamped canvas
+    under.channels = {{0, test::raw_channel({1})}};
+    test::TestLayer over;
+    over.name = "over";
+    over.key = "scrn";
+    over.opacity = 255 / 5;
+    over.flags = 2;
+    over.left = -1, over.right = 2, over.bottom = 1;
+    over.channels = {{0, test::raw_channel({10, 20, 30})}, {-1, test::raw_channel({0, 255, 128})}};
+    test::TestPsd p;
+    p.width = 20000;
+    p.height = 2;
+    p.layer_info = test::layer_info({under, over});
+    p.merged = {0, 0};
+    test::write_file(dir / "two.PSD", test::build_psd(p));
+    auto doc = open_document(dir / "two.PSD");
+    ASSERT_TRUE(doc.ok()) << doc.error().message;
+    EXPECT_EQ(doc->width, 16384u);
+    ASSERT_EQ(doc->layers.size(), 2u);
+    EXPECT_EQ(doc->layers[0].id, 2u);
+    EXPECT_EQ(doc->layers[1].id, 3u);
+    EXPECT_EQ(doc->next_layer_id, 4u);
+    EXPECT_EQ(doc->active, 1u);
+    EXPECT_FALSE(doc->paper);
+    EXPECT_EQ(doc->layers[0].name, "under");
+    EXPECT_TRUE(doc->layers[0].tiles.empty());
+    const Layer& top = doc->layers[1];
+    EXPECT_EQ(top.name, "over");
+    EXPECT_FLOAT_EQ(top.opacity, 0.2f);
+    EXPECT_FALSE(top.visible);
+    EXPECT_EQ(top.blend, BlendMode::Screen);
+    EXPECT_EQ(layer_pixel(*doc, 1, 0, 0), 20u | 0xFFu << 24);  // the layer's second column
+    EXPECT_EQ(layer_pixel(*doc, 1, 1, 0) >> 24, 128u);
+    EXPECT_EQ(layer_pixel(*doc, 1, 2, 0), 0u);
+
+    // A flat file: its merged image is the one "Background" layer.
+    test::TestPsd flat;
+    flat.no_layer_section = true;
+    test::write_file(dir / "flat.psd", test::build_psd(flat));
+    doc = open_document(dir / "flat.psd");
+    ASSERT_TRUE(doc.ok()) << doc.error().message;
+    ASSERT_EQ(doc->layers.size(), 1u);
+    EXPECT_EQ(doc->layers[0].name, "Background");
+    EXPECT_EQ(doc->layers[0].id, 2u);
+    EXPECT_EQ(doc->active, 0u);
+    EXPECT_EQ(layer_pixel(*doc, 0, 3, 3), 0x80808080u | 0xFF000000u);
 }
 
 // A full round trip at the largest canvas: a gigabyte per layer picture, about a minute here, so it

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A layered PSD written by ImageMagick opens with its layers in place: the exported picture
+# shows the opaque red layer, the half-transparent blue one, and nothing (no paper) elsewhere.
+set -euo pipefail
+# shellcheck source=lib.bash
+source "$(dirname "$0")/lib.bash"
+in_xvfb "$0" "$@"
+
+# The merged image comes first; the layers follow it.
+/usr/bin/convert -size 200x100 xc:'#204080' \
+  \( -size 80x60 xc:red -set label 'red one' \) \
+  \( -size 50x40 xc:'rgba(0,0,255,0.501961)' -set label blue -repage +100+30 \) \
+  -depth 8 -compress RLE "$work/layers.psd"
+
+run_qa "open:$work/layers.psd
+export:$work/opened.png
+quit"
+[ "$status" = 0 ] || fail "exit status $status"
+expect_line "qa: wrote $work/opened.png"
+
+[ "$(png size "$work/opened.png")" = "200 100" ] || fail "size $(png size "$work/opened.png")"
+red='r == 255 and g == 0 and b == 0 and a == 255'
+blue='r == 0 and g == 0 and b == 255 and a == 128'
+clear='a == 0'
+[ "$(png count "$work/opened.png" 0 0 80 60 "$red")" = 4800 ] || fail "the red layer is not there"
+[ "$(png count "$work/opened.png" 100 30 150 70 "$blue")" = 2000 ] ||
+  fail "the blue layer is not there: $(png pixel "$work/opened.png" 120 50)"
+[ "$(png count "$work/opened.png" 0 60 100 100 "$clear")" = 4000 ] || fail "paint below the red layer"
+[ "$(png count "$work/opened.png" 150 0 200 100 "$clear")" = 5000 ] || fail "paint right of the blue layer"
+echo "open_psd: ok"
