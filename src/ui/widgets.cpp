@@ -376,10 +376,24 @@ void pop_floating_frame() {
 }
 
 void draw_frame_shadow(const ThemeColors& c) {
-    const ImGuiWindow* window = ImGui::GetCurrentWindow();
-    // Behind every window: floating elements are the top layer, so nothing of theirs is covered.
-    draw_shadow(ImGui::GetBackgroundDrawList(), window->Pos, window->Pos + window->Size, 10.0f,
-                c.elevation_popup.shadow);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const Shadow& s = c.elevation_popup.shadow;
+    const ImVec2 a = window->Pos, b = window->Pos + window->Size;
+    // The shadow goes into the window's own draw list, so it stays with the window's layer; the
+    // window hides whatever lies under its opaque fill, so only the parts outside its rectangle
+    // are drawn, in four bands around it.
+    const float reach =
+        float(s.blur) + float(s.spread) + std::abs(float(s.dx)) + std::abs(float(s.dy)) + 1.0f;
+    const ImVec2 lo(a.x - reach, a.y - reach), hi(b.x + reach, b.y + reach);
+    const ImVec2 bands[4][2] = {{lo, ImVec2(hi.x, a.y)},
+                                {ImVec2(lo.x, b.y), hi},
+                                {ImVec2(lo.x, a.y), ImVec2(a.x, b.y)},
+                                {ImVec2(b.x, a.y), ImVec2(hi.x, b.y)}};
+    for (const auto& band : bands) {
+        window->DrawList->PushClipRect(band[0], band[1], false);
+        draw_shadow(window->DrawList, a, b, 10.0f, s);
+        window->DrawList->PopClipRect();
+    }
 }
 
 }  // namespace ivelorn

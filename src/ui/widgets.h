@@ -98,7 +98,8 @@ void draw_shadow(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, const
 
 // The frame of floating elements (popup sheets, bars, dialogs, the toast): fill window_bg,
 // corner radius 10, the outline of elevation_popup; only the inner margin differs. Push before
-// the window's Begin, pop after it; then draw_frame_shadow inside it puts the shadow behind.
+// the window's Begin and pop after it; draw_frame_shadow, called inside the window, adds the
+// shadow of elevation_popup around it.
 void push_floating_frame(const ThemeColors& c, ImVec2 margin);
 void pop_floating_frame();
 void draw_frame_shadow(const ThemeColors& c);
