@@ -96,22 +96,21 @@ Interaction icon_button(IconCache& icons, Icon icon, bool selected, bool enabled
                         const ThemeColors& c) {
     Interaction r = reserve("icon_button", ImVec2(30, 26), enabled ? Sense::Click : Sense::Hover);
     r.enabled = enabled;
-    std::optional<Color32> fill;
-    Color32 tint = c.text_secondary;
-    if (!enabled) {
-        tint = c.text_disabled;
-    } else if (selected) {
-        fill = c.accent_wash, tint = c.accent_text;
-    } else if (r.pressed) {
-        fill = c.pressed_bg, tint = c.text_primary;
-    } else if (r.hovered) {
-        fill = c.hover_wash, tint = c.text_primary;
-    }
+    // The first state that holds picks the fill and the icon's colour.
+    struct Look {
+        std::optional<Color32> fill;
+        Color32 tint;
+    };
+    const Look look = !enabled    ? Look{std::nullopt, c.text_disabled}
+                      : selected  ? Look{c.accent_wash, c.accent_text}
+                      : r.pressed ? Look{c.pressed_bg, c.text_primary}
+                      : r.hovered ? Look{c.hover_wash, c.text_primary}
+                                  : Look{std::nullopt, c.text_secondary};
     ImDrawList* list = ImGui::GetWindowDrawList();
-    if (fill) list->AddRectFilled(r.min, r.max, straight_u32(*fill), 6.0f);
+    if (look.fill) list->AddRectFilled(r.min, r.max, straight_u32(*look.fill), 6.0f);
     const ImVec2 centre((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2);
     paint_icon(icons, list, icon, ImVec2(centre.x - 9, centre.y - 9),
-               ImVec2(centre.x + 9, centre.y + 9), tint);
+               ImVec2(centre.x + 9, centre.y + 9), look.tint);
     return r;
 }
 
