@@ -206,6 +206,7 @@ std::optional<size_t> segmented_control(std::span<const std::string_view> labels
 // ---- Sliders ----
 
 float slider_value_at(float x, float x0, float x1, float min, float max) {
+    if (!(x1 > x0)) return min;  // a slider narrower than its thumb has no track
     const float t = std::clamp((x - x0) / (x1 - x0), 0.0f, 1.0f);
     return min + t * (max - min);
 }

@@ -181,15 +181,31 @@ TEST(Slider, DraggingClampsToTheEndsAndTinyMovesChangeNothing) {
 
     EXPECT_EQ(slider_value_at(50, 0, 100, 10, 20), 15.0f);
     EXPECT_EQ(slider_value_at(-1, 0, 100, 10, 20), 10.0f);
+    EXPECT_EQ(slider_value_at(5, 9, 9, 10, 20), 10.0f);  // no track: never NaN
 }
 
-TEST(IntSlider, RoundsAndShowsAValueAboveMax) {
+TEST(IntSlider, KeepsAValueAboveMaxUntilMovedAndRounds) {
     HeadlessFrame frame;
     uint32_t value = 50;
-    frame.begin();
-    int_slider("Size", value, 10, C);  // not touched: the real value stays
-    frame.end();
-    EXPECT_EQ(value, 50u);
+    const auto run = [&](ImVec2 at, bool down) {
+        frame.begin(at, down);
+        int_slider("Size", value, 10, C);
+        frame.end();
+    };
+    run(ImVec2(-1, -1), false);
+    EXPECT_EQ(value, 50u);  // shown as it is until the user moves it
+    // The slider follows the label and the item spacing; its track is 92 points long.
+    const float track_x0 =
+        text_size(FontFamily::Proportional, 12, "Size").x + ImGui::GetStyle().ItemSpacing.x + 9;
+    const ImVec2 middle(track_x0 + 46 + 0.5f, 10);
+    run(middle, false);
+    run(middle, true);
+    run(middle, false);
+    EXPECT_EQ(value, 5u);
+    run(ImVec2(track_x0 + 92 * 0.74f, 10), true);  // 7.4 -> 7
+    EXPECT_EQ(value, 7u);
+    run(ImVec2(-100, 10), true);
+    EXPECT_EQ(value, 0u);
 }
 
 TEST(ToggleSwitch, AClickFlipsAndTheKnobSlidesOverTheAnimation) {
