@@ -9,6 +9,7 @@
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/repaint.h"
+#include "ui/widgets.h"
 
 namespace ivelorn {
 namespace {
@@ -46,25 +47,22 @@ void status_toast(App& app, platform::WindowShell& shell) {
     ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f,
                                    vp->WorkPos.y + vp->WorkSize.y - 28.0f),
                             ImGuiCond_Always, ImVec2(0.5f, 1.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 9.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, c.elevation_popup.outline_width);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, straight_vec4(c.window_bg));
-    ImGui::PushStyleColor(ImGuiCol_Border, straight_vec4(c.elevation_popup.outline));
+    push_floating_frame(c, ImVec2(14.0f, 9.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_primary));
     constexpr ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_Tooltip;
     if (ImGui::Begin("##status-toast", nullptr, flags)) {
+        draw_frame_shadow(c);
         ImGui::TextUnformatted(app.status.text->c_str());
         if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
             app.status.text.reset();
         }
     }
     ImGui::End();
-    ImGui::PopStyleColor(3);
-    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+    pop_floating_frame();
     shell.repaint_after(0.25);
 }
 

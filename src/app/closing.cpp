@@ -28,6 +28,7 @@
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/text_styles.h"
+#include "ui/widgets.h"
 
 namespace ivelorn {
 namespace {
@@ -57,21 +58,17 @@ std::optional<CloseChoice> close_question_window(App& app) {
     if (!ImGui::IsPopupOpen(ID)) ImGui::OpenPopup(ID);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 10.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20.0f, 20.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, c.elevation_popup.outline_width);
+    push_floating_frame(c, ImVec2(20.0f, 20.0f));
     // The backdrop is drawn when the frame ends, after any push would have been popped: the
     // style's own colour must be the scrim.
     ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = straight_vec4(c.scrim);
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, straight_vec4(c.window_bg));
-    ImGui::PushStyleColor(ImGuiCol_Border, straight_vec4(c.elevation_popup.outline));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
     std::optional<CloseChoice> choice;
     if (ImGui::BeginPopupModal(ID, nullptr, flags)) {
+        draw_frame_shadow(c);
         constexpr float WIDTH = 320.0f;
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + WIDTH);
         ImFont* heading =
@@ -106,8 +103,7 @@ std::optional<CloseChoice> close_question_window(App& app) {
         if (choice) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
-    ImGui::PopStyleColor(2);
-    ImGui::PopStyleVar(4);
+    pop_floating_frame();
     return choice;
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/icon_export.h"
 #include "app/launch_args.h"
 #include "app/shell_app.h"
 #include "files/language.h"
@@ -79,8 +80,8 @@ int run_program(int argc, char** argv) {
         return 0;
     }
     if (const auto* icons = std::get_if<MakeIcons>(&command)) {
-        return fail_with(
-            Error{"cannot write the icons into " + icons->dir, {"this build has no icon export"}});
+        const Status made = make_icons(icons->dir);
+        return made ? 0 : fail_with(made.error());
     }
 
     Settings settings = read_start_settings();

@@ -25,9 +25,11 @@ constexpr ImWchar GEIST_RANGES[] = {
 #include "ui/fonts/common_cjk_ranges.inc"
 
 // What the general system font adds in every language: the rest of Latin, Greek, Cyrillic and
-// general punctuation.
+// general punctuation, and the one mark of the interface Geist lacks ("⇋", shown while the view
+// is mirrored).
 constexpr ImWchar SYSTEM_UI_RANGES[] = {
-    0x0020, 0x00FF, 0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F, 0,
+    0x0020, 0x00FF, 0x0100, 0x024F, 0x0370, 0x03FF, 0x0400,
+    0x04FF, 0x2000, 0x206F, 0x21CB, 0x21CB, 0,
 };
 
 // With an East Asian interface: CJK symbols and punctuation, and the full-width forms.
@@ -39,11 +41,16 @@ constexpr ImWchar HANGUL_JAMO_RANGES[] = {0x3131, 0x3163, 0};
 // The family sizes in the atlas: one per text style. A screen that names another size gets the
 // nearest of the family, drawn scaled. ImGui bakes every glyph of every size up front, so each
 // size here multiplies the East Asian glyphs in the atlas.
+// The widgets add sans-medium 11 and 12 (shortcut chips, the selected segment), sans-semibold 14
+// (panel headings) and proportional 12.5 (field labels); their half sizes (proportional 11.5,
+// sans-medium 12.5) scale the nearest.
 constexpr BakedFont BAKED_SIZES[] = {
     {FontFamily::Proportional, 11.0f, nullptr}, {FontFamily::Proportional, 12.0f, nullptr},
-    {FontFamily::Proportional, 13.0f, nullptr}, {FontFamily::Monospace, 11.0f, nullptr},
-    {FontFamily::Monospace, 12.0f, nullptr},    {FontFamily::SansMedium, 13.0f, nullptr},
-    {FontFamily::SansSemibold, 11.0f, nullptr}, {FontFamily::SansSemibold, 13.0f, nullptr},
+    {FontFamily::Proportional, 12.5f, nullptr}, {FontFamily::Proportional, 13.0f, nullptr},
+    {FontFamily::Monospace, 11.0f, nullptr},    {FontFamily::Monospace, 12.0f, nullptr},
+    {FontFamily::SansMedium, 11.0f, nullptr},   {FontFamily::SansMedium, 12.0f, nullptr},
+    {FontFamily::SansMedium, 13.0f, nullptr},   {FontFamily::SansSemibold, 11.0f, nullptr},
+    {FontFamily::SansSemibold, 13.0f, nullptr}, {FontFamily::SansSemibold, 14.0f, nullptr},
     {FontFamily::SansSemibold, 15.0f, nullptr}, {FontFamily::SansSemibold, 22.0f, nullptr},
 };
 

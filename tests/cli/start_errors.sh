@@ -18,10 +18,13 @@ set -e
 check "no display" "$status" no_display "Error: cannot open the display"
 grep -q -x "Caused by:" no_display || { echo "no display: no causes"; exit 1; }
 
+# A folder that cannot be made (a regular file of that name): nothing is written.
+echo "not a folder" >out
 set +e
 env -u DISPLAY "$ivelorn" --make-icons out 2>icons
 status=$?
 set -e
 check "make-icons" "$status" icons "Error: cannot write the icons into out"
-[ ! -e out ] || { echo "make-icons wrote something"; exit 1; }
+[ "$(cat out)" = "not a folder" ] || { echo "make-icons wrote something"; exit 1; }
+[ -z "$(ls -A | grep -v -x -e out -e icons -e no_display)" ] || { echo "make-icons left files"; exit 1; }
 echo "start_errors: ok"

@@ -130,6 +130,10 @@ void cmd_hideui(App& app, QaHost&, const QaArgs&) {
     app.ui_hidden = !app.ui_hidden;
 }
 
+void cmd_gallery(App& app, QaHost&, const QaArgs& a) {
+    set_widget_gallery(app.qa.gallery, a.text);
+}
+
 void cmd_pop(App& app, QaHost&, const QaArgs& a) {
     struct Row {
         std::string_view name;
@@ -150,6 +154,7 @@ constexpr CommandRow DOCUMENT_COMMANDS[] = {
     {"new", cmd_new},       {"open", cmd_open}, {"home", cmd_home}, {"save", cmd_write},
     {"export", cmd_write},  {"undo", cmd_undo}, {"redo", cmd_redo}, {"view", cmd_view},
     {"hideui", cmd_hideui}, {"pop", cmd_pop},
+    {"gallery", cmd_gallery},
 };
 
 // ---- tools and settings -----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/qa/widget_gallery.h"
 #include "platform/raw_input.h"
 
 namespace ivelorn {
@@ -18,6 +19,7 @@ struct QaState {
     uint32_t shot_wait = 0;  // frames waited for a screenshot; 0 = none pending
     std::deque<std::vector<platform::RawEvent>> batches;  // one batch delivered per frame
     std::vector<platform::RawEvent> next_frame_events;
+    WidgetGallery gallery;
 };
 
 inline bool qa_active(const QaState& qa) {

@@ -203,6 +203,7 @@ void run_qa_step(App& app, QaHost& host, std::span<const platform::RawEvent> eve
     if (!qa_active(qa)) return;
     // The script is paced in frames, so frames must keep coming without input.
     host.repaint();
+    draw_widget_gallery(qa.gallery, app.fonts.get());
 
     write_screenshot(app, host, events);
     if (qa.shot_wait != 0) {

@@ -1,0 +1,259 @@
+#include "ui/widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/repaint.h"
+#include "ui/ui_test_util.h"
+
+namespace ivelorn {
+namespace {
+
+const ThemeColors& C = DARK;
+
+// Runs the widget in frames with the pointer at `at`: resting, pressed, released. Returns what
+// each frame reported and the colours of each frame's vertices.
+struct Frames {
+    std::vector<Interaction> results;
+    std::vector<std::vector<ImU32>> colours;
+};
+Frames press_and_release(HeadlessFrame& frame, ImVec2 at,
+                         const std::function<Interaction()>& widget, int button = 0) {
+    Frames out;
+    // A first frame lets the toolkit see its window under the pointer.
+    frame.begin(at, false);
+    widget();
+    frame.end();
+    for (int step = 0; step < 3; ++step) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MouseDown[1] = button == 1 && step == 1;
+        frame.begin(at, button == 0 && step == 1);
+        const int before = frame.list()->VtxBuffer.Size;
+        out.results.push_back(widget());
+        std::vector<ImU32> cols;
+        for (int i = before; i < frame.list()->VtxBuffer.Size; ++i) {
+            cols.push_back(frame.list()->VtxBuffer[i].col);
+        }
+        out.colours.push_back(cols);
+        frame.end();
+    }
+    return out;
+}
+
+bool has_colour(const std::vector<ImU32>& cols, Color32 c) {
+    return std::find(cols.begin(), cols.end(), straight_u32(c)) != cols.end();
+}
+
+TEST(IconButton, StatesPickFillAndTintAndOnlyEnabledButtonsClick) {
+    struct Case {
+        bool selected, enabled;
+        Color32 pressed_fill, hover_fill;  // {0,0,0,0}: none expected
+        bool clicks;
+    } cases[] = {
+        {false, true, C.pressed_bg, C.hover_wash, true},
+        {true, true, C.accent_wash, C.accent_wash, true},  // selected keeps its wash
+        {false, false, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
+        {true, false, {0, 0, 0, 0}, {0, 0, 0, 0}, false},  // disabled wins over selected
+    };
+    for (const Case& c : cases) {
+        HeadlessFrame frame;
+        IconCache icons(std::make_shared<RecordingTextures>());
+        const Frames f = press_and_release(frame, ImVec2(15, 13), [&] {
+            return icon_button(icons, Icon::Eye, c.selected, c.enabled, C);
+        });
+        EXPECT_EQ(f.results[0].max.x - f.results[0].min.x, 30);
+        EXPECT_EQ(f.results[0].max.y - f.results[0].min.y, 26);
+        EXPECT_TRUE(f.results[0].hovered);  // disabled still senses hover
+        EXPECT_EQ(f.results[1].pressed, c.enabled);
+        EXPECT_EQ(f.results[2].clicked, c.clicks);
+        if (c.enabled) {
+            EXPECT_TRUE(has_colour(f.colours[0], c.hover_fill)) << c.selected;
+            EXPECT_TRUE(has_colour(f.colours[1], c.pressed_fill)) << c.selected;
+        } else {
+            // Only the icon's quad: no fill at all.
+            EXPECT_EQ(f.colours[1].size(), 4u);
+            EXPECT_EQ(f.colours[1][0], straight_u32(C.text_disabled));
+        }
+    }
+}
+
+TEST(IconButton, OtherButtonsNeverClick) {
+    HeadlessFrame frame;
+    IconCache icons(std::make_shared<RecordingTextures>());
+    const Frames f = press_and_release(
+        frame, ImVec2(15, 13), [&] { return icon_button(icons, Icon::Eye, false, true, C); }, 1);
+    for (const Interaction& r : f.results) {
+        EXPECT_FALSE(r.clicked);
+        EXPECT_FALSE(r.pressed);
+    }
+}
+
+TEST(TextButton, SizeFollowsLabelAndHintAndDisabledNeverClicks) {
+    HeadlessFrame frame;
+    frame.begin();
+    const float label_w = text_size(FontFamily::SansMedium, 13, "Save").x;
+    const float hint_w = text_size(FontFamily::Proportional, 11, "↩").x;
+    const Interaction plain = text_button("Save", std::nullopt, true, false, C);
+    const Interaction hinted = text_button("Save", "↩", true, true, C);
+    EXPECT_FLOAT_EQ(plain.max.x - plain.min.x, label_w + 24);
+    EXPECT_FLOAT_EQ(hinted.max.x - hinted.min.x, label_w + 24 + hint_w + 7);
+    EXPECT_FLOAT_EQ(plain.max.y - plain.min.y, 28);
+    frame.end();
+
+    for (bool primary : {false, true}) {
+        const Frames f = press_and_release(
+            frame, ImVec2(10, 10), [&] { return text_button("Save", {}, false, primary, C); });
+        EXPECT_FALSE(f.results[2].clicked);
+        EXPECT_FALSE(f.results[1].pressed);
+        // The disabled primary fill is the accent at 40 %; a secondary one stays button_bg.
+        EXPECT_TRUE(has_colour(f.colours[1], primary ? faded(C.accent, 0.4f) : C.button_bg));
+    }
+    const Frames f = press_and_release(frame, ImVec2(10, 10),
+                                       [&] { return text_button("Save", {}, true, true, C); });
+    EXPECT_TRUE(has_colour(f.colours[0], scaled_rgb(C.accent, 0.93f)));
+    EXPECT_TRUE(has_colour(f.colours[1], scaled_rgb(C.accent, 0.85f)));
+    EXPECT_TRUE(f.results[2].clicked);
+}
+
+TEST(ColourArithmetic, RoundsPerChannel) {
+    EXPECT_EQ(scaled_rgb({100, 201, 10, 77}, 0.85f), (Color32{85, 171, 9, 77}));
+    EXPECT_EQ(mixed({0, 0, 0, 255}, {255, 255, 255, 255}, 0.05f), (Color32{13, 13, 13, 255}));
+    EXPECT_EQ(mixed({10, 20, 30, 40}, {50, 60, 70, 80}, 0.0f), (Color32{10, 20, 30, 40}));
+}
+
+TEST(SegmentedControl, WidthsAndOnlyAnotherSegmentIsAResult) {
+    HeadlessFrame frame;
+    frame.begin();
+    const std::string_view mixed_labels[] = {"A", "A much longer label"};
+    const std::string_view short_label[] = {"A"};
+    EXPECT_FLOAT_EQ(segment_width(mixed_labels),
+                    text_size(FontFamily::Proportional, 12, mixed_labels[1]).x + 20);
+    EXPECT_FLOAT_EQ(segment_width(short_label), 44);
+    frame.end();
+
+    const std::string_view labels[] = {"One", "Two", "Three"};
+    const float w = segment_width(labels);
+    for (size_t target : {size_t(0), size_t(1)}) {
+        std::vector<std::optional<size_t>> got;
+        const ImVec2 at(2 + w * (float(target) + 0.5f), 13);
+        press_and_release(frame, at, [&] {
+            got.push_back(segmented_control(labels, 0, C));
+            return Interaction{};
+        });
+        const std::optional<size_t> want = target == 0 ? std::nullopt : std::optional(target);
+        // (The first entry is the frame that shows the window under the pointer.)
+        EXPECT_EQ(got, (std::vector<std::optional<size_t>>{std::nullopt, std::nullopt, std::nullopt,
+                                                           want}));
+    }
+}
+
+TEST(Slider, DraggingClampsToTheEndsAndTinyMovesChangeNothing) {
+    HeadlessFrame frame;
+    float value = 0.5f;
+    frame.begin(ImVec2(100, 10), false);
+    slider(value, 0, 1, 200, C);
+    frame.end();
+    // Track from 9 to 191 on a 200-wide slider (the toolkit floors pointer positions).
+    // Presses at `from`, drags to `to` and releases; returns the result of the frame at `to`.
+    const auto drag = [&](float from, float to) {
+        frame.begin(ImVec2(from, 10), true);
+        slider(value, 0, 1, 200, C);
+        frame.end();
+        frame.begin(ImVec2(to, 10), true);
+        const Interaction r = slider(value, 0, 1, 200, C);
+        frame.end();
+        frame.begin(ImVec2(to, 10), false);
+        slider(value, 0, 1, 200, C);
+        frame.end();
+        return r;
+    };
+    EXPECT_TRUE(drag(100, -500).changed);
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_TRUE(drag(100, 900).changed);
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_FALSE(drag(191, 900).changed);  // pressed at the end, dragged beyond: nothing to write
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_TRUE(drag(191, 100).changed);
+    EXPECT_FLOAT_EQ(value, 0.5f);
+
+    EXPECT_EQ(slider_value_at(50, 0, 100, 10, 20), 15.0f);
+    EXPECT_EQ(slider_value_at(-1, 0, 100, 10, 20), 10.0f);
+    EXPECT_EQ(slider_value_at(5, 9, 9, 10, 20), 10.0f);  // no track: never NaN
+}
+
+TEST(IntSlider, KeepsAValueAboveMaxUntilMovedAndRounds) {
+    HeadlessFrame frame;
+    uint32_t value = 50;
+    const auto run = [&](ImVec2 at, bool down) {
+        frame.begin(at, down);
+        int_slider("Size", value, 10, C);
+        frame.end();
+    };
+    run(ImVec2(-1, -1), false);
+    EXPECT_EQ(value, 50u);  // shown as it is until the user moves it
+    // The slider follows the label and the item spacing; its track is 92 points long.
+    const float track_x0 =
+        text_size(FontFamily::Proportional, 12, "Size").x + ImGui::GetStyle().ItemSpacing.x + 9;
+    const ImVec2 middle(track_x0 + 46 + 0.5f, 10);
+    run(middle, false);
+    run(middle, true);
+    run(middle, false);
+    EXPECT_EQ(value, 5u);
+    run(ImVec2(track_x0 + 92 * 0.74f, 10), true);  // 7.4 -> 7
+    EXPECT_EQ(value, 7u);
+    run(ImVec2(-100, 10), true);
+    EXPECT_EQ(value, 0u);
+}
+
+TEST(ToggleSwitch, AClickFlipsAndTheKnobSlidesOverTheAnimation) {
+    HeadlessFrame frame;
+    bool on = false;
+    const Frames f = press_and_release(frame, ImVec2(17, 10), [&] { return toggle_switch(on, C); });
+    EXPECT_TRUE(f.results[2].changed);
+    EXPECT_TRUE(on);
+    // The click frame advanced the slide by one 1/60 s step and asked for the next frame.
+    ui_repaint_request() = {};
+    int frames = 0;
+    for (; frames < 20; ++frames) {
+        frame.begin(ImVec2(-1, -1), false, 0.03f);
+        toggle_switch(on, C);
+        const bool asked = ui_repaint_request().within.has_value();
+        ui_repaint_request() = {};
+        frame.end();
+        if (!asked) break;
+    }
+    // 0.12 s less the click frame's step, at 0.03 s a frame: three frames ask for more, the
+    // fourth arrives.
+    EXPECT_EQ(frames, 3);
+    // Settled: the track is the accent.
+    frame.begin(ImVec2(-1, -1), false);
+    const int before = frame.list()->VtxBuffer.Size;
+    toggle_switch(on, C);
+    EXPECT_EQ(frame.list()->VtxBuffer[before].col, straight_u32(C.accent));
+    frame.end();
+}
+
+TEST(MenuRow, LongLabelsEndWithAnEllipsis) {
+    HeadlessFrame frame;
+    frame.begin();
+    const std::string long_label(200, 'W');
+    const std::string shown = fit_with_ellipsis(FontFamily::Proportional, 13, long_label, 100);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "…");
+    EXPECT_LE(text_size(FontFamily::Proportional, 13, shown).x, 100);
+    EXPECT_EQ(fit_with_ellipsis(FontFamily::Proportional, 13, "Ok", 100), "Ok");
+    // Multi-byte characters are dropped whole.
+    const std::string cut = fit_with_ellipsis(FontFamily::Proportional, 13, "ééééééééééééé", 20);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "…");
+    EXPECT_EQ((cut.size() - 3) % 2, 0u);
+
+    const Interaction r = menu_row("Open", "⌘O", true, true, C);
+    EXPECT_FLOAT_EQ(r.max.x - r.min.x, 800);
+    EXPECT_FLOAT_EQ(r.max.y - r.min.y, 26);
+    frame.end();
+}
+
+}  // namespace
+}  // namespace ivelorn
