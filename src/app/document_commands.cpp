@@ -90,7 +90,10 @@ void open_file(App& app, const std::filesystem::path& path) {
         doc = Error{current_exception_text(), {}};
     }
     if (!doc) {
-        const std::string text = tr_fmt("Couldn't open {}: {}", path, doc.error().message);
+        // The causes too: "read x.png" alone would not say what is wrong with it.
+        std::string why = doc.error().message;
+        for (const std::string& cause : doc.error().causes) why += ": " + cause;
+        const std::string text = tr_fmt("Couldn't open {}: {}", path, why);
         os::log_target("ivelorn::gui").warn("{}", text);
         set_status_message_until(app, text, NEVER_EXPIRES);
         return;
