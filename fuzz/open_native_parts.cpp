@@ -61,8 +61,10 @@ std::string fuzzed_canvas_json(FuzzedDataProvider& in, size_t entries) {
         l.blend = static_cast<BlendMode>(in.ConsumeIntegralInRange<int>(0, BLEND_MODE_COUNT - 1));
         l.clip = in.ConsumeBool();
         const size_t pick = in.ConsumeIntegralInRange<size_t>(0, entries + 1);
-        if (pick < entries) l.file = layer_entry_name(pick);
-        else if (pick == entries) l.file = in.ConsumeRandomLengthString(8);
+        if (pick < entries)
+            l.file = layer_entry_name(pick);
+        else if (pick == entries)
+            l.file = in.ConsumeRandomLengthString(8);
         m.layers.push_back(std::move(l));
     }
     if (in.ConsumeBool()) m.anim = Anim{};
@@ -81,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fd = ::memfd_create("archive", 0);
     if (fd < 0) return 0;
     ZipWriter zip(fd);
-    bool written = zip.add_entry("canvas.json",
-                                 {reinterpret_cast<const uint8_t*>(json.data()), json.size()},
-                                 ZipMethod::Deflated)
-                       .ok();
+    bool written =
+        zip.add_entry("canvas.json", {reinterpret_cast<const uint8_t*>(json.data()), json.size()},
+                      ZipMethod::Deflated)
+            .ok();
     for (size_t i = 0; i < parts.size() && written; ++i)
         written = zip.add_entry(layer_entry_name(i), parts[i], ZipMethod::Stored).ok();
     written = written && zip.finish().ok();

@@ -77,8 +77,7 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path) {
     return RegularFile(file.release(), static_cast<uint64_t>(st.st_size));
 }
 
-Result<std::vector<uint8_t>> read_file_bounded(const std::filesystem::path& path,
-                                               ReadLimit limit) {
+Result<std::vector<uint8_t>> read_file_bounded(const std::filesystem::path& path, ReadLimit limit) {
     auto file = open_regular_file(path);
     if (!file) return file.error();
     if (file->size() > limit.bytes) return too_large(path, limit);

@@ -51,8 +51,7 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path);
 
 // The whole content of the regular file at `path`, at most `limit.bytes` of it; a larger file
 // gives "NAME is larger than 16 MiB, the limit for settings".
-Result<std::vector<uint8_t>> read_file_bounded(const std::filesystem::path& path,
-                                               ReadLimit limit);
+Result<std::vector<uint8_t>> read_file_bounded(const std::filesystem::path& path, ReadLimit limit);
 
 // "16 MiB", "2 GiB": a byte count as the errors show it.
 std::string byte_size_text(uint64_t bytes);

@@ -164,8 +164,8 @@ struct MemoryBudget {
 
 // Width and height from the IHDR chunk that must open a PNG, or none when it is no PNG.
 std::optional<std::pair<uint32_t, uint32_t>> png_header_size(std::span<const uint8_t> b) {
-    static constexpr uint8_t HEAD[16] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1a, '\n',
-                                         0,    0,    0,   13,  'I',  'H',  'D',  'R'};
+    static constexpr uint8_t HEAD[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                         0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     if (b.size() < 24 || !std::equal(HEAD, HEAD + 16, b.begin())) return std::nullopt;
     const auto be32 = [&](size_t at) {
         return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 |
@@ -200,7 +200,8 @@ std::vector<LayerPicture> read_batch(const ZipReader& zip, const std::vector<Lay
                                      const Document& doc, const std::vector<size_t>& firsts,
                                      size_t& next, MemoryBudget& budget,
                                      std::optional<Error>& fault) {
-    const size_t threads = static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    const size_t threads =
+        static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
     std::vector<LayerPicture> batch;
     while (next < firsts.size() && batch.size() < threads) {
         const size_t i = firsts[next];
@@ -263,8 +264,7 @@ Status read_layer_pictures(const ZipReader& zip, const std::vector<LayerMeta>& l
     size_t next = 0;
     while (next < firsts.size()) {
         std::optional<Error> fault;
-        std::vector<LayerPicture> batch =
-            read_batch(zip, layers, doc, firsts, next, budget, fault);
+        std::vector<LayerPicture> batch = read_batch(zip, layers, doc, firsts, next, budget, fault);
         parallel_for_each_index(batch.size(), [&](size_t k) {
             LayerPicture& p = batch[k];
             try {
@@ -390,8 +390,8 @@ Status save_document(const Document& doc, const std::filesystem::path& path) {
 
     // A complete archive that could not take the target's name still holds the drawing: keep it.
     const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::KeepTemporary};
-    Status saved = write_durably(
-        how, [&](int fd) { return write_archive(fd, canvas_json, layers, preview); });
+    Status saved =
+        write_durably(how, [&](int fd) { return write_archive(fd, canvas_json, layers, preview); });
     // Only now: a complete archive kept after a failed rename stays until the target is saved.
     if (saved) remove_stale_save_temporaries(path);
     return saved;

@@ -9,8 +9,8 @@
 
 #include "files/brush_list.h"
 #include "files/durable_write.h"
-#include "files/file_read.h"
 #include "files/file_extension.h"
+#include "files/file_read.h"
 #include "files/json.h"
 #include "os/logging.h"
 #include "os/paths.h"
@@ -386,13 +386,14 @@ Settings load_settings(const std::filesystem::path& dir) {
         // A folder, a device, a file we may not read or a symlink loop: it may still be the
         // user's, so it stays as it is and this run never writes over it.
         protect_settings_file(path);
-        settings_log().warn("settings.json could not be read ({}); using the defaults, and {} is "
-                            "left untouched",
-                            reason, path.string());
+        settings_log().warn(
+            "settings.json could not be read ({}); using the defaults, and {} is "
+            "left untouched",
+            reason, path.string());
         return Settings{};
     }
-    auto s = read_settings(std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                            bytes->size()));
+    auto s = read_settings(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (s) return std::move(*s);
     // Defaults replace it at the next save: the user's brushes, colours and recent files are kept
     // beside it, where they can be mended by hand.
@@ -400,13 +401,15 @@ Settings load_settings(const std::filesystem::path& dir) {
     std::filesystem::rename(path, kept, ec);
     if (ec) {
         protect_settings_file(path);
-        settings_log().warn("settings.json is damaged ({}) and could not be kept as {} ({}); "
-                            "using the defaults, and the file is left untouched",
-                            s.error().message, kept.string(), ec.message());
+        settings_log().warn(
+            "settings.json is damaged ({}) and could not be kept as {} ({}); "
+            "using the defaults, and the file is left untouched",
+            s.error().message, kept.string(), ec.message());
     } else {
-        settings_log().warn("settings.json is damaged ({}); using the defaults, and the old file "
-                            "is kept as {}",
-                            s.error().message, kept.string());
+        settings_log().warn(
+            "settings.json is damaged ({}); using the defaults, and the old file "
+            "is kept as {}",
+            s.error().message, kept.string());
     }
     return Settings{};
 }

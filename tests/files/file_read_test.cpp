@@ -26,8 +26,10 @@ TEST(ReadFileBounded, TheCapHoldsAtItsEdgeAndIsNamedInTheError) {
         test::write_file(dir / "f.txt", bytes);
         auto r = read_file_bounded(dir / "f.txt", LIMIT);
         ASSERT_EQ(r.ok(), c.ok) << c.size;
-        if (c.ok) EXPECT_EQ(*r, bytes);
-        else EXPECT_EQ(r.error().message, "f.txt is larger than 10 bytes, the limit for a test");
+        if (c.ok)
+            EXPECT_EQ(*r, bytes);
+        else
+            EXPECT_EQ(r.error().message, "f.txt is larger than 10 bytes, the limit for a test");
     }
     EXPECT_EQ(read_file_bounded(dir / "f.txt", SETTINGS_READ_LIMIT)->size(), 5000u);
 }

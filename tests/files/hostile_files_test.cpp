@@ -92,8 +92,8 @@ std::string describe(const Result<Document>& r) {
             shared = shared && first == tile.get();
         }
     }
-    return "ok " + std::to_string(r->layers.size()) + " " +
-           std::to_string(r->layers[0].opacity) + (shared ? " shared" : "");
+    return "ok " + std::to_string(r->layers.size()) + " " + std::to_string(r->layers[0].opacity) +
+           (shared ? " shared" : "");
 }
 
 // The peak resident memory of this process since it started: VmHWM belongs to the program's own
@@ -185,8 +185,9 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
          std::vector<std::pair<std::string, std::string>>{{"opacity-big.ivelorn", "1e10"},
                                                           {"opacity-negative.ivelorn", "-3"},
                                                           {"opacity-nan.ivelorn", "NaN"}})
-        write_zip(at(name), {{"canvas.json", bytes_of(canvas_json(8, 8, 1, "layer-0.png", opacity))},
-                             {"layer-0.png", opaque_png(8, 8)}});
+        write_zip(at(name),
+                  {{"canvas.json", bytes_of(canvas_json(8, 8, 1, "layer-0.png", opacity))},
+                   {"layer-0.png", opaque_png(8, 8)}});
     write_zip(at("jpeg-layer.ivelorn"),
               {{"canvas.json", bytes_of(canvas_json(8, 8, 1, "layer-3.png"))},
                {"layer-3.png", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}}});
