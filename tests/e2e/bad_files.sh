@@ -21,8 +21,9 @@ run_with_config() {
   grep -q -x -F "qa: wrote $work/out.png" "$work/stderr" || fail "$1: the script did not run"
 }
 
+# expect_warning TEXT: the settings warning of the last run mentions TEXT.
 expect_warning() {
-  grep -q "WARN.*settings.json.*$1" "$work/stderr" || grep -qi "warn.*settings.json.*$1" "$work/stderr" ||
+  grep -q "warning ivelorn::settings\] settings.json.*$1" "$work/stderr" ||
     fail "no warning about settings.json ($1): $(cat "$work/stderr")"
 }
 
