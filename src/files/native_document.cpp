@@ -260,6 +260,7 @@ Status read_layer_pictures(const ZipReader& zip, const std::vector<LayerMeta>& l
             if (fresh) firsts.push_back(i);
         }
     }
+    // A quarter stays for everything else the program holds and for the decoders' own buffers.
     MemoryBudget budget{os::memory_available_bytes() / 4 * 3};
     size_t next = 0;
     while (next < firsts.size()) {

@@ -18,6 +18,7 @@ namespace ivelorn {
 
 namespace {
 
+// Pictures and PSD files are read whole, within their cap; folders, FIFOs and devices are refused.
 Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path,
                                              ReadLimit limit = PICTURE_READ_LIMIT) {
     return read_file_bounded(path, limit);
