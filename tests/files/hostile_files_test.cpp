@@ -60,15 +60,20 @@ void write_zip(const std::filesystem::path& path, const std::vector<Entry>& entr
     ::close(fd);
 }
 
-// canvas.json of a w x h canvas with `count` layers, each naming `file`, at `opacity` (JSON text).
+// canvas.json of a w x h canvas with `count` layers, each naming `file` (a '#' in it becomes the
+// layer's index), at `opacity` (JSON text).
 std::string canvas_json(uint32_t w, uint32_t h, size_t count, const std::string& file,
                         const std::string& opacity = "1.0") {
     std::string s = "{\"version\": 1, \"width\": " + std::to_string(w) +
                     ", \"height\": " + std::to_string(h) +
                     ", \"paper\": null, \"active\": 0, \"layers\": [";
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = file;
+        if (const size_t at = name.find('#'); at != std::string::npos)
+            name.replace(at, 1, std::to_string(i));
         s += std::string(i ? ", " : "") + "{\"name\": \"L\", \"opacity\": " + opacity +
-             ", \"visible\": true, \"blend\": \"Normal\", \"file\": \"" + file + "\"}";
+             ", \"visible\": true, \"blend\": \"Normal\", \"file\": \"" + name + "\"}";
+    }
     return s + "]}";
 }
 
@@ -178,6 +183,18 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
     write_zip(at("shared.ivelorn"),
               {{"canvas.json", bytes_of(canvas_json(4096, 4096, 64, "layer-0.png"))},
                {"layer-0.png", opaque_png(4096, 4096), ZipMethod::Deflated}});
+    // Layers of their own, each 64 MiB of tiles: 8 fit under the limit, 40 do not.
+    {
+        const std::vector<uint8_t> png = opaque_png(4096, 4096);
+        for (const auto& [name, count] : std::vector<std::pair<std::string, size_t>>{
+                 {"distinct-8.ivelorn", 8}, {"distinct-40.ivelorn", 40}}) {
+            std::vector<Entry> entries = {
+                {"canvas.json", bytes_of(canvas_json(4096, 4096, count, "layer-#.png"))}};
+            for (size_t i = 0; i < count; ++i)
+                entries.push_back({"layer-" + std::to_string(i) + ".png", png});
+            write_zip(at(name), entries);
+        }
+    }
     write_zip(at("many.ivelorn"),
               {{"canvas.json", bytes_of(canvas_json(64, 64, 10000, "layer-0.png"))},
                {"layer-0.png", opaque_png(64, 64)}});
@@ -220,6 +237,10 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
         {"bomb.ivelorn", "error: layer-0.png is a damaged PNG image", 700 * MIB},
         {"shared.ivelorn", "ok 64 1.000000 shared", 400 * MIB},
         {"many.ivelorn", "ok 10000 1.000000 shared", 300 * MIB},
+        {"distinct-8.ivelorn", "ok 8 1.000000", 800 * MIB},
+        // Refused by the budget under the limit; without it (under the address sanitizer) the
+        // machine's memory is the budget, and the case is left out.
+        {"distinct-40.ivelorn", "error: Memory limit exceeded", 1900 * MIB},
         {"opacity-big.ivelorn", "ok 1 1.000000", 200 * MIB},
         {"opacity-negative.ivelorn", "ok 1 0.000000", 200 * MIB},
         {"opacity-nan.ivelorn", "error: expected value at line 1", 200 * MIB},
@@ -227,6 +248,7 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
         {"cut-layer.ivelorn", "error: layer-0.png is a damaged PNG image", 200 * MIB},
     };
     for (const Case& c : cases) {
+        if (SANITIZED && std::string_view(c.file) == "distinct-40.ivelorn") continue;
         const auto t0 = std::chrono::steady_clock::now();
         const ChildRun run = open_in_child(at(c.file));
         std::printf("%s: %s, peak %llu MiB, %.2f s\n", c.file, run.result.c_str(),
