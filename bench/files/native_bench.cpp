@@ -1,8 +1,10 @@
-// Saving and reopening a large drawing, and the PNG encoder alone.
+// Saving and reopening a large drawing, the PNG encoder alone, and opening a drawing whose
+// layers share one picture.
 //
 // The drawing: 4096 x 4096, ten layers, each painted over about half of the canvas with smooth
 // colour ramps and soft-edged discs (the rest transparent), deterministic.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "engine/parallel.h"
 #include "files/native_document.h"
 #include "files/png_encode.h"
+#include "files/zip_writer.h"
 
 namespace ivelorn {
 namespace {
@@ -113,6 +116,40 @@ void BM_OpenDocument(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_OpenDocument)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A drawing of 10,000 layers that all name one 256 x 256 picture on a 1024 x 1024 canvas: the
+// picture is decoded once and its tiles shared.
+void BM_OpenSharedLayers(benchmark::State& state) {
+    const auto path = bench_path("shared.ivelorn");
+    std::string json = R"({"version": 1, "width": 1024, "height": 1024, "paper": null, )"
+                       R"("active": 0, "layers": [)";
+    for (int i = 0; i < 10000; ++i)
+        json += std::string(i ? ", " : "") +
+                R"({"name": "L", "opacity": 1.0, "visible": true, "blend": "Normal", )"
+                R"("file": "layer-0.png"})";
+    json += "]}";
+    const auto png = encode_png(painted_layer(256, 256, 1));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ZipWriter zip(fd);
+    const bool written =
+        png && fd >= 0 &&
+        zip.add_entry("canvas.json", {reinterpret_cast<const uint8_t*>(json.data()), json.size()},
+                      ZipMethod::Deflated)
+            .ok() &&
+        zip.add_entry("layer-0.png", *png, ZipMethod::Stored).ok() && zip.finish().ok();
+    if (fd >= 0) ::close(fd);
+    if (!written) {
+        state.SkipWithError("cannot write the drawing");
+        return;
+    }
+    for (auto _ : state) {
+        auto doc = open_native_document(path);
+        if (!doc) state.SkipWithError(doc.error().message.c_str());
+        benchmark::DoNotOptimize(doc);
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_OpenSharedLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ivelorn

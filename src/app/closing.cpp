@@ -25,6 +25,7 @@
 #include "files/formats.h"
 #include "files/lossy_text.h"
 #include "files/open.h"
+#include "os/logging.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/text_styles.h"
@@ -167,11 +168,18 @@ void drop_files(App& app, const std::vector<std::string>& paths) {
             open_file(app, path);
             continue;
         }
-        Result<RgbaImage> picture = load_dropped_picture(path);
+        Result<RgbaImage> picture = Error{};
+        try {
+            picture = load_dropped_picture(path);
+        } catch (...) {
+            picture = Error{current_exception_text(), {}};
+        }
         if (!picture || picture->width == 0 || picture->height == 0) {
-            // The decoder's own words mean little to the user.
-            set_status_message_until(app, tr_fmt("Couldn't open {}: {}", path, tr("not an image")),
-                                     NEVER_EXPIRES);
+            // The decoder's own words mean little to the user; the log keeps them.
+            const std::string text = tr_fmt("Couldn't open {}: {}", path, tr("not an image"));
+            os::log_target("ivelorn::gui")
+                .warn("{} ({})", text, picture ? "an empty picture" : picture.error().message);
+            set_status_message_until(app, text, NEVER_EXPIRES);
             continue;
         }
         add_picture_layer(app, path, *picture);

@@ -8,6 +8,7 @@
 #include "files/formats.h"
 #include "files/open.h"
 #include "files/settings.h"
+#include "os/logging.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
@@ -81,10 +82,20 @@ void open_dialog(App& app) {
 }
 
 void open_file(App& app, const std::filesystem::path& path) {
-    Result<Document> doc = open_document(path);
+    Result<Document> doc = Error{};
+    try {
+        doc = open_document(path);
+    } catch (...) {
+        // Whatever a file does to a reader, it never ends the program.
+        doc = Error{current_exception_text(), {}};
+    }
     if (!doc) {
-        set_status_message_until(app, tr_fmt("Couldn't open {}: {}", path, doc.error().message),
-                                 NEVER_EXPIRES);
+        // The causes too: "read x.png" alone would not say what is wrong with it.
+        std::string why = doc.error().message;
+        for (const std::string& cause : doc.error().causes) why += ": " + cause;
+        const std::string text = tr_fmt("Couldn't open {}: {}", path, why);
+        os::log_target("ivelorn::gui").warn("{}", text);
+        set_status_message_until(app, text, NEVER_EXPIRES);
         return;
     }
     // Only a native file may be written back by Save; any other format asks for a native file.

@@ -10,6 +10,7 @@
 #include "app/icon_export.h"
 #include "app/launch_args.h"
 #include "app/shell_app.h"
+#include "app/workers.h"
 #include "files/language.h"
 #include "files/settings.h"
 #include "os/logging.h"
@@ -34,10 +35,19 @@ std::string display_text(const Error& error) {
     return s;
 }
 
-// The user's settings (the defaults when settings.json is missing or unreadable; nothing is
-// reported), with built-in presets the user has not seen yet added.
+// The user's settings (the defaults when settings.json is missing or unusable; load_settings
+// logs why), with built-in presets the user has not seen yet added.
 Settings read_start_settings() {
-    Settings settings = load_settings(config_dir());
+    Settings settings;
+    try {
+        settings = load_settings(config_dir());
+    } catch (...) {
+        // Whatever the file holds, the program starts.
+        os::log_target("ivelorn::settings")
+            .warn("settings.json could not be read ({}); using the defaults",
+                  current_exception_text());
+        settings = Settings{};
+    }
     merge_builtin_presets(settings);
     return settings;
 }

@@ -15,7 +15,6 @@
 #include "os/logging.h"
 
 namespace ivelorn {
-namespace {
 
 // The outermost message of whatever escaped a job.
 std::string current_exception_text() {
@@ -29,6 +28,8 @@ std::string current_exception_text() {
         return "unexpected failure";
     }
 }
+
+namespace {
 
 // Stores false into the flag however the autosave ends.
 struct BusyReset {

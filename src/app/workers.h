@@ -67,6 +67,10 @@ inline constexpr const char* THREAD_START_FAILED = "cannot start a worker thread
 // thread can be started the outcome is a failure waiting in the receiver.
 void start_save(App& app, const std::filesystem::path& path, bool is_save);
 
+// The text of the exception being handled, for callers that catch everything at their edge
+// ("out of memory" for std::bad_alloc). Call only inside a catch block.
+std::string current_exception_text();
+
 // Thread bodies; both catch everything.
 void export_worker(SaveJob job);
 void autosave_worker(AutosaveJob job);

@@ -71,6 +71,8 @@ Result<LayerMeta> read_one_layer(JsonReader& r) {
         }
     });
     if (!s) return s.error();
+    // Read as saved: an opacity past 1 would otherwise punch holes through the paper.
+    l.opacity = unit_opacity(l.opacity);
     return l;
 }
 
@@ -144,6 +146,7 @@ Result<std::optional<Anim>> read_anim(JsonReader& r) {
         }
     });
     if (!s) return s.error();
+    a.onion_opacity = unit_opacity(a.onion_opacity);
     return std::optional<Anim>(a);
 }
 

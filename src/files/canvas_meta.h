@@ -51,7 +51,7 @@ Meta meta_from_document(const Document& doc);
 // canvas.json text: pretty-printed, keys in declared order, no line break at the end.
 std::string write_meta(const Meta& meta);
 
-// Reads the whole canvas.json text.
+// Reads the whole canvas.json text. Opacities are kept to 0..1 as meta_from_document keeps them.
 Result<Meta> read_meta(std::string_view text);
 
 // Readers of single values, the reader standing at the value.

@@ -49,4 +49,9 @@ Status write_fully(int fd, const uint8_t* data, size_t len);
 // "ivelorn-tmp", then "-<process id>-<counter>".
 std::filesystem::path save_temp_path(const std::filesystem::path& target);
 
+// Removes the temporary siblings of `target` (save_temp_path's names) that programs left behind
+// when they were killed during a save: only those of processes that no longer run, never this
+// one's nor another running program's. Failures are ignored; this is tidying up.
+void remove_stale_save_temporaries(const std::filesystem::path& target);
+
 }  // namespace ivelorn

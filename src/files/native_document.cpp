@@ -7,12 +7,14 @@
 //    directory. A failed write removes the half-written temporary file and leaves the target as
 //    it was; when only the final rename fails, the complete new archive stays in the temporary
 //    file.
+// 3. After a successful save, temporary siblings left by killed programs are removed.
 //
 // Opening a native document:
 // 1. Open the archive and find "canvas.json"; failing that it is not one of ours.
 // 2. Read it (bounded, CRC-checked), check UTF-8, parse the Meta record.
 // 3. Build one layer per record with fresh ids from 2 upward; decode each layer's PNG entry row
-//    by row into its tiles.
+//    by row into its tiles, each entry once however many layers name it, within a memory budget
+//    checked before every read and decode.
 // 4. Clamp the active index; take paper and flip-book settings.
 #include "files/native_document.h"
 
@@ -24,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/alpha_convert.h"
@@ -37,6 +40,7 @@
 #include "files/thumbnail.h"
 #include "files/zip_reader.h"
 #include "files/zip_writer.h"
+#include "os/memory.h"
 
 namespace ivelorn {
 
@@ -146,6 +150,144 @@ Result<std::vector<uint8_t>> encode_layer_png(uint32_t width, uint32_t height,
     });
 }
 
+// Memory an open may spend on the layer pictures: an entry's bytes while it is read and decoded,
+// and the tiles it may become. Taken before a read and its decode, given back as bytes are freed.
+struct MemoryBudget {
+    uint64_t left = 0;
+    bool take(uint64_t n) {
+        if (n > left) return false;
+        left -= n;
+        return true;
+    }
+    void give(uint64_t n) { left += n; }
+};
+
+// Width and height from the IHDR chunk that must open a PNG, or none when it is no PNG.
+std::optional<std::pair<uint32_t, uint32_t>> png_header_size(std::span<const uint8_t> b) {
+    static constexpr uint8_t HEAD[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                         0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (b.size() < 24 || !std::equal(HEAD, HEAD + 16, b.begin())) return std::nullopt;
+    const auto be32 = [&](size_t at) {
+        return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 |
+               uint32_t{b[at + 3]};
+    };
+    return std::pair{be32(16), be32(20)};
+}
+
+// The most tile memory a w x h picture can become on the canvas: what lies outside is dropped.
+uint64_t tiles_bound(const Document& doc, uint32_t w, uint32_t h) {
+    const uint32_t cw = std::min(w, doc.width), ch = std::min(h, doc.height);
+    return uint64_t(tile_cols(cw)) * uint64_t(tile_rows(ch)) * sizeof(Tile);
+}
+
+// One entry to decode, into the first layer that names it.
+struct LayerPicture {
+    size_t layer = 0;
+    std::vector<uint8_t> png;
+    uint64_t taken = 0;  // from the budget
+    std::optional<Error> error;
+};
+
+// The decoder's words for a layer picture, with the entry named.
+Error picture_error(const std::string& entry, const Error& e) {
+    if (e.message == "Memory limit exceeded") return e;
+    return Error{entry + " is a damaged PNG image: " + e.message, {}};
+}
+
+// Reads the next entries of `firsts` from `next` on, as many as the pool and the budget allow;
+// the first fault stops the batch and is returned beside what was read before it.
+std::vector<LayerPicture> read_batch(const ZipReader& zip, const std::vector<LayerMeta>& layers,
+                                     const Document& doc, const std::vector<size_t>& firsts,
+                                     size_t& next, MemoryBudget& budget,
+                                     std::optional<Error>& fault) {
+    const size_t threads =
+        static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    std::vector<LayerPicture> batch;
+    while (next < firsts.size() && batch.size() < threads) {
+        const size_t i = firsts[next];
+        const std::string& name = *layers[i].file;
+        auto index = zip.find(name);
+        if (!index) {
+            fault = index.error();
+            break;
+        }
+        auto head = zip.read_prefix(*index, 24);
+        if (!head) {
+            fault = head.error();
+            break;
+        }
+        const auto size = png_header_size(*head);
+        if (!size) {
+            fault = Error{name + " is not a PNG image", {}};
+            break;
+        }
+        // The declared size bounds the read, so a lying header costs no more than it declared.
+        const uint64_t entry_cap =
+            std::min(zip.declared_size(*index).value_or(LAYER_ENTRY_LIMIT), LAYER_ENTRY_LIMIT);
+        const uint64_t cost = entry_cap + tiles_bound(doc, size->first, size->second);
+        if (!budget.take(cost)) {
+            // Alone it may still fit once the pictures before it are decoded and freed.
+            if (batch.empty()) fault = Error{"Memory limit exceeded", {}};
+            break;
+        }
+        auto png = zip.read(*index, entry_cap);
+        if (!png) {
+            budget.give(cost);
+            fault = png.error();
+            break;
+        }
+        batch.push_back(LayerPicture{i, std::move(*png), cost, std::nullopt});
+        ++next;
+    }
+    return batch;
+}
+
+// Decodes every layer picture into its layer. An entry named by several layers is decoded once
+// and its tiles shared, so such a file costs one layer of memory. Pictures are decoded in
+// parallel batches bounded by the pool and by the memory budget; the error reported is the one of
+// the lowest layer, as if the layers were read strictly in order.
+Status read_layer_pictures(const ZipReader& zip, const std::vector<LayerMeta>& layers,
+                           Document& doc) {
+    constexpr size_t NONE = ~size_t{0};
+    std::vector<size_t> source(layers.size(), NONE);
+    std::vector<size_t> firsts;
+    {
+        std::unordered_map<std::string_view, size_t> first_of;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            if (!layers[i].file) continue;
+            const auto [it, fresh] = first_of.emplace(*layers[i].file, i);
+            source[i] = it->second;
+            if (fresh) firsts.push_back(i);
+        }
+    }
+    // A quarter stays for everything else the program holds and for the decoders' own buffers.
+    MemoryBudget budget{os::memory_available_bytes() / 4 * 3};
+    size_t next = 0;
+    while (next < firsts.size()) {
+        std::optional<Error> fault;
+        std::vector<LayerPicture> batch = read_batch(zip, layers, doc, firsts, next, budget, fault);
+        parallel_for_each_index(batch.size(), [&](size_t k) {
+            LayerPicture& p = batch[k];
+            try {
+                if (Status s = load_layer_picture(doc, doc.layers[p.layer], p.png); !s)
+                    p.error = picture_error(*layers[p.layer].file, s.error());
+            } catch (const std::bad_alloc&) {
+                p.error = Error{"Memory limit exceeded", {}};
+            }
+            p.png = std::vector<uint8_t>{};
+        });
+        for (LayerPicture& p : batch) {
+            if (p.error) return *p.error;
+            budget.give(p.taken);
+            (void)budget.take(doc.layers[p.layer].tiles.size() * sizeof(Tile));
+        }
+        if (fault) return *fault;
+    }
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (source[i] != NONE && source[i] != i) doc.layers[i].tiles = doc.layers[source[i]].tiles;
+    return {};
+}
+
 Result<Document> read_native(const ZipReader& zip) {
     auto meta_index = zip.find("canvas.json");
     if (!meta_index) return Error{"not an Ivelorn file", {}};
@@ -174,50 +316,20 @@ Result<Document> read_native(const ZipReader& zip) {
         layer.blend = lm.blend;
         doc.layers.push_back(std::move(layer));
     }
-    // Layer pictures in batches of one per pool thread: the entries of a batch are read one after
-    // the other (the archive handle is not shared between threads), then decoded in parallel,
-    // each into its own layer, and freed. The error reported is the one of the lowest layer, as
-    // if the layers were read strictly in order.
-    const size_t n = meta->layers.size();
-    const size_t batch = static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
-    for (size_t first = 0; first < n; first += batch) {
-        const size_t end = std::min(n, first + batch);
-        std::vector<std::vector<uint8_t>> pngs(end - first);
-        std::optional<Error> read_error;
-        size_t read_end = end;
-        for (size_t i = first; i < end && !read_error; ++i) {
-            const std::optional<std::string>& file = meta->layers[i].file;
-            if (!file) continue;
-            auto index = zip.find(*file);
-            auto png = index ? zip.read(*index, LAYER_ENTRY_LIMIT)
-                             : Result<std::vector<uint8_t>>(index.error());
-            if (!png) {
-                read_error = png.error();
-                read_end = i;
-            } else {
-                pngs[i - first] = std::move(*png);
-            }
-        }
-        std::vector<std::optional<Error>> decode_errors(read_end - first);
-        parallel_for_each_index(read_end - first, [&](size_t k) {
-            const size_t i = first + k;
-            if (!meta->layers[i].file) return;
-            try {
-                if (Status s = load_layer_picture(doc, doc.layers[i], pngs[k]); !s)
-                    decode_errors[k] = s.error();
-            } catch (const std::bad_alloc&) {
-                decode_errors[k] = Error{"Memory limit exceeded", {}};
-            }
-            pngs[k] = std::vector<uint8_t>{};
-        });
-        for (auto& e : decode_errors)
-            if (e) return *e;
-        if (read_error) return *read_error;
-    }
+    if (Status s = read_layer_pictures(zip, meta->layers, doc); !s) return s.error();
     doc.active = static_cast<size_t>(std::min<uint64_t>(meta->active, doc.layers.size() - 1));
     doc.paper = meta->paper;
     doc.anim = meta->anim;
     return doc;
+}
+
+// read_native with running out of memory as an error like any other.
+Result<Document> read_native_guarded(const ZipReader& zip) {
+    try {
+        return read_native(zip);
+    } catch (const std::bad_alloc&) {
+        return Error{"Memory limit exceeded", {}};
+    }
 }
 
 }  // namespace
@@ -279,20 +391,23 @@ Status save_document(const Document& doc, const std::filesystem::path& path) {
 
     // A complete archive that could not take the target's name still holds the drawing: keep it.
     const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::KeepTemporary};
-    return write_durably(how,
-                         [&](int fd) { return write_archive(fd, canvas_json, layers, preview); });
+    Status saved =
+        write_durably(how, [&](int fd) { return write_archive(fd, canvas_json, layers, preview); });
+    // Only now: a complete archive kept after a failed rename stays until the target is saved.
+    if (saved) remove_stale_save_temporaries(path);
+    return saved;
 }
 
 Result<Document> open_native_document(const std::filesystem::path& path) {
     auto zip = ZipReader::open_file(path);
     if (!zip) return zip.error();
-    return read_native(*zip);
+    return read_native_guarded(*zip);
 }
 
 Result<Document> open_native_document_bytes(std::span<const uint8_t> bytes) {
     auto zip = ZipReader::open_memory(bytes);
     if (!zip) return zip.error();
-    return read_native(*zip);
+    return read_native_guarded(*zip);
 }
 
 }  // namespace ivelorn

@@ -5,10 +5,6 @@
 #include "files/open.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -16,6 +12,7 @@
 
 #include "engine/composite.h"
 #include "engine/layer_ops.h"
+#include "files/file_read.h"
 #include "files/formats.h"
 #include "files/native_document.h"
 #include "files/png_decode.h"
@@ -25,13 +22,10 @@ namespace ivelorn {
 
 namespace {
 
-Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{std::strerror(errno), {}};
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) return Error{std::strerror(errno), {}};
-    return bytes;
+// Pictures and PSD files are read whole, within their cap; folders, FIFOs and devices are refused.
+Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path,
+                                             ReadLimit limit = PICTURE_READ_LIMIT) {
+    return read_file_bounded(path, limit);
 }
 
 // The layers keep their names, opacity, visibility and blend mode; ids are the document's own.
@@ -96,11 +90,9 @@ Result<Document> open_document(const std::filesystem::path& path) {
 }
 
 Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"cannot read the file", {}};
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (is_png(bytes)) return decode_png(bytes, LAYER_PICTURE_LIMIT);
+    auto bytes = read_whole_file(path);
+    if (!bytes) return bytes.error();
+    if (is_png(*bytes)) return decode_png(*bytes, LAYER_PICTURE_LIMIT);
     Result<Document> doc = open_document(path);
     if (!doc) return doc.error();
     return flatten_document(*doc, frame_to_flatten(*doc));

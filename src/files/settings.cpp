@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <mutex>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -11,7 +10,9 @@
 #include "files/brush_list.h"
 #include "files/durable_write.h"
 #include "files/file_extension.h"
+#include "files/file_read.h"
 #include "files/json.h"
+#include "os/logging.h"
 #include "os/paths.h"
 
 namespace ivelorn {
@@ -28,6 +29,24 @@ constexpr size_t RADIAL = 4;
 constexpr uint64_t U8_MAX = 0xFF;
 constexpr uint64_t U32_MAX = 0xFFFF'FFFFu;
 constexpr uint64_t U64_MAX = ~uint64_t{0};
+
+spdlog::logger& settings_log() {
+    return os::log_target("ivelorn::settings");
+}
+
+// The settings files this run found but could not read: save_settings leaves them alone.
+std::mutex protected_mutex;
+std::vector<std::filesystem::path> protected_files;
+
+void protect_settings_file(const std::filesystem::path& path) {
+    std::lock_guard lock(protected_mutex);
+    protected_files.push_back(path);
+}
+
+bool is_protected_settings_file(const std::filesystem::path& path) {
+    std::lock_guard lock(protected_mutex);
+    return std::find(protected_files.begin(), protected_files.end(), path) != protected_files.end();
+}
 
 const std::array<std::string_view, LANGUAGE_COUNT>& language_names() {
     static const auto names = [] {
@@ -358,12 +377,41 @@ std::filesystem::path config_dir() {
 }
 
 Settings load_settings(const std::filesystem::path& dir) {
-    std::ifstream in(dir / "settings.json", std::ios::binary);
-    if (!in) return Settings{};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Settings{};
-    auto s = read_settings(bytes);
-    return s ? std::move(*s) : Settings{};
+    const std::filesystem::path path = dir / "settings.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return Settings{};
+    auto bytes = read_file_bounded(path, SETTINGS_READ_LIMIT);
+    if (!bytes) {
+        const std::string& reason = bytes.error().message;
+        // A folder, a device, a file we may not read or a symlink loop: it may still be the
+        // user's, so it stays as it is and this run never writes over it.
+        protect_settings_file(path);
+        settings_log().warn(
+            "settings.json could not be read ({}); using the defaults, and {} is "
+            "left untouched",
+            reason, path.string());
+        return Settings{};
+    }
+    auto s = read_settings(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (s) return std::move(*s);
+    // Defaults replace it at the next save: the user's brushes, colours and recent files are kept
+    // beside it, where they can be mended by hand.
+    const std::filesystem::path kept = dir / "settings.json.bad";
+    std::filesystem::rename(path, kept, ec);
+    if (ec) {
+        protect_settings_file(path);
+        settings_log().warn(
+            "settings.json is damaged ({}) and could not be kept as {} ({}); "
+            "using the defaults, and the file is left untouched",
+            s.error().message, kept.string(), ec.message());
+    } else {
+        settings_log().warn(
+            "settings.json is damaged ({}); using the defaults, and the old file "
+            "is kept as {}",
+            s.error().message, kept.string());
+    }
+    return Settings{};
 }
 
 Status write_settings_file(const std::filesystem::path& dir, const Settings& s) {
@@ -379,7 +427,9 @@ Status write_settings_file(const std::filesystem::path& dir, const Settings& s) 
 }
 
 void save_settings(const Settings& s) {
-    (void)write_settings_file(config_dir(), s);
+    const std::filesystem::path dir = config_dir();
+    if (is_protected_settings_file(dir / "settings.json")) return;
+    (void)write_settings_file(dir, s);
 }
 
 void merge_builtin_presets(Settings& s) {

@@ -75,13 +75,17 @@ std::string settings_json(const Settings& s);
 // Creates nothing the usual way; only the temporary fallback is made, private, when it is missing.
 std::filesystem::path config_dir();
 
-// The settings of settings.json in `dir`; the defaults when the file is missing or unreadable.
+// The settings of settings.json in `dir`; the defaults when the file is missing or unusable. A
+// file that cannot be parsed is renamed to settings.json.bad (replacing an older one); one that
+// cannot be read at all (a folder, no permission, a symlink loop) is left as it is and
+// save_settings never writes over it in this run. Either is logged as a warning with the reason.
 Settings load_settings(const std::filesystem::path& dir);
 
 // Writes settings.json in `dir` (creating it and its parents) through settings.tmp. Fails without
 // touching settings.json when the temporary file can't be written completely.
 Status write_settings_file(const std::filesystem::path& dir, const Settings& s);
 // write_settings_file into config_dir(); failures are dropped, as no caller can act on them.
+// Does nothing when load_settings found that settings.json unreadable.
 void save_settings(const Settings& s);
 
 // Built-in presets the user has not yet been offered are appended once; brush and eraser are kept

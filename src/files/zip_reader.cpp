@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_read.h"
+
 namespace ivelorn {
 
 namespace {
@@ -45,8 +47,11 @@ void ZipReader::Close::operator()(zip* z) const {
 }
 
 Result<ZipReader> ZipReader::open_file(const std::filesystem::path& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    auto file = open_regular_file(path);
+    if (!file) return file.error();
+    FILE* f = ::fdopen(file->fd(), "rb");
     if (!f) return Error{std::strerror(errno), {}};
+    file->release();
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_filep_create(f, 0, -1, &err);
@@ -110,6 +115,28 @@ Result<std::vector<uint8_t>> ZipReader::read(uint64_t index, uint64_t cap) const
     }
     zip_file_t* raw = f.release();
     if (int code = zip_fclose(raw); code != 0) return zip_message(code);
+    return out;
+}
+
+std::optional<uint64_t> ZipReader::declared_size(uint64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za_.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return {};
+    return st.size;
+}
+
+Result<std::vector<uint8_t>> ZipReader::read_prefix(uint64_t index, size_t n) const {
+    std::unique_ptr<zip_file_t, FileClose> f(zip_fopen_index(za_.get(), index, 0));
+    if (!f) return zip_message(zip_get_error(za_.get()));
+    std::vector<uint8_t> out(n);
+    size_t have = 0;
+    while (have < n) {
+        const zip_int64_t got = zip_fread(f.get(), out.data() + have, n - have);
+        if (got < 0) return zip_message(zip_file_get_error(f.get()));
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+    }
+    out.resize(have);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ namespace ivelorn {
 
 class ZipReader {
   public:
-    // Opens an archive file. A file that cannot be opened gives the system's message; one that
-    // is no readable archive the ZIP reader's.
+    // Opens an archive file. A file that cannot be opened gives open_regular_file's message
+    // (file_read.h); one that is no readable archive the ZIP reader's.
     static Result<ZipReader> open_file(const std::filesystem::path& path);
     // Opens an archive held in memory; the bytes must outlive the reader.
     static Result<ZipReader> open_memory(std::span<const uint8_t> bytes);
@@ -31,6 +32,10 @@ class ZipReader {
     // The entry's whole data. A CRC-32 mismatch gives "Invalid checksum"; data beyond `cap`
     // bytes gives "Memory limit exceeded".
     Result<std::vector<uint8_t>> read(uint64_t index, uint64_t cap) const;
+    // The entry's size as the directory declares it (a hint, never trusted for memory), if any.
+    std::optional<uint64_t> declared_size(uint64_t index) const;
+    // Up to `n` bytes from the start of the entry, without reading the rest (so unchecked).
+    Result<std::vector<uint8_t>> read_prefix(uint64_t index, size_t n) const;
 
   private:
     // The archive behind `src`, which is null when making it failed (the reason in `err`). A

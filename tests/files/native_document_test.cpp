@@ -352,6 +352,17 @@ TEST(NativeSaveChild, Run) {
     }
 }
 
+// The names in `dir` that look like save temporaries, sorted.
+std::vector<std::string> save_temporaries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".ivelorn-tmp-") != std::string::npos) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 pid_t spawn_child(const std::string& task) {
     const std::string env = "IVELORN_SAVE_CHILD=" + task;
     std::vector<std::string> envs = {env};
@@ -396,8 +407,40 @@ TEST(NativeDocument, KilledInTheMiddleOfASaveTheOldFileSurvives) {
         EXPECT_TRUE(now == old_bytes || now == new_bytes) << "kill " << k;
         if (now == old_bytes) ++killed_midway;
         ASSERT_TRUE(save_document(sample_document(200, 100), path).ok());  // reset
+        // The successful save removed what the killed one left behind.
+        EXPECT_EQ(save_temporaries(dir.path), std::vector<std::string>{}) << "kill " << k;
     }
     EXPECT_GT(killed_midway, 0);
+}
+
+// Temporaries of processes that still run are never touched; those of ended ones go with the
+// next successful save of the same target, and only of that target.
+TEST(NativeDocument, ASaveRemovesOnlyStaleTemporariesOfItsTarget) {
+    TempDir dir;
+    const auto path = dir / "art.ivelorn";
+    const pid_t ended = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0) std::_Exit(0);
+        ::waitpid(pid, nullptr, 0);
+        return pid;
+    }();
+    const auto tmp_of = [&](const std::string& target, pid_t pid, int n) {
+        return target + ".ivelorn-tmp-" + std::to_string(pid) + "-" + std::to_string(n);
+    };
+    const std::vector<std::string> kept = {
+        tmp_of("art", ::getpid(), 7),   // this process's own, maybe a save in flight
+        tmp_of("art", ::getppid(), 1),  // a running program's
+        tmp_of("other", ended, 1),      // another target's
+        "art.ivelorn-tmp-x-1",          // not of this program's making
+    };
+    for (const std::string& name : kept) test::write_file(dir / name, {1, 2, 3});
+    test::write_file(dir / tmp_of("art", ended, 3), {1, 2, 3});
+    test::write_file(dir / tmp_of("art", ended, 4), {});
+
+    ASSERT_TRUE(save_document(sample_document(20, 10), path).ok());
+    std::vector<std::string> want = kept;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(save_temporaries(dir.path), want);
 }
 
 TEST(NativeDocument, AFullDiskIsAnErrorAndTheOldFileSurvives) {

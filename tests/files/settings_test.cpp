@@ -608,6 +608,79 @@ TEST(Settings, LoadFallsBackToDefaults) {
     EXPECT_EQ(load_settings(tmp.path()), Settings{});
 }
 
+// A file that reads but does not parse is kept as settings.json.bad, replacing an older one, and
+// the defaults are written at the next save; the warning names the reason and the kept file.
+TEST(Settings, ADamagedFileIsKeptBesideWithAWarning) {
+    const std::string bom = "\xEF\xBB\xBF" + settings_json(Settings{});
+    const std::string cases[] = {
+        bom,
+        R"({"fill_gap": 99999999999999999999})",
+        R"({"lang": "Klingon"})",
+        R"({"eraser_opacity": NaN})",
+        DEFAULT_SETTINGS_JSON.substr(0, 400),
+        "\x01\x02 not json",
+    };
+    for (const std::string& text : cases) {
+        TempDir tmp;
+        ScopedEnv env("IVELORN_CONFIG_DIR", tmp.path().string());
+        std::ofstream(tmp.path() / "settings.json.bad") << "an older damaged file";
+        std::ofstream(tmp.path() / "settings.json", std::ios::binary) << text;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load_settings(tmp.path()), Settings{}) << text;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_file(tmp.path() / "settings.json.bad"), text);
+        EXPECT_NE(log.find("settings.json is damaged ("), std::string::npos) << log;
+        EXPECT_NE(log.find((tmp.path() / "settings.json.bad").string()), std::string::npos) << log;
+        save_settings(Settings{});
+        EXPECT_EQ(read_file(tmp.path() / "settings.json"), DEFAULT_SETTINGS_JSON);
+    }
+}
+
+// A file that cannot be read at all stays as it is, and this run never writes over it.
+TEST(Settings, AnUnreadableFileIsLeftUntouched) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& file);
+        const char* reason;
+    } cases[] = {
+        {"folder", [](const fs::path& f) { fs::create_directory(f); }, "settings.json is a folder"},
+        {"symlink loop",
+         [](const fs::path& f) {
+             fs::create_symlink("loop", f);
+             fs::create_symlink("settings.json", f.parent_path() / "loop");
+         },
+         "Too many levels of symbolic links"},
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "settings.json is not a regular file"},
+        {"no permission",
+         [](const fs::path& f) {
+             std::ofstream(f) << R"({"fill_gap": 5})";
+             fs::permissions(f, fs::perms::none);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (::geteuid() == 0 && std::string(c.what) == "no permission") continue;
+        TempDir tmp;
+        ScopedEnv env("IVELORN_CONFIG_DIR", tmp.path().string());
+        const fs::path file = tmp.path() / "settings.json";
+        c.make(file);
+        const auto before = fs::symlink_status(file).type();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load_settings(tmp.path()), Settings{}) << c.what;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string("settings.json could not be read (") + c.reason),
+                  std::string::npos)
+            << c.what << ": " << log;
+        Settings changed;
+        changed.fill_gap = 9;
+        save_settings(changed);
+        EXPECT_EQ(fs::symlink_status(file).type(), before) << c.what;
+        EXPECT_FALSE(fs::exists(tmp.path() / "settings.json.bad")) << c.what;
+        EXPECT_FALSE(fs::exists(tmp.path() / "settings.tmp")) << c.what;
+    }
+}
+
 TEST(Settings, ConfigDirectory) {
     {
         ScopedEnv env("IVELORN_CONFIG_DIR", "relative/dir");

@@ -1,13 +1,9 @@
 #include "app/qa/script.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "files/file_extension.h"
+#include "files/file_read.h"
 
 namespace ivelorn {
 namespace {
@@ -48,14 +44,12 @@ std::vector<std::string> load_qa_script(const std::string& qa_arg) {
     if (!qa_arg.starts_with('@')) return split_qa_script(qa_arg);
     const std::string path = qa_arg.substr(1);
     std::string reason;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno ? errno : ENOENT);
+    auto bytes = read_file_bounded(path, QA_SCRIPT_READ_LIMIT);
+    if (!bytes) {
+        reason = bytes.error().message;
     } else {
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            reason = std::strerror(errno ? errno : EIO);
-        } else if (!is_valid_utf8(text)) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        if (!is_valid_utf8(text)) {
             reason = "stream did not contain valid UTF-8";
         } else {
             return split_qa_script(text);
