@@ -1,22 +1,35 @@
 // export_file:
 // 1. road = export_road(path): the extension's row in formats.h.
 // 2. Native: save_document.
-// 3. Png: flatten the frame to flatten, encode it, write_file_replacing.
-// 4. Unsupported (no writer yet, or no row): "unsupported file type ." followed by the extension.
+// 3. Png, Jpeg, WebP: flatten the frame to flatten (Jpeg onto its paper, white without), encode
+//    it straight into the temporary sibling of write_durably.
+// 4. Gif: the frames of gif_frames, flattened one at a time while the encoder streams.
+// 5. Psd: the layer records (a "Paper" layer first when there is paper), each layer's picture
+//    made while its channels are written, clipping baked into the alpha.
+// 6. Unsupported (no writer yet, or no row): "unsupported file type ." followed by the extension.
 #include "files/export.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
 #include "engine/composite.h"
+#include "engine/layer_ops.h"
+#include "files/byte_sink.h"
 #include "files/durable_write.h"
 #include "files/file_extension.h"
 #include "files/formats.h"
+#include "files/gif_write.h"
+#include "files/jpeg_write.h"
 #include "files/native_document.h"
 #include "files/png_encode.h"
+#include "files/psd_write.h"
+#include "files/webp_write.h"
 
 namespace ivelorn {
 namespace {
+
+constexpr Rgb JPEG_PAPER = {255, 255, 255};
 
 Status export_png(const Document& doc, const std::filesystem::path& path) {
     std::vector<uint8_t> png;
@@ -30,6 +43,102 @@ Status export_png(const Document& doc, const std::filesystem::path& path) {
     return write_file_replacing(path, png);
 }
 
+// Runs `encode` into a ByteSink on the temporary sibling; a failed write gives the system's
+// message.
+template <class F>
+Status stream_replacing(const std::filesystem::path& path, F&& encode) {
+    const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::RemoveTemporary};
+    return write_durably(how, [&](int fd) -> Status {
+        ByteSink out = ByteSink::to_file(fd);
+        const Status s = encode(out);
+        if (!out.status.ok()) return out.status;
+        if (!s) return s;
+        return out.finish();
+    });
+}
+
+Status export_jpeg(const Document& doc, const std::filesystem::path& path) {
+    RgbaImage flat;
+    try {
+        Document on_paper = document_clone(doc);
+        if (!on_paper.paper) on_paper.paper = JPEG_PAPER;
+        flat = flatten_document(on_paper, frame_to_flatten(on_paper));
+    } catch (const std::bad_alloc&) {
+        return Error{"out of memory", {}};
+    }
+    return stream_replacing(path, [&](ByteSink& out) { return write_jpeg(flat, out); });
+}
+
+Status export_webp(const Document& doc, const std::filesystem::path& path) {
+    // Refused before flattening a picture the format cannot hold.
+    if (Status s = check_webp_size(doc.width, doc.height); !s) return s;
+    RgbaImage flat;
+    try {
+        flat = flatten_document(doc, frame_to_flatten(doc));
+    } catch (const std::bad_alloc&) {
+        return Error{"out of memory", {}};
+    }
+    return stream_replacing(path, [&](ByteSink& out) { return write_webp(flat, out); });
+}
+
+Status export_gif(const Document& doc, const std::filesystem::path& path) {
+    const GifFrames frames = gif_frames(doc);
+    return stream_replacing(path, [&](ByteSink& out) {
+        return write_gif(
+            doc.width, doc.height, frames.layers.size(), frames.delay,
+            [&](size_t i) { return flatten_document(doc, frames.layers[i]); }, out);
+    });
+}
+
+// The layers of the PSD and how each picture is made: a "Paper" layer first when the document
+// has paper, then every layer at the canvas size. A clipped layer's alpha is scaled by the alpha
+// of the nearest unclipped layer below it (never "Paper"); the pictures are made in order, so
+// only that base's alpha plane is kept between calls.
+PsdWriteDocument psd_document(const Document& doc) {
+    PsdWriteDocument psd;
+    psd.width = doc.width;
+    psd.height = doc.height;
+    const size_t first = doc.paper ? 1 : 0;
+    if (doc.paper) psd.layers.push_back(PsdWriteLayer{"Paper", 0, 0, doc.width, doc.height});
+    for (const Layer& l : doc.layers) {
+        psd.layers.push_back(
+            PsdWriteLayer{l.name, 0, 0, doc.width, doc.height, l.opacity, l.visible, l.blend});
+    }
+    auto base_alpha = std::make_shared<std::vector<uint8_t>>();
+    psd.image_of = [&doc, first, base_alpha](size_t i) {
+        if (i < first) {
+            RgbaImage img = RgbaImage::blank(doc.width, doc.height);
+            for (size_t p = 0; p < img.pixels.size(); p += 4) {
+                img.pixels[p] = doc.paper->r;
+                img.pixels[p + 1] = doc.paper->g;
+                img.pixels[p + 2] = doc.paper->b;
+                img.pixels[p + 3] = 255;
+            }
+            return img;
+        }
+        const size_t index = i - first;
+        const Layer& layer = doc.layers[index];
+        RgbaImage img = layer_to_image(doc.width, doc.height, layer.tiles);
+        if (!layer.clip) {
+            const bool next_clipped = index + 1 < doc.layers.size() && doc.layers[index + 1].clip;
+            base_alpha->clear();
+            if (next_clipped) {
+                base_alpha->resize(img.pixels.size() / 4);
+                for (size_t p = 0; p < base_alpha->size(); ++p)
+                    (*base_alpha)[p] = img.pixels[p * 4 + 3];
+            }
+        } else {
+            // Empty below the first unclipped layer: such a clipped layer stays as it is.
+            for (size_t p = 0; p < base_alpha->size(); ++p) {
+                uint8_t& a = img.pixels[p * 4 + 3];
+                a = uint8_t((uint32_t{(*base_alpha)[p]} * a + 127) / 255);
+            }
+        }
+        return img;
+    };
+    return psd;
+}
+
 }  // namespace
 
 Status write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -38,13 +147,25 @@ Status write_file_replacing(const std::filesystem::path& path, std::span<const u
 }
 
 Status export_file(const Document& doc, const std::filesystem::path& path) {
-    switch (export_road(path)) {
-        case ExportRoad::Native:
-            return save_document(doc, path);
-        case ExportRoad::Png:
-            return export_png(doc, path);
-        case ExportRoad::Unsupported:
-            break;
+    try {
+        switch (export_road(path)) {
+            case ExportRoad::Native:
+                return save_document(doc, path);
+            case ExportRoad::Png:
+                return export_png(doc, path);
+            case ExportRoad::Jpeg:
+                return export_jpeg(doc, path);
+            case ExportRoad::Gif:
+                return export_gif(doc, path);
+            case ExportRoad::WebP:
+                return export_webp(doc, path);
+            case ExportRoad::Psd:
+                return write_psd(psd_document(doc), path);
+            case ExportRoad::Unsupported:
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        return Error{"out of memory", {}};
     }
     return Error{"unsupported file type ." + file_extension_lower(path), {}};
 }
