@@ -9,12 +9,15 @@
 // 6. Unsupported (no writer yet, or no row): "unsupported file type ." followed by the extension.
 #include "files/export.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "engine/alpha_convert.h"
 #include "engine/composite.h"
-#include "engine/layer_ops.h"
+#include "engine/parallel.h"
 #include "files/byte_sink.h"
 #include "files/durable_write.h"
 #include "files/file_extension.h"
@@ -90,6 +93,33 @@ Status export_gif(const Document& doc, const std::filesystem::path& path) {
     });
 }
 
+// The straight picture of a layer's tiles at the canvas size, into `img` (its memory reused),
+// tile rows on the pool. Like layer_to_image, without a fresh canvas-size allocation per layer.
+void layer_into(const TileMap<Tile>& tiles, uint32_t width, uint32_t height, RgbaImage& img) {
+    img.width = width;
+    img.height = height;
+    img.pixels.resize(size_t{width} * height * 4);
+    const uint32_t tiles_y = (height + TILE_SIZE - 1) / TILE_SIZE;
+    const uint32_t tiles_x = (width + TILE_SIZE - 1) / TILE_SIZE;
+    parallel_for_each_index(tiles_y, [&](size_t ty) {
+        for (uint32_t tx = 0; tx < tiles_x; ++tx) {
+            const Tile* tile = tile_get(tiles, TileKey{int32_t(tx), int32_t(ty)});
+            const uint32_t x0 = tx * TILE_SIZE, n = std::min<uint32_t>(TILE_SIZE, width - x0);
+            const uint32_t y0 = uint32_t(ty) * TILE_SIZE;
+            const uint32_t y1 = std::min<uint32_t>(y0 + TILE_SIZE, height);
+            for (uint32_t y = y0; y < y1; ++y) {
+                uint8_t* row = img.pixel(x0, y);
+                if (!tile) {
+                    std::memset(row, 0, size_t{n} * 4);
+                    continue;
+                }
+                std::memcpy(row, &tile->px[tile_index(0, int32_t(y)) * 4], size_t{n} * 4);
+                unpremultiply_pixels(row, n);
+            }
+        }
+    });
+}
+
 // The layers of the PSD and how each picture is made: a "Paper" layer first when the document
 // has paper, then every layer at the canvas size. A clipped layer's alpha is scaled by the alpha
 // of the nearest unclipped layer below it (never "Paper"); the pictures are made in order, so
@@ -105,36 +135,35 @@ PsdWriteDocument psd_document(const Document& doc) {
             PsdWriteLayer{l.name, 0, 0, doc.width, doc.height, l.opacity, l.visible, l.blend});
     }
     auto base_alpha = std::make_shared<std::vector<uint8_t>>();
-    psd.image_of = [&doc, first, base_alpha](size_t i) {
+    psd.image_of = [&doc, first, base_alpha](size_t i, RgbaImage& img) {
         if (i < first) {
-            RgbaImage img = RgbaImage::blank(doc.width, doc.height);
+            img = RgbaImage::blank(doc.width, doc.height);
             for (size_t p = 0; p < img.pixels.size(); p += 4) {
                 img.pixels[p] = doc.paper->r;
                 img.pixels[p + 1] = doc.paper->g;
                 img.pixels[p + 2] = doc.paper->b;
                 img.pixels[p + 3] = 255;
             }
-            return img;
+            return;
         }
         const size_t index = i - first;
         const Layer& layer = doc.layers[index];
-        RgbaImage img = layer_to_image(doc.width, doc.height, layer.tiles);
+        layer_into(layer.tiles, doc.width, doc.height, img);
+        const size_t n = img.pixels.size() / 4;
         if (!layer.clip) {
             const bool next_clipped = index + 1 < doc.layers.size() && doc.layers[index + 1].clip;
             base_alpha->clear();
             if (next_clipped) {
-                base_alpha->resize(img.pixels.size() / 4);
-                for (size_t p = 0; p < base_alpha->size(); ++p)
-                    (*base_alpha)[p] = img.pixels[p * 4 + 3];
+                base_alpha->resize(n);
+                for (size_t p = 0; p < n; ++p) (*base_alpha)[p] = img.pixels[p * 4 + 3];
             }
-        } else {
-            // Empty below the first unclipped layer: such a clipped layer stays as it is.
-            for (size_t p = 0; p < base_alpha->size(); ++p) {
-                uint8_t& a = img.pixels[p * 4 + 3];
-                a = uint8_t((uint32_t{(*base_alpha)[p]} * a + 127) / 255);
-            }
+            return;
         }
-        return img;
+        // Empty below the first unclipped layer: such a clipped layer stays as it is.
+        for (size_t p = 0; p < base_alpha->size(); ++p) {
+            uint8_t& a = img.pixels[p * 4 + 3];
+            a = uint8_t((uint32_t{(*base_alpha)[p]} * a + 127) / 255);
+        }
     };
     return psd;
 }

@@ -7,13 +7,14 @@
 //    into its record, composite it into the merged canvas, let it go.
 // 5. Pad the layer info to a multiple of 4 and patch the section lengths.
 // 6. The merged image: PackBits rows of the four planes, their byte counts patched in front.
-// The bytes are those of building the whole file in memory; only one layer picture, one row and
-// the merged canvas are held at a time.
+// The bytes are those of building the whole file in memory; only one layer picture, one block of
+// packed rows and the merged canvas are held at a time. Rows are packed on the shared pool.
 #include "files/psd_write.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -165,70 +166,79 @@ void plane_row(const RgbaImage& img, size_t byte, size_t first, size_t count, ui
     for (size_t i = 0; i < count; ++i) row[i] = p[i * 4];
 }
 
+// The PackBits rows of one plane (byte `byte` of every pixel, rows of row_len pixels), packed on
+// the pool a block of rows at a time and handed to `emit(row index, packed bytes)` in row order.
+constexpr size_t PACK_BLOCK = 256;
+
+template <class Emit>
+void pack_plane_rows(const RgbaImage& img, size_t byte, size_t rows, size_t row_len, Emit&& emit) {
+    std::vector<std::vector<uint8_t>> packed(std::min(rows, PACK_BLOCK));
+    for (size_t start = 0; start < rows; start += PACK_BLOCK) {
+        const size_t count = std::min(PACK_BLOCK, rows - start);
+        parallel_for_each_index(count, [&](size_t k) {
+            thread_local std::vector<uint8_t> row;
+            row.resize(row_len);
+            plane_row(img, byte, (start + k) * row_len, row_len, row.data());
+            packed[k].clear();
+            packbits_encode_row(row, packed[k]);
+        });
+        for (size_t k = 0; k < count; ++k) emit(start + k, packed[k]);
+    }
+}
+
+void put_counted_rows(const RgbaImage& img, std::span<const size_t> bytes, size_t rows,
+                      size_t row_len, ByteSink& out) {
+    const uint64_t counts_at = out.offset();
+    std::vector<uint8_t> counts(bytes.size() * rows * 2, 0);
+    out.put(counts.data(), counts.size());
+    for (size_t c = 0; c < bytes.size(); ++c) {
+        pack_plane_rows(img, bytes[c], rows, row_len,
+                        [&](size_t r, const std::vector<uint8_t>& packed) {
+                            const size_t k = (c * rows + r) * 2;
+                            counts[k] = uint8_t(packed.size() >> 8);
+                            counts[k + 1] = uint8_t(packed.size());
+                            out.put(packed.data(), packed.size());
+                        });
+    }
+    out.patch(counts_at, counts.data(), counts.size());
+}
+
 // Writes one channel; its length (counting the compression bytes) is returned.
 Result<uint64_t> put_channel(const RgbaImage& img, size_t byte, ByteSink& out) {
     const size_t n = size_t{img.width} * img.height;
     const size_t row_len = std::max<size_t>(img.width, 1);
     const size_t rows = n / row_len;
-    std::vector<uint8_t> row(row_len), packed;
-    packed.reserve(row_len + row_len / 128 + 2);
     // A packed row never exceeds its length plus one header per 128 bytes, so only very wide
     // pictures need looking at before choosing between packed and raw.
     bool raw = false;
     if (row_len + (row_len + 127) / 128 > 0xFFFF) {
-        for (size_t r = 0; r < rows && !raw; ++r) {
-            plane_row(img, byte, r * row_len, row_len, row.data());
-            packed.clear();
-            packbits_encode_row(row, packed);
-            raw = packed.size() > 0xFFFF;
-        }
+        pack_plane_rows(img, byte, rows, row_len, [&](size_t, const std::vector<uint8_t>& packed) {
+            raw = raw || packed.size() > 0xFFFF;
+        });
     }
     const uint64_t start = out.offset();
     if (raw) {
         out.put_u16(RAW);
+        std::vector<uint8_t> row(row_len);
         for (size_t r = 0; r < rows; ++r) {
             plane_row(img, byte, r * row_len, row_len, row.data());
             out.put(row.data(), row_len);
         }
     } else {
         out.put_u16(PACKBITS);
-        const uint64_t counts_at = out.offset();
-        std::vector<uint8_t> counts(rows * 2, 0);
-        out.put(counts.data(), counts.size());
-        for (size_t r = 0; r < rows; ++r) {
-            plane_row(img, byte, r * row_len, row_len, row.data());
-            packed.clear();
-            packbits_encode_row(row, packed);
-            counts[r * 2] = uint8_t(packed.size() >> 8);
-            counts[r * 2 + 1] = uint8_t(packed.size());
-            out.put(packed.data(), packed.size());
-        }
-        out.patch(counts_at, counts.data(), counts.size());
+        const size_t bytes[1] = {byte};
+        put_counted_rows(img, bytes, rows, row_len, out);
     }
     const uint64_t len = out.offset() - start;
     if (len >= FOUR_GB) return section_too_large();
     return len;
 }
 
+// Red, green, blue, then transparency: every count first, then every row.
 void put_merged(const RgbaImage& canvas, ByteSink& out) {
     out.put_u16(PACKBITS);
-    const size_t w = canvas.width, h = canvas.height;
-    const uint64_t counts_at = out.offset();
-    std::vector<uint8_t> counts(4 * h * 2, 0);
-    out.put(counts.data(), counts.size());
-    std::vector<uint8_t> row(w), packed;
-    size_t k = 0;
-    for (size_t byte : {size_t{0}, size_t{1}, size_t{2}, size_t{3}}) {
-        for (size_t y = 0; y < h; ++y, ++k) {
-            plane_row(canvas, byte, y * w, w, row.data());
-            packed.clear();
-            packbits_encode_row(row, packed);
-            counts[k * 2] = uint8_t(packed.size() >> 8);
-            counts[k * 2 + 1] = uint8_t(packed.size());
-            out.put(packed.data(), packed.size());
-        }
-    }
-    out.patch(counts_at, counts.data(), counts.size());
+    const size_t bytes[4] = {0, 1, 2, 3};
+    put_counted_rows(canvas, bytes, canvas.height, canvas.width, out);
 }
 
 template <class F>
@@ -283,6 +293,11 @@ void composite_normal(RgbaImage& canvas, const RgbaImage& image, int32_t x, int3
     composite_rows(canvas, image, x, y, [opacity](uint8_t* d, const uint8_t* s) {
         const float as = float(s[3]) / 255.0f * opacity;
         if (as <= 0.0f) return;
+        // An opaque source gives a_o = 1 and its own colour: the formula's exact result.
+        if (as == 1.0f) {
+            std::memcpy(d, s, 4);
+            return;
+        }
         const float ad = float(d[3]) / 255.0f;
         const float ao = (1.0f - as) * ad + as;
         if (ao <= 0.0f) return;
@@ -343,9 +358,10 @@ Status encode_psd(const PsdWriteDocument& doc, ByteSink& out) {
         for (size_t i = 0; i < doc.layers.size(); ++i) {
             if (Status s = put_record(doc.layers[i], out, lengths_at[i].data()); !s) return s;
         }
+        RgbaImage img;
         for (size_t i = 0; i < doc.layers.size(); ++i) {
             const PsdWriteLayer& l = doc.layers[i];
-            const RgbaImage img = doc.image_of(i);
+            doc.image_of(i, img);
             if (img.width != l.width || img.height != l.height ||
                 img.pixels.size() != size_t{l.width} * l.height * 4) {
                 return Error{"layer picture does not match its record", {}};

@@ -34,14 +34,15 @@ struct PsdWriteLayer {
     BlendMode blend = BlendMode::Normal;
 };
 
-// The layers bottom first. `image_of(i)` gives layer i's straight RGBA8 picture of the size its
-// record states; the writer calls it once per layer, in list order, so that only one layer
-// picture is in memory at a time.
+// The layers bottom first. `image_of(i, image)` makes layer i's straight RGBA8 picture, of the
+// size its record states, in `image`; the writer calls it once per layer, in list order, with the
+// same image each time, so that one layer picture is in memory at a time and its memory is
+// reused.
 struct PsdWriteDocument {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<PsdWriteLayer> layers;
-    std::function<RgbaImage(size_t)> image_of;
+    std::function<void(size_t, RgbaImage&)> image_of;
 };
 
 // Checks the document, then encodes it into `out`, streaming: the layer records go first with

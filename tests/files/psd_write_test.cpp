@@ -184,7 +184,8 @@ PsdWriteDocument with_images(uint32_t w, uint32_t h, std::vector<PsdWriteLayer> 
         layers[i].width = images[i].width;
         layers[i].height = images[i].height;
     }
-    return {w, h, std::move(layers), [images = std::move(images)](size_t i) { return images[i]; }};
+    return {w, h, std::move(layers),
+            [images = std::move(images)](size_t i, RgbaImage& out) { out = images[i]; }};
 }
 
 TEST(PackBits, Vectors) {
@@ -263,7 +264,7 @@ TEST(PsdWrite, RefusedDocuments) {
     }
     // The largest layer count passes.
     PsdWriteDocument most{1, 1, std::vector<PsdWriteLayer>(32767),
-                          [](size_t) { return RgbaImage{}; }};
+                          [](size_t, RgbaImage& out) { out = RgbaImage{}; }};
     const auto built = build_psd(most);
     ASSERT_TRUE(built) << built.error().message;
     EXPECT_EQ(int16_t((*built)[42] << 8 | (*built)[43]), -32767);
@@ -400,7 +401,9 @@ TEST(PsdWrite, StreamedFileEqualsTheBuiltBytes) {
     EXPECT_TRUE(test::read_file(dir / "a.psd") == *built);
     const ReadPsd p = read(*built);
     EXPECT_EQ(p.layers[1].name, "Layer 1");
-    EXPECT_EQ(p.layers[3].planes[1][5], doc.image_of(3).pixels[5 * 4]);
+    RgbaImage noise;
+    doc.image_of(3, noise);
+    EXPECT_EQ(p.layers[3].planes[1][5], noise.pixels[5 * 4]);
 }
 
 // A disk that fills up in the middle: "write {path}" with the system's text, the earlier file
