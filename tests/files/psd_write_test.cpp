@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/layer_ops.h"
+#include "engine/parallel.h"
 #include "files/export.h"
 #include "files/native_test_util.h"
 
@@ -406,6 +407,16 @@ TEST(PsdWrite, StreamedFileEqualsTheBuiltBytes) {
     EXPECT_EQ(p.layers[3].planes[1][5], noise.pixels[5 * 4]);
 }
 
+// Rows are packed and composited on the pool: one thread and many give the same bytes.
+TEST(PsdWrite, SameBytesOnOneThreadAndMany) {
+    const PsdWriteDocument doc = noisy_document();
+    const auto one = with_thread_count(1, [&] { return build_psd(doc); });
+    const auto many = with_thread_count(4, [&] { return build_psd(doc); });
+    ASSERT_TRUE(one);
+    ASSERT_TRUE(many);
+    EXPECT_TRUE(*one == *many);
+}
+
 // A disk that fills up in the middle: "write {path}" with the system's text, the earlier file
 // untouched and no temporary file left.
 TEST(PsdWrite, AFailingWriteNamesThePath) {
@@ -473,6 +484,44 @@ TEST(PsdExport, PaperAndClipping) {
     ASSERT_EQ(q.layers.size(), 2u);
     EXPECT_EQ(q.layers[0].planes[0], Bytes(4, 200));
     EXPECT_EQ(q.layers[1].planes[0], Bytes(4, 200));
+}
+
+// Layers over several tiles, with partial tiles at the right and bottom edges and an empty tile:
+// every layer's planes are its layer_to_image picture, and the records keep its settings.
+TEST(PsdExport, LayerPixelsAndSettingsRoundTrip) {
+    Document doc = document_new(300, 260);
+    doc.paper.reset();
+    set_layer_from_image(doc, 0, test::painted_image(300, 260, 1), 0, 0);
+    doc.layers.push_back(layer_new(doc.next_layer_id++, "Über"));
+    set_layer_from_image(doc, 1, test::painted_image(120, 90, 4), 170, 150);
+    doc.layers[1].opacity = 0.3f;
+    doc.layers[1].visible = false;
+    doc.layers[1].blend = BlendMode::ColorBurn;
+    const test::TempDir dir;
+    ASSERT_TRUE(export_file(doc, dir / "r.psd"));
+    const ReadPsd p = read(test::read_file(dir / "r.psd"));
+    ASSERT_EQ(p.layers.size(), 2u);
+    EXPECT_EQ(p.layers[1].luni, u"Über");
+    EXPECT_EQ(p.layers[1].opacity, 77);
+    EXPECT_EQ(p.layers[1].flags, 2);
+    EXPECT_EQ(p.layers[1].key, "idiv");
+    for (size_t i = 0; i < 2; ++i) {
+        const RgbaImage want = layer_to_image(300, 260, doc.layers[i].tiles);
+        for (size_t c = 0; c < 4; ++c) {
+            const size_t byte = c == 0 ? 3 : c - 1;
+            const Bytes& plane = p.layers[i].planes[c];
+            ASSERT_EQ(plane.size(), 300u * 260);
+            for (size_t k = 0; k < plane.size(); ++k) {
+                if (plane[k] != want.pixels[k * 4 + byte]) {
+                    ADD_FAILURE() << "layer " << i << " channel " << c << " pixel " << k;
+                    break;
+                }
+            }
+        }
+    }
+    // The hidden layer is not in the merged image: it is the bottom layer alone.
+    const RgbaImage bottom = layer_to_image(300, 260, doc.layers[0].tiles);
+    for (size_t k = 0; k < 300u * 260; k += 97) EXPECT_EQ(p.merged[3][k], bottom.pixels[k * 4 + 3]);
 }
 
 }  // namespace
