@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "files/durable_write.h"
 
@@ -35,7 +36,12 @@ void ByteSink::put(const void* data, size_t len) {
             return;
         }
     }
-    buffer.insert(buffer.end(), p, p + len);
+    // Encoders call this from inside C libraries, where no exception may pass.
+    try {
+        buffer.insert(buffer.end(), p, p + len);
+    } catch (const std::bad_alloc&) {
+        if (status.ok()) status = Error{"out of memory", {}};
+    }
 }
 
 void ByteSink::put_u16(uint16_t v) {

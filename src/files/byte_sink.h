@@ -22,7 +22,7 @@ struct ByteSink {
 
     uint64_t offset() const { return flushed + buffer.size(); }
     void put(const void* data, size_t len);
-    void put_u8(uint8_t v) { buffer.push_back(v); }
+    void put_u8(uint8_t v) { put(&v, 1); }
     void put_u16(uint16_t v);
     void put_u32(uint32_t v);
     // Overwrites bytes from `at` on, which must already have been put.

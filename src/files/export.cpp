@@ -61,26 +61,16 @@ Status stream_replacing(const std::filesystem::path& path, F&& encode) {
 }
 
 Status export_jpeg(const Document& doc, const std::filesystem::path& path) {
-    RgbaImage flat;
-    try {
-        Document on_paper = document_clone(doc);
-        if (!on_paper.paper) on_paper.paper = JPEG_PAPER;
-        flat = flatten_document(on_paper, frame_to_flatten(on_paper));
-    } catch (const std::bad_alloc&) {
-        return Error{"out of memory", {}};
-    }
+    Document on_paper = document_clone(doc);
+    if (!on_paper.paper) on_paper.paper = JPEG_PAPER;
+    const RgbaImage flat = flatten_document(on_paper, frame_to_flatten(on_paper));
     return stream_replacing(path, [&](ByteSink& out) { return write_jpeg(flat, out); });
 }
 
 Status export_webp(const Document& doc, const std::filesystem::path& path) {
     // Refused before flattening a picture the format cannot hold.
     if (Status s = check_webp_size(doc.width, doc.height); !s) return s;
-    RgbaImage flat;
-    try {
-        flat = flatten_document(doc, frame_to_flatten(doc));
-    } catch (const std::bad_alloc&) {
-        return Error{"out of memory", {}};
-    }
+    const RgbaImage flat = flatten_document(doc, frame_to_flatten(doc));
     return stream_replacing(path, [&](ByteSink& out) { return write_webp(flat, out); });
 }
 
@@ -176,6 +166,7 @@ Status write_file_replacing(const std::filesystem::path& path, std::span<const u
 }
 
 Status export_file(const Document& doc, const std::filesystem::path& path) {
+    // A canvas-size picture that does not fit in memory fails the export, not the program.
     try {
         switch (export_road(path)) {
             case ExportRoad::Native:

@@ -1,6 +1,6 @@
 // Writing a drawing to a file, by the export road its extension's row in formats.h names: the
-// native document, a flattened picture, an animated GIF or a layered PSD. Every road goes through write_durably, so a failed
-// export never destroys an earlier file at the path.
+// native document, a flattened picture, an animated GIF or a layered PSD. Every road goes through
+// write_durably, so a failed export never destroys an earlier file at the path.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -180,7 +181,13 @@ Status write_gif(uint32_t width, uint32_t height, size_t count, uint16_t delay,
     int err = 0;
     GifFileType* gif = EGifOpen(&out, sink_output, &err);
     if (!gif) return gif_error(err);
-    Status s = put_frames(gif, width, height, count, delay, frame);
+    Status s;
+    try {
+        s = put_frames(gif, width, height, count, delay, frame);
+    } catch (const std::bad_alloc&) {
+        // Thrown by a frame's picture; the encoder must still be closed.
+        s = Error{"out of memory", {}};
+    }
     const int closed = EGifCloseFile(gif, &err);
     if (!out.status.ok()) return out.status;
     if (!s) return s;
