@@ -55,6 +55,7 @@ void ByteSink::put_u32(uint32_t v) {
 }
 
 void ByteSink::patch(uint64_t at, const void* data, size_t len) {
+    if (len == 0) return;
     const auto* p = static_cast<const uint8_t*>(data);
     // The part still in the buffer is overwritten there, the part already in the file in place.
     if (at + len > flushed) {
