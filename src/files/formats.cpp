@@ -30,11 +30,11 @@ constexpr std::array<FileFormat, 9> FORMATS = {{
     // label, extensions, kind, open road, export road, open dialog, "Save as", export dialog
     {"Ivelorn", IVELORN_EXT, K::Document, O::Native, E::Native, OPEN, SAVE_AS, X::Never},
     {"PNG", PNG_EXT, K::Picture, O::Picture, E::Png, OPEN, NO, X::Always},
-    {"JPEG", JPEG_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Always},
-    {"WebP", WEBP_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Always},
-    {"Photoshop (PSD)", PSD_EXT, K::Document, O::Psd, E::Unsupported, OPEN, NO, X::Always},
+    {"JPEG", JPEG_EXT, K::Picture, O::Picture, E::Jpeg, OPEN, NO, X::Always},
+    {"WebP", WEBP_EXT, K::Picture, O::Picture, E::WebP, OPEN, NO, X::Always},
+    {"Photoshop (PSD)", PSD_EXT, K::Document, O::Psd, E::Psd, OPEN, NO, X::Always},
     {"BMP", BMP_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never},
-    {"GIF", GIF_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::FlipBookOnly},
+    {"GIF", GIF_EXT, K::Picture, O::Picture, E::Gif, OPEN, NO, X::FlipBookOnly},
     {"TIFF", TIFF_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never},
     {"HEIF / AVIF", HEIF_EXT, K::Picture, O::Picture, E::Unsupported, NO, NO, X::Never},
 }};

@@ -29,6 +29,10 @@ enum class OpenRoad : uint8_t {
 enum class ExportRoad : uint8_t {
     Native,       // save_document
     Png,          // the flattened picture as PNG
+    Jpeg,         // the flattened picture on its paper (white without) as JPEG
+    Gif,          // the flip-book's frames as an animated GIF
+    WebP,         // the flattened picture as lossless WebP
+    Psd,          // the layers as a layered PSD
     Unsupported,  // no writer yet: "unsupported file type ." and the extension
 };
 

@@ -1,7 +1,9 @@
 #include "files/export.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
@@ -80,6 +82,35 @@ TEST(ExportFile, OtherExtensionsAreRefusedWithoutTouchingTheDisk) {
         EXPECT_EQ(s.error().message, "unsupported file type ." + ext);
     }
     EXPECT_EQ(t.entries(), 0u);
+}
+
+// Every format streams into the temporary sibling: a disk that fills up in the middle leaves the
+// earlier file as it was and no temporary file.
+TEST(ExportFile, AFailedStreamKeepsTheEarlierFile) {
+    TempDir t;
+    Document doc = document_new(700, 500);
+    doc.paper.reset();
+    RgbaImage noise = RgbaImage::blank(700, 500);
+    uint32_t v = 1;
+    for (auto& b : noise.pixels) b = uint8_t((v = v * 1664525 + 1013904223) >> 24);
+    set_layer_from_image(doc, 0, noise, 0, 0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    for (const char* name : {"a.jpg", "a.gif", "a.webp", "a.psd"}) {
+        const auto path = t.dir / name;
+        std::ofstream(path) << "old";
+        rlimit small = old;
+        small.rlim_cur = 64 << 10;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const Status s = export_file(doc, path);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(s) << name;
+        EXPECT_EQ(read_bytes(path), (std::vector<uint8_t>{'o', 'l', 'd'})) << name;
+        std::filesystem::remove(path);
+        EXPECT_EQ(t.entries(), 0u) << name;
+    }
+    ::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST(WriteFileReplacing, FailureLeavesNothingBehind) {

@@ -30,15 +30,15 @@ struct Case {
 const Case CASES[] = {
     {"a.ivelorn", true, K::Document, O::Native, E::Native, true},
     {"A.IVELORN", true, K::Document, O::Native, E::Native, true},
-    {"a.psd", true, K::Document, O::Psd, E::Unsupported, true},
-    {"a.Psd", true, K::Document, O::Psd, E::Unsupported, true},
+    {"a.psd", true, K::Document, O::Psd, E::Psd, true},
+    {"a.Psd", true, K::Document, O::Psd, E::Psd, true},
     {"a.png", true, K::Picture, O::Picture, E::Png, true},
     {"a.PNG", true, K::Picture, O::Picture, E::Png, true},
-    {"a.jpg", true, K::Picture, O::Picture, E::Unsupported, true},
-    {"a.jpeg", true, K::Picture, O::Picture, E::Unsupported, true},
-    {"a.webp", true, K::Picture, O::Picture, E::Unsupported, true},
+    {"a.jpg", true, K::Picture, O::Picture, E::Jpeg, true},
+    {"a.jpeg", true, K::Picture, O::Picture, E::Jpeg, true},
+    {"a.webp", true, K::Picture, O::Picture, E::WebP, true},
     {"a.bmp", true, K::Picture, O::Picture, E::Unsupported, true},
-    {"a.gif", true, K::Picture, O::Picture, E::Unsupported, true},
+    {"a.gif", true, K::Picture, O::Picture, E::Gif, true},
     {"a.tif", true, K::Picture, O::Picture, E::Unsupported, true},
     {"a.tiff", true, K::Picture, O::Picture, E::Unsupported, true},
     {"a.heic", true, K::Picture, O::Picture, E::Unsupported, false},
@@ -52,6 +52,22 @@ const Case CASES[] = {
     {"a.", false, K::Picture, O::Picture, E::Unsupported, false},
     {"dir.ivelorn/a", false, K::Picture, O::Picture, E::Unsupported, false},
 };
+
+// How each picture road's file begins.
+std::string export_magic(E road) {
+    switch (road) {
+        case E::Jpeg:
+            return "\xFF\xD8\xFF";
+        case E::Gif:
+            return "GIF89a";
+        case E::WebP:
+            return "RIFF";
+        case E::Psd:
+            return std::string("8BPS\0\1", 6);
+        default:
+            return "?";
+    }
+}
 
 TEST(FileFormats, WhatEachExtensionMeans) {
     for (const Case& c : CASES) {
@@ -94,8 +110,13 @@ TEST(FileFormats, OpenAndExportFollowTheRoads) {
         ASSERT_TRUE(written.ok()) << c.name << ": " << written.error().message;
         if (c.export_road == E::Native) {
             EXPECT_TRUE(open_document(path).ok()) << c.name;
-        } else {
+        } else if (c.export_road == E::Png) {
             EXPECT_TRUE(decode_png(test::read_file(path), 1 << 20).ok()) << c.name;
+        } else {
+            const auto bytes = test::read_file(path);
+            const std::string head(bytes.begin(),
+                                   bytes.begin() + std::min<size_t>(bytes.size(), 12));
+            EXPECT_TRUE(head.starts_with(export_magic(c.export_road))) << c.name;
         }
         std::filesystem::remove(path);
     }
