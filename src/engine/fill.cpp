@@ -14,10 +14,10 @@
 namespace ivelorn {
 namespace {
 
-constexpr uint8_t MATCH = 1;   // within the tolerance of the seed
-constexpr uint8_t ROW = 2;     // a wall lies within the gap along the row
-constexpr uint8_t NEAR = 4;    // a wall lies within the gap (Chebyshev): closed off
-constexpr uint8_t OPEN = 8;    // the fill may pass
+constexpr uint8_t MATCH = 1;  // within the tolerance of the seed
+constexpr uint8_t ROW = 2;    // a wall lies within the gap along the row
+constexpr uint8_t NEAR = 4;   // a wall lies within the gap (Chebyshev): closed off
+constexpr uint8_t OPEN = 8;   // the fill may pass
 constexpr uint8_t FILLED = 16;
 
 // Where the compared picture comes from: one layer's tiles, or the composite of `doc`.
@@ -82,8 +82,8 @@ void mark_matches(const Source& src, uint32_t w, uint32_t h, uint32_t seed, uint
                 std::memcpy(&p, px + y * stride + x * 4, 4);
                 if (p != last) {
                     last = p;
-                    last_bit = within(straight(px + y * stride + x * 4), seed, tolerance) ? MATCH
-                                                                                           : 0;
+                    last_bit =
+                        within(straight(px + y * stride + x * 4), seed, tolerance) ? MATCH : 0;
                 }
                 out[x] = last_bit;
             }
@@ -138,8 +138,7 @@ void close_gaps(uint8_t* bits, uint32_t w, uint32_t h, uint32_t gap) {
 
 // The four-connected area of `open` pixels around the seed, marked FILLED. The stack holds one
 // entry per run of fillable pixels found above or below a filled span, not one per pixel.
-void scanline_fill(uint8_t* bits, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy,
-                   uint8_t open) {
+void scanline_fill(uint8_t* bits, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, uint8_t open) {
     struct At {
         uint32_t x, y;
     };
@@ -179,8 +178,8 @@ void regrow(uint8_t* bits, uint32_t w, uint32_t h, uint64_t steps) {
         for (uint32_t x = 0; x < w; ++x) {
             const size_t i = size_t{y} * w + x;
             if (!(bits[i] & FILLED)) continue;
-            if ((x > 0 && grows(i - 1)) || (x + 1 < w && grows(i + 1)) ||
-                (y > 0 && grows(i - w)) || (y + 1 < h && grows(i + w))) {
+            if ((x > 0 && grows(i - 1)) || (x + 1 < w && grows(i + 1)) || (y > 0 && grows(i - w)) ||
+                (y + 1 < h && grows(i + w))) {
                 front.push_back(uint32_t(i));
             }
         }
@@ -231,8 +230,7 @@ std::vector<uint8_t> fill_mask(const Document& doc, int32_t x, int32_t y, uint8_
     size_t stride = 0;
     const TileKey seed_key = tile_key_of(x, y);
     const uint8_t* px = source_tile(src, seed_key, scratch, stride);
-    const uint32_t seed =
-        px ? straight(px + size_t(y & 255) * stride + size_t(x & 255) * 4) : 0;
+    const uint32_t seed = px ? straight(px + size_t(y & 255) * stride + size_t(x & 255) * 4) : 0;
     mark_matches(src, w, h, seed, tolerance, bits.data());
 
     // A wider gap closes nothing more once it spans the canvas; the cap keeps gap + 1 and the

@@ -47,8 +47,8 @@ void fill_blend_row(FillBlend& blend, int32_t y, int32_t x0, std::span<const uin
             uint8_t* px = &tile->px[at * 4];
             const uint32_t a = px[3];
             for (int c = 0; c < 3; ++c) {
-                const uint32_t paint = layer.alpha_lock ? premultiply(blend.colour[c], uint8_t(a))
-                                                        : blend.colour[c];
+                const uint32_t paint =
+                    layer.alpha_lock ? premultiply(blend.colour[c], uint8_t(a)) : blend.colour[c];
                 px[c] = uint8_t(mul_div_255(cover * paint + px[c] * rest));
             }
             if (!layer.alpha_lock) px[3] = uint8_t(mul_div_255(cover * 255 + a * rest));

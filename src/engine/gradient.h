@@ -13,8 +13,8 @@ namespace ivelorn {
 
 struct GradientParams {
     bool radial = false;
-    Vec2 start;                   // full coverage here
-    Vec2 delta;                   // end minus start
+    Vec2 start;                     // full coverage here
+    Vec2 delta;                     // end minus start
     float squared_length = 0.001f;  // max(|delta|^2, 0.001): a click without a drag divides safely
     float length = 0.0316f;
 };

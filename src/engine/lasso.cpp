@@ -79,7 +79,8 @@ void rasterise_lasso_rows(
                 right = std::max(right, g1);
                 for (int32_t g = g0; g < g1; ++g) {
                     const float gx = float(g);
-                    acc[size_t(g)] += std::max(0.0f, std::min(b, gx + 1.0f) - std::max(a, gx)) * 0.25f;
+                    acc[size_t(g)] +=
+                        std::max(0.0f, std::min(b, gx + 1.0f) - std::max(a, gx)) * 0.25f;
                 }
             }
         }
@@ -97,11 +98,10 @@ void rasterise_lasso_rows(
 std::vector<uint8_t> rasterise_lasso(uint32_t width, uint32_t height,
                                      std::span<const Vec2> points) {
     std::vector<uint8_t> mask(size_t{width} * height, 0);
-    rasterise_lasso_rows(width, height, points,
-                         [&](int32_t y, int32_t x0, std::span<const uint8_t> coverage) {
-                             std::memcpy(&mask[size_t(y) * width + size_t(x0)], coverage.data(),
-                                         coverage.size());
-                         });
+    rasterise_lasso_rows(
+        width, height, points, [&](int32_t y, int32_t x0, std::span<const uint8_t> coverage) {
+            std::memcpy(&mask[size_t(y) * width + size_t(x0)], coverage.data(), coverage.size());
+        });
     return mask;
 }
 

@@ -89,7 +89,8 @@ void selection_from_layer_alpha(Document& doc, size_t index) {
         const size_t x0 = size_t(key.tx) * 256, y0 = size_t(key.ty) * 256;
         const size_t cw = std::min<size_t>(w - x0, 256), ch = std::min<size_t>(h - y0, 256);
         for (size_t y = 0; y < ch; ++y) {
-            for (size_t x = 0; x < cw; ++x) mask[(y0 + y) * w + x0 + x] = tile->px[(y * 256 + x) * 4 + 3];
+            for (size_t x = 0; x < cw; ++x)
+                mask[(y0 + y) * w + x0 + x] = tile->px[(y * 256 + x) * 4 + 3];
         }
     }
     set_selection_from_mask(doc, mask);
@@ -131,10 +132,12 @@ void grow_shrink_selection(Document& doc, float amount) {
     for (size_t i = 0; i < mask.size(); ++i) {
         const float dist = float(d[i]) / 3.0f;
         if (grow) {
-            const float v = d[i] == 0 ? 128.0f : std::clamp(amount - dist + 0.5f, 0.0f, 1.0f) * 255.0f;
+            const float v =
+                d[i] == 0 ? 128.0f : std::clamp(amount - dist + 0.5f, 0.0f, 1.0f) * 255.0f;
             mask[i] = std::max(mask[i], uint8_t(sat_cast<int32_t>(v)));
         } else {
-            const float v = d[i] == 0 ? 0.0f : std::clamp(dist + amount + 0.5f, 0.0f, 1.0f) * 255.0f;
+            const float v =
+                d[i] == 0 ? 0.0f : std::clamp(dist + amount + 0.5f, 0.0f, 1.0f) * 255.0f;
             mask[i] = std::min(mask[i], uint8_t(sat_cast<int32_t>(v)));
         }
     }

@@ -55,7 +55,6 @@ struct SplitLayer {
 // Divides the layer's tiles by the selection coverage: each premultiplied channel c gives
 // (c * m + 127) / 255 selected and (c * (255 - m) + 127) / 255 unselected. A tile without a
 // selection tile goes shared into the unselected part; tiles left fully transparent are dropped.
-SplitLayer split_layer_by_selection(const TileMap<Tile>& layer,
-                                    const TileMap<MaskTile>& selection);
+SplitLayer split_layer_by_selection(const TileMap<Tile>& layer, const TileMap<MaskTile>& selection);
 
 }  // namespace ivelorn

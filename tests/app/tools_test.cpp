@@ -73,8 +73,9 @@ TEST(ToolGesture, PressDragReleaseByTool) {
     } cases[] = {
         {Tool::Brush, FillMode::Bucket, true, 1, true, 1, true},
         {Tool::Eraser, FillMode::Bucket, true, 1, true, 1, true},
-        {Tool::Fill, FillMode::Bucket, false, 0, false, 0, false},
+        {Tool::Fill, FillMode::Bucket, false, 1, false, 1, true},
         {Tool::Fill, FillMode::LinearGradient, false, 0, false, 0, false},  // the gradient mode
+        {Tool::Fill, FillMode::LassoFill, true, 0, false, 0, false},  // two points fill nothing
         {Tool::Picker, FillMode::Bucket, false, 0, false, 0, false},
         {Tool::Smudge, FillMode::Bucket, false, 0, false, 0, false},
         {Tool::Transform, FillMode::Bucket, false, 0, false, 0, false},

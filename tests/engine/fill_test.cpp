@@ -33,8 +33,10 @@ std::vector<uint8_t> reference_mask(const std::vector<uint8_t>& match, uint32_t 
         for (int64_t y = 0; y < h; ++y) {
             for (int64_t x = 0; x < w; ++x) {
                 if (match[idx(x, y)]) continue;
-                for (int64_t v = std::max<int64_t>(0, y - gap); v <= std::min<int64_t>(h - 1, y + gap); ++v) {
-                    for (int64_t u = std::max<int64_t>(0, x - gap); u <= std::min<int64_t>(w - 1, x + gap); ++u) {
+                for (int64_t v = std::max<int64_t>(0, y - gap);
+                     v <= std::min<int64_t>(h - 1, y + gap); ++v) {
+                    for (int64_t u = std::max<int64_t>(0, x - gap);
+                         u <= std::min<int64_t>(w - 1, x + gap); ++u) {
                         grown[idx(u, v)] = 1;
                     }
                 }
@@ -181,9 +183,8 @@ TEST(FillMask, MatchesThePlainRules) {
             const auto want = reference_mask(match, w, h, sx, sy, gap);
             ASSERT_EQ(fill_mask(doc, int32_t(sx), int32_t(sy), 0, true, gap), want)
                 << "round " << round << " gap " << gap;
-            const auto one = with_thread_count(1, [&] {
-                return fill_mask(doc, int32_t(sx), int32_t(sy), 0, true, gap);
-            });
+            const auto one = with_thread_count(
+                1, [&] { return fill_mask(doc, int32_t(sx), int32_t(sy), 0, true, gap); });
             ASSERT_EQ(one, want);
         }
     }
@@ -235,10 +236,11 @@ TEST(FillRegion, RefusalsChangeNothing) {
         {"past the edge", [](Document&) {}, 1, 20},
         {"selection without tiles", [](Document& d) { d.selection.emplace(); }, 1, 1},
         {"seed outside the selection",
-         [](Document& d) { tile_mut(d.selection.emplace(), {0, 0}).v[tile_index(5, 5)] = 255; }, 1,
-         1},
-        {"alpha lock on an empty layer", [](Document& d) { d.layers[0].alpha_lock = true; }, 1,
-         1},
+         [](Document& d) {
+             tile_mut(d.selection.emplace(), {0, 0}).v[tile_index(5, 5)] = 255;
+         },
+         1, 1},
+        {"alpha lock on an empty layer", [](Document& d) { d.layers[0].alpha_lock = true; }, 1, 1},
     };
     for (const Case& c : cases) {
         Document doc = document_new(20, 20);
@@ -259,7 +261,7 @@ TEST(FillRegion, BlendUnderSelectionAndAlphaLock) {
     EXPECT_EQ(pixel(doc, 2, 0), (Px{128, 0, 0, 128}));
     // Half selected: (128 * 128 + 127) / 255 = 64 of P = 128 over c = 0 and the blue 128.
     EXPECT_EQ(pixel(doc, 6, 0), (Px{64, 0, 64, 128}));
-    EXPECT_EQ(pixel(doc, 12, 0), (Px{0, 0, 0, 0}));  // transparent stays transparent
+    EXPECT_EQ(pixel(doc, 12, 0), (Px{0, 0, 0, 0}));     // transparent stays transparent
     EXPECT_EQ(pixel(doc, 2, 1), (Px{0, 0, 128, 128}));  // unselected
 }
 

@@ -8,8 +8,8 @@
 namespace ivelorn {
 namespace {
 
-uint16_t cover(const std::vector<std::pair<TileKey, Shared<CoverageTile>>>& tiles, size_t k,
-               int x, int y) {
+uint16_t cover(const std::vector<std::pair<TileKey, Shared<CoverageTile>>>& tiles, size_t k, int x,
+               int y) {
     return tiles[k].second->v[tile_index(x, y)];
 }
 
@@ -29,7 +29,8 @@ TEST(Gradient, LinearAndRadialCoverage) {
         EXPECT_EQ(same[0].second->v[size_t(i)], 65535);
         EXPECT_EQ(dot[0].second->v[size_t(i)], 0);
     }
-    const auto radial = gradient_mask_tiles(keys, gradient_params(true, {100.5f, 100.5f}, {110.5f, 100.5f}));
+    const auto radial =
+        gradient_mask_tiles(keys, gradient_params(true, {100.5f, 100.5f}, {110.5f, 100.5f}));
     EXPECT_EQ(cover(radial, 1, 105, 100), cover(radial, 1, 100, 95));
     EXPECT_EQ(cover(radial, 1, 100, 100), 65535);
     EXPECT_EQ(cover(radial, 1, 110, 100), 0);

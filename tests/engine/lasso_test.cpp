@@ -11,9 +11,13 @@
 namespace ivelorn {
 namespace {
 
-uint8_t at(const std::vector<uint8_t>& m, int x, int y) { return m[size_t(y) * 40 + size_t(x)]; }
+uint8_t at(const std::vector<uint8_t>& m, int x, int y) {
+    return m[size_t(y) * 40 + size_t(x)];
+}
 
-std::vector<Vec2> square(float a, float b) { return {{a, a}, {b, a}, {b, b}, {a, b}}; }
+std::vector<Vec2> square(float a, float b) {
+    return {{a, a}, {b, a}, {b, b}, {a, b}};
+}
 
 TEST(Lasso, SquareOnPixelBoundaries) {
     const auto m = rasterise_lasso(40, 40, square(10, 20));
@@ -32,7 +36,8 @@ TEST(Lasso, HalfPixelSquareHasSoftEdges) {
     EXPECT_EQ(at(m, 20, 15), 128);
     EXPECT_EQ(at(m, 15, 10), 128);
     EXPECT_EQ(at(m, 15, 20), 128);
-    for (auto [x, y] : {std::pair{10, 10}, {20, 10}, {10, 20}, {20, 20}}) EXPECT_EQ(at(m, x, y), 64);
+    for (auto [x, y] : {std::pair{10, 10}, {20, 10}, {10, 20}, {20, 20}})
+        EXPECT_EQ(at(m, x, y), 64);
     EXPECT_EQ(at(m, 21, 15), 0);
 }
 
@@ -62,7 +67,8 @@ TEST(Lasso, DegenerateAndFarPolygons) {
     std::vector<Vec2> odd = square(10, 20);
     odd.insert(odd.begin() + 2, {{nan, 3}, {inf, -inf}, {3e38f, -3e38f}, {-3e38f, 3e38f}});
     EXPECT_EQ(rasterise_lasso(40, 40, odd), rasterise_lasso(40, 40, square(10, 20)));
-    EXPECT_EQ(rasterise_lasso(40, 40, std::vector<Vec2>{{nan, 1}, {1, 1}, {2, 2}, {inf, 0}}), zeros);
+    EXPECT_EQ(rasterise_lasso(40, 40, std::vector<Vec2>{{nan, 1}, {1, 1}, {2, 2}, {inf, 0}}),
+              zeros);
 }
 
 TEST(LassoFill, WeightedBySelectionAndAlphaLock) {

@@ -114,8 +114,13 @@ TEST(Selection, FeatherBoxRadius) {
     const struct {
         float radius;
         uint32_t want;
-    } cases[] = {{0.0f, 1},   {-5.0f, 1},  {2.5f, 1},     {6.0f, 4},
-                 {2.6f, 2},  {1e30f, MAX_CANVAS_SIDE}, {std::numeric_limits<float>::quiet_NaN(), 1},
+    } cases[] = {{0.0f, 1},
+                 {-5.0f, 1},
+                 {2.5f, 1},
+                 {6.0f, 4},
+                 {2.6f, 2},
+                 {1e30f, MAX_CANVAS_SIDE},
+                 {std::numeric_limits<float>::quiet_NaN(), 1},
                  {float(std::numeric_limits<int32_t>::max()), MAX_CANVAS_SIDE}};
     for (const auto& c : cases) EXPECT_EQ(feather_box_radius(c.radius), c.want) << c.radius;
 }
