@@ -4,6 +4,7 @@
 #include "engine/fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/composite.h"
@@ -56,6 +57,33 @@ bool within(uint32_t p, uint32_t s, uint8_t tolerance) {
     return true;
 }
 
+// Pictures hold few distinct pixels, mostly in runs: the answer for each premultiplied pixel is
+// kept in a small table keyed by a hash of it, so un-premultiplying is rare.
+class MatchCache {
+public:
+    MatchCache(uint32_t seed, uint8_t tolerance) : seed_(seed), tolerance_(tolerance) {
+        keys_.fill(0);
+        bits_.fill(within(0, seed, tolerance) ? MATCH : 0);
+    }
+    uint8_t match(uint32_t premultiplied) {
+        const size_t slot = (premultiplied * 0x9E3779B1u) >> (32 - SLOT_BITS);
+        if (keys_[slot] != premultiplied) {
+            uint8_t px[4];
+            std::memcpy(px, &premultiplied, 4);
+            keys_[slot] = premultiplied;
+            bits_[slot] = within(straight(px), seed_, tolerance_) ? MATCH : 0;
+        }
+        return bits_[slot];
+    }
+
+private:
+    static constexpr int SLOT_BITS = 6;
+    std::array<uint32_t, size_t{1} << SLOT_BITS> keys_;
+    std::array<uint8_t, size_t{1} << SLOT_BITS> bits_;
+    uint32_t seed_;
+    uint8_t tolerance_;
+};
+
 // Sets MATCH in `bits` for every canvas pixel within the tolerance of `seed` (straight RGBA).
 void mark_matches(const Source& src, uint32_t w, uint32_t h, uint32_t seed, uint8_t tolerance,
                   uint8_t* bits) {
@@ -66,6 +94,7 @@ void mark_matches(const Source& src, uint32_t w, uint32_t h, uint32_t seed, uint
         std::vector<uint8_t> scratch;
         size_t stride = 0;
         const uint8_t* px = source_tile(src, k, scratch, stride);
+        MatchCache cache(seed, tolerance);
         const size_t x0 = size_t(k.tx) * 256, y0 = size_t(k.ty) * 256;
         const size_t cw = std::min<size_t>(w - x0, 256), ch = std::min<size_t>(h - y0, 256);
         for (size_t y = 0; y < ch; ++y) {
@@ -74,18 +103,10 @@ void mark_matches(const Source& src, uint32_t w, uint32_t h, uint32_t seed, uint
                 std::memset(out, empty, cw);
                 continue;
             }
-            // Painted areas are mostly runs of one colour: the last answer is kept.
-            uint32_t last = 0;
-            uint8_t last_bit = empty;
             for (size_t x = 0; x < cw; ++x) {
                 uint32_t p;
                 std::memcpy(&p, px + y * stride + x * 4, 4);
-                if (p != last) {
-                    last = p;
-                    last_bit =
-                        within(straight(px + y * stride + x * 4), seed, tolerance) ? MATCH : 0;
-                }
-                out[x] = last_bit;
+                out[x] = cache.match(p);
             }
         }
     });
@@ -136,34 +157,40 @@ void close_gaps(uint8_t* bits, uint32_t w, uint32_t h, uint32_t gap) {
     });
 }
 
-// The four-connected area of `open` pixels around the seed, marked FILLED. The stack holds one
-// entry per run of fillable pixels found above or below a filled span, not one per pixel.
-void scanline_fill(uint8_t* bits, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, uint8_t open) {
-    struct At {
-        uint32_t x, y;
+// The four-connected area of `open` pixels around the seed, marked FILLED: a span fill whose
+// stack holds runs of a row still to look at, each with the direction it came from, so that
+// the row it came from is only looked at again beyond the parent run's ends. Memory follows
+// the number of runs, not of pixels.
+void scanline_fill(uint8_t* bits, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy,
+                   uint8_t open) {
+    struct Run {
+        int64_t x0, x1;  // inclusive
+        int64_t y;
+        int64_t dy;
     };
-    const auto fillable = [&](const uint8_t* row, uint32_t x) {
-        return (row[x] & (open | FILLED)) == open;
+    uint8_t* row = nullptr;
+    const auto inside = [&](int64_t x) {
+        return x >= 0 && x < w && (row[x] & (open | FILLED)) == open;
     };
-    std::vector<At> stack{{sx, sy}};
+    std::vector<Run> stack{{sx, sx, sy, 1}, {sx, sx, int64_t{sy} - 1, -1}};
     while (!stack.empty()) {
-        const At at = stack.back();
+        Run r = stack.back();
         stack.pop_back();
-        uint8_t* row = bits + size_t{at.y} * w;
-        if (!fillable(row, at.x)) continue;
-        uint32_t x0 = at.x, x1 = at.x + 1;
-        while (x0 > 0 && fillable(row, x0 - 1)) --x0;
-        while (x1 < w && fillable(row, x1)) ++x1;
-        for (uint32_t x = x0; x < x1; ++x) row[x] |= FILLED;
-        for (const int64_t ny : {int64_t{at.y} - 1, int64_t{at.y} + 1}) {
-            if (ny < 0 || ny >= h) continue;
-            const uint8_t* next = bits + size_t(ny) * w;
-            bool in_run = false;
-            for (uint32_t x = x0; x < x1; ++x) {
-                const bool f = fillable(next, x);
-                if (f && !in_run) stack.push_back({x, uint32_t(ny)});
-                in_run = f;
-            }
+        if (r.y < 0 || r.y >= h) continue;
+        row = bits + size_t(r.y) * w;
+        int64_t x = r.x0;
+        if (inside(x)) {
+            while (inside(x - 1)) row[--x] |= FILLED;
+            if (x < r.x0) stack.push_back({x, r.x0 - 1, r.y - r.dy, -r.dy});
+        }
+        int64_t x1 = r.x0;
+        while (x1 <= r.x1) {
+            while (inside(x1)) row[x1++] |= FILLED;
+            if (x1 > x) stack.push_back({x, x1 - 1, r.y + r.dy, r.dy});
+            if (x1 - 1 > r.x1) stack.push_back({r.x1 + 1, x1 - 1, r.y - r.dy, -r.dy});
+            ++x1;
+            while (x1 < r.x1 && !inside(x1)) ++x1;
+            x = x1;
         }
     }
 }
@@ -201,6 +228,17 @@ void regrow(uint8_t* bits, uint32_t w, uint32_t h, uint64_t steps) {
         }
         front.swap(next);
     }
+}
+
+// b = f(b) for every byte, in parallel blocks.
+template <class F>
+void for_each_byte(std::vector<uint8_t>& bytes, F f) {
+    constexpr size_t BLOCK = size_t{1} << 20;
+    parallel_for_each_index((bytes.size() + BLOCK - 1) / BLOCK, [&](size_t i) {
+        uint8_t* p = bytes.data() + i * BLOCK;
+        const size_t n = std::min(BLOCK, bytes.size() - i * BLOCK);
+        for (size_t k = 0; k < n; ++k) p[k] = f(p[k]);
+    });
 }
 
 }  // namespace
@@ -242,13 +280,13 @@ std::vector<uint8_t> fill_mask(const Document& doc, int32_t x, int32_t y, uint8_
         close_gaps(bits.data(), w, h, gap);
         // A seed within the gap of a wall fills as if nothing were closed.
         if (!(bits[seed_at] & NEAR)) {
-            for (uint8_t& b : bits) b |= (b & NEAR) ? 0 : OPEN;
+            for_each_byte(bits, [](uint8_t b) { return uint8_t(b | ((~b & NEAR) << 1)); });
             open = OPEN;
         }
     }
     scanline_fill(bits.data(), w, h, uint32_t(x), uint32_t(y), open);
     if (gap > 0) regrow(bits.data(), w, h, uint64_t{gap} + 2);
-    for (uint8_t& b : bits) b = (b & FILLED) ? 1 : 0;
+    for_each_byte(bits, [](uint8_t b) { return uint8_t((b >> 4) & 1); });
     return bits;
 }
 
