@@ -64,6 +64,7 @@ BENCHMARK(BM_FillMaze)
     ->Args({0, 8})
     ->Args({2, 1})
     ->Args({2, 8})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Resident-set figures of this process from /proc, in bytes.

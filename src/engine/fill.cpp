@@ -20,6 +20,8 @@ constexpr uint8_t ROW = 2;    // a wall lies within the gap along the row
 constexpr uint8_t NEAR = 4;   // a wall lies within the gap (Chebyshev): closed off
 constexpr uint8_t OPEN = 8;   // the fill may pass
 constexpr uint8_t FILLED = 16;
+// Up to this gap the regrowth sweeps the whole canvas once a step; beyond, it walks a queue.
+constexpr uint32_t SWEEP_MAX_GAP = 16;
 
 // Where the compared picture comes from: one layer's tiles, or the composite of `doc`.
 struct Source {
@@ -60,7 +62,7 @@ bool within(uint32_t p, uint32_t s, uint8_t tolerance) {
 // Pictures hold few distinct pixels, mostly in runs: the answer for each premultiplied pixel is
 // kept in a small table keyed by a hash of it, so un-premultiplying is rare.
 class MatchCache {
-public:
+  public:
     MatchCache(uint32_t seed, uint8_t tolerance) : seed_(seed), tolerance_(tolerance) {
         keys_.fill(0);
         bits_.fill(within(0, seed, tolerance) ? MATCH : 0);
@@ -76,7 +78,7 @@ public:
         return bits_[slot];
     }
 
-private:
+  private:
     static constexpr int SLOT_BITS = 6;
     std::array<uint32_t, size_t{1} << SLOT_BITS> keys_;
     std::array<uint8_t, size_t{1} << SLOT_BITS> bits_;
@@ -161,8 +163,7 @@ void close_gaps(uint8_t* bits, uint32_t w, uint32_t h, uint32_t gap) {
 // stack holds runs of a row still to look at, each with the direction it came from, so that
 // the row it came from is only looked at again beyond the parent run's ends. Memory follows
 // the number of runs, not of pixels.
-void scanline_fill(uint8_t* bits, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy,
-                   uint8_t open) {
+void scanline_fill(uint8_t* bits, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, uint8_t open) {
     struct Run {
         int64_t x0, x1;  // inclusive
         int64_t y;
@@ -195,41 +196,6 @@ void scanline_fill(uint8_t* bits, uint32_t w, uint32_t h, uint32_t sx, uint32_t 
     }
 }
 
-// Grows FILLED over MATCH pixels by up to `steps` four-connected steps, breadth first. Only
-// filled pixels with an unfilled matching neighbour can spread, so only they start the walk: the
-// same set as starting from every filled pixel, with a queue the size of the area's border.
-void regrow(uint8_t* bits, uint32_t w, uint32_t h, uint64_t steps) {
-    const auto grows = [&](size_t i) { return (bits[i] & (MATCH | FILLED)) == MATCH; };
-    std::vector<uint32_t> front;
-    for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) {
-            const size_t i = size_t{y} * w + x;
-            if (!(bits[i] & FILLED)) continue;
-            if ((x > 0 && grows(i - 1)) || (x + 1 < w && grows(i + 1)) || (y > 0 && grows(i - w)) ||
-                (y + 1 < h && grows(i + w))) {
-                front.push_back(uint32_t(i));
-            }
-        }
-    }
-    std::vector<uint32_t> next;
-    for (uint64_t d = 0; d < steps && !front.empty(); ++d) {
-        next.clear();
-        for (const uint32_t i : front) {
-            const uint32_t x = i % w, y = i / w;
-            const auto visit = [&](size_t n) {
-                if (!grows(n)) return;
-                bits[n] |= FILLED;
-                next.push_back(uint32_t(n));
-            };
-            if (x > 0) visit(i - 1);
-            if (x + 1 < w) visit(i + 1);
-            if (y > 0) visit(i - w);
-            if (y + 1 < h) visit(size_t{i} + w);
-        }
-        front.swap(next);
-    }
-}
-
 // b = f(b) for every byte, in parallel blocks.
 template <class F>
 void for_each_byte(std::vector<uint8_t>& bytes, F f) {
@@ -239,6 +205,75 @@ void for_each_byte(std::vector<uint8_t>& bytes, F f) {
         const size_t n = std::min(BLOCK, bytes.size() - i * BLOCK);
         for (size_t k = 0; k < n; ++k) p[k] = f(p[k]);
     });
+}
+
+// Grows FILLED over MATCH pixels by up to `steps` four-connected steps, breadth first. Only
+// filled pixels with an unfilled matching neighbour can spread, so only they start the walk: the
+// same set as starting from every filled pixel, with a queue the size of the area's border.
+// Entries are x | y << 16 (sides are at most 16384), so no division is needed to find a pixel.
+void regrow_by_queue(uint8_t* bits, uint32_t w, uint32_t h, uint64_t steps) {
+    const auto grows = [&](size_t i) { return (bits[i] & (MATCH | FILLED)) == MATCH; };
+    std::vector<uint32_t> front;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t i = size_t{y} * w + x;
+            if (!(bits[i] & FILLED)) continue;
+            if ((x > 0 && grows(i - 1)) || (x + 1 < w && grows(i + 1)) || (y > 0 && grows(i - w)) ||
+                (y + 1 < h && grows(i + w))) {
+                front.push_back(x | y << 16);
+            }
+        }
+    }
+    std::vector<uint32_t> next;
+    for (uint64_t d = 0; d < steps && !front.empty(); ++d) {
+        next.clear();
+        for (const uint32_t at : front) {
+            const uint32_t x = at & 0xFFFF, y = at >> 16;
+            const auto visit = [&](uint32_t vx, uint32_t vy) {
+                const size_t n = size_t{vy} * w + vx;
+                if (!grows(n)) return;
+                bits[n] |= FILLED;
+                next.push_back(vx | vy << 16);
+            };
+            if (x > 0) visit(x - 1, y);
+            if (x + 1 < w) visit(x + 1, y);
+            if (y > 0) visit(x, y - 1);
+            if (y + 1 < h) visit(x, y + 1);
+        }
+        front.swap(next);
+    }
+}
+
+// The same growth for a small number of steps, as whole-canvas sweeps: each step marks (NEW) the
+// matching unfilled pixels beside the last step's pixels (FRONT), then makes them the new front.
+// No memory beyond the bits, and sequential reads instead of jumps between rows.
+void regrow_by_sweeps(std::vector<uint8_t>& bits, uint32_t w, uint32_t h, uint64_t steps) {
+    constexpr uint8_t FRONT = 32, NEW = 64;
+    uint8_t front = FILLED;  // the first step spreads from every filled pixel
+    for (uint64_t d = 0; d < steps; ++d) {
+        bool any = false;
+        for (size_t y = 0; y < h; ++y) {
+            uint8_t* row = bits.data() + y * w;
+            const uint8_t* up = y > 0 ? row - w : nullptr;
+            const uint8_t* down = y + 1 < h ? row + w : nullptr;
+            for (size_t x = 0; x < w; ++x) {
+                if ((row[x] & (MATCH | FILLED)) != MATCH) continue;
+                uint8_t near = (up ? up[x] : 0) | (down ? down[x] : 0);
+                if (x > 0) near |= row[x - 1];
+                if (x + 1 < w) near |= row[x + 1];
+                if (near & front) {
+                    row[x] |= NEW;
+                    any = true;
+                }
+            }
+        }
+        if (!any) return;
+        for_each_byte(bits, [](uint8_t b) {
+            const uint8_t reached = (b & NEW) ? (FRONT | FILLED) : 0;
+            return uint8_t((b & ~(FRONT | NEW)) | reached);
+        });
+        front = FRONT;
+    }
 }
 
 }  // namespace
@@ -285,7 +320,13 @@ std::vector<uint8_t> fill_mask(const Document& doc, int32_t x, int32_t y, uint8_
         }
     }
     scanline_fill(bits.data(), w, h, uint32_t(x), uint32_t(y), open);
-    if (gap > 0) regrow(bits.data(), w, h, uint64_t{gap} + 2);
+    if (gap > 0) {
+        if (gap <= SWEEP_MAX_GAP) {
+            regrow_by_sweeps(bits, w, h, uint64_t{gap} + 2);
+        } else {
+            regrow_by_queue(bits.data(), w, h, uint64_t{gap} + 2);
+        }
+    }
     for_each_byte(bits, [](uint8_t b) { return uint8_t((b >> 4) & 1); });
     return bits;
 }

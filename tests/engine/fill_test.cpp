@@ -179,7 +179,7 @@ TEST(FillMask, MatchesThePlainRules) {
         }
         const uint32_t sx = rng() % w, sy = rng() % h;
         if (!match[size_t{sy} * w + sx]) continue;
-        for (uint32_t gap : {0u, 1u, 2u, 5u}) {
+        for (uint32_t gap : {0u, 1u, 2u, 5u, 17u, 30u}) {
             const auto want = reference_mask(match, w, h, sx, sy, gap);
             ASSERT_EQ(fill_mask(doc, int32_t(sx), int32_t(sy), 0, true, gap), want)
                 << "round " << round << " gap " << gap;
@@ -187,6 +187,21 @@ TEST(FillMask, MatchesThePlainRules) {
                 1, [&] { return fill_mask(doc, int32_t(sx), int32_t(sy), 0, true, gap); });
             ASSERT_EQ(one, want);
         }
+    }
+}
+
+// A wide gap regrows by a queue walk rather than by sweeps: the same rules.
+TEST(FillMask, WideGapRegrowsThroughABreak) {
+    Document doc = document_new(120, 60);
+    paint(doc.layers[0], 60, 0, 61, 30, BLACK);
+    paint(doc.layers[0], 60, 31, 61, 60, BLACK);
+    std::vector<uint8_t> match(120 * 60, 1);
+    for (int y = 0; y < 60; ++y) match[size_t(y) * 120 + 60] = y == 30;
+    for (uint32_t gap : {16u, 17u, 25u}) {
+        const auto m = fill_mask(doc, 5, 30, 0, false, gap);
+        EXPECT_EQ(m, reference_mask(match, 120, 60, 5, 30, gap)) << gap;
+        EXPECT_EQ(at(m, 120, 61, 30), 1) << gap;
+        EXPECT_EQ(at(m, 120, 62, 30), 0) << gap;
     }
 }
 
