@@ -105,10 +105,17 @@ void mark_matches(const Source& src, uint32_t w, uint32_t h, uint32_t seed, uint
                 std::memset(out, empty, cw);
                 continue;
             }
+            // Runs of one pixel skip even the table.
+            uint32_t last = 0;
+            uint8_t last_bit = empty;
             for (size_t x = 0; x < cw; ++x) {
                 uint32_t p;
                 std::memcpy(&p, px + y * stride + x * 4, 4);
-                out[x] = cache.match(p);
+                if (p != last) {
+                    last = p;
+                    last_bit = cache.match(p);
+                }
+                out[x] = last_bit;
             }
         }
     });
@@ -249,24 +256,35 @@ void regrow_by_queue(uint8_t* bits, uint32_t w, uint32_t h, uint64_t steps) {
 // No memory beyond the bits, and sequential reads instead of jumps between rows.
 void regrow_by_sweeps(std::vector<uint8_t>& bits, uint32_t w, uint32_t h, uint64_t steps) {
     constexpr uint8_t FRONT = 32, NEW = 64;
+    // Bands of rows, the even ones at once and then the odd ones: a band writes only its own
+    // rows and reads the rows next to it, which no band running beside it writes.
+    constexpr size_t BAND = 64;
+    const size_t bands = (h + BAND - 1) / BAND;
+    std::vector<uint8_t> reached(bands);
     uint8_t front = FILLED;  // the first step spreads from every filled pixel
     for (uint64_t d = 0; d < steps; ++d) {
-        bool any = false;
-        for (size_t y = 0; y < h; ++y) {
-            uint8_t* row = bits.data() + y * w;
-            const uint8_t* up = y > 0 ? row - w : nullptr;
-            const uint8_t* down = y + 1 < h ? row + w : nullptr;
-            for (size_t x = 0; x < w; ++x) {
-                if ((row[x] & (MATCH | FILLED)) != MATCH) continue;
-                uint8_t near = (up ? up[x] : 0) | (down ? down[x] : 0);
-                if (x > 0) near |= row[x - 1];
-                if (x + 1 < w) near |= row[x + 1];
-                if (near & front) {
-                    row[x] |= NEW;
-                    any = true;
+        std::fill(reached.begin(), reached.end(), 0);
+        for (size_t parity = 0; parity < 2; ++parity) {
+            parallel_for_each_index((bands + 1 - parity) / 2, [&](size_t k) {
+                const size_t band = 2 * k + parity;
+                for (size_t y = band * BAND; y < std::min<size_t>(h, band * BAND + BAND); ++y) {
+                    uint8_t* row = bits.data() + y * w;
+                    const uint8_t* up = y > 0 ? row - w : nullptr;
+                    const uint8_t* down = y + 1 < h ? row + w : nullptr;
+                    for (size_t x = 0; x < w; ++x) {
+                        if ((row[x] & (MATCH | FILLED)) != MATCH) continue;
+                        uint8_t near = (up ? up[x] : 0) | (down ? down[x] : 0);
+                        if (x > 0) near |= row[x - 1];
+                        if (x + 1 < w) near |= row[x + 1];
+                        if (near & front) {
+                            row[x] |= NEW;
+                            reached[band] = 1;
+                        }
+                    }
                 }
-            }
+            });
         }
+        const bool any = std::find(reached.begin(), reached.end(), 1) != reached.end();
         if (!any) return;
         for_each_byte(bits, [](uint8_t b) {
             const uint8_t reached = (b & NEW) ? (FRONT | FILLED) : 0;
