@@ -287,8 +287,8 @@ void regrow_by_sweeps(std::vector<uint8_t>& bits, uint32_t w, uint32_t h, uint64
         const bool any = std::find(reached.begin(), reached.end(), 1) != reached.end();
         if (!any) return;
         for_each_byte(bits, [](uint8_t b) {
-            const uint8_t reached = (b & NEW) ? (FRONT | FILLED) : 0;
-            return uint8_t((b & ~(FRONT | NEW)) | reached);
+            const uint8_t now = (b & NEW) ? (FRONT | FILLED) : 0;
+            return uint8_t((b & ~(FRONT | NEW)) | now);
         });
         front = FRONT;
     }
