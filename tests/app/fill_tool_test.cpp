@@ -46,6 +46,12 @@ TEST(BucketPress, FillsOrGivesTheUndoStepBack) {
     EXPECT_TRUE(d.undo_stack.empty());
     EXPECT_FALSE(d.modified);
 
+    d.document.layers[0].visible = false;
+    run(app, {moved(400, 300), button(true, 400, 300), button(false, 400, 300)});
+    EXPECT_TRUE(d.undo_stack.empty());
+    EXPECT_EQ(app.status.text, "This layer is hidden. Show it to paint on it.");
+    d.document.layers[0].visible = true;
+
     d.document.layers[0].locked = true;
     run(app, {moved(400, 300), button(true, 400, 300), button(false, 400, 300)});
     EXPECT_TRUE(d.undo_stack.empty());
