@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (mode & 1) {
         std::vector<Vec2> points(size / 8);
-        std::memcpy(points.data(), data, points.size() * 8);
+        if (!points.empty()) std::memcpy(points.data(), data, points.size() * 8);
         const std::vector<uint8_t> mask = rasterise_lasso(w, h, points);
         if (mask.size() != size_t{w} * h) std::abort();
         Document doc = document_new(w, h);
