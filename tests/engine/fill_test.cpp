@@ -190,6 +190,26 @@ TEST(FillMask, MatchesThePlainRules) {
     }
 }
 
+// Several tiles, bands and strips: one thread and many give the same bytes.
+TEST(FillMask, OneThreadEqualsMany) {
+    std::mt19937 rng(11);
+    Document doc = document_new(700, 530);
+    doc.layers.push_back(layer_new(doc.next_layer_id++, "top"));
+    for (int i = 0; i < 3000; ++i) {
+        const int x = int(rng() % 700), y = int(rng() % 530);
+        paint(doc.layers[i % 2], x, y, x + 1 + int(rng() % 9), y + 1 + int(rng() % 9),
+              {0, uint8_t(rng()), 0, 255});
+    }
+    for (const uint32_t gap : {0u, 2u, 20u}) {
+        for (const bool all : {false, true}) {
+            const auto many = fill_mask(doc, 350, 260, 40, all, gap);
+            const auto one =
+                with_thread_count(1, [&] { return fill_mask(doc, 350, 260, 40, all, gap); });
+            EXPECT_EQ(one, many) << gap << " " << all;
+        }
+    }
+}
+
 // A wide gap regrows by a queue walk rather than by sweeps: the same rules.
 TEST(FillMask, WideGapRegrowsThroughABreak) {
     Document doc = document_new(120, 60);
