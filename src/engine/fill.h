@@ -2,7 +2,6 @@
 // magic wand shares) and its painting with the fill blend (fill_region); and the fill tool's modes.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
