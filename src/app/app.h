@@ -26,6 +26,7 @@
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
 #include "app/workers.h"
+#include "engine/selection.h"
 #include "files/language.h"
 #include "files/settings.h"
 #include "platform/dark_mode.h"
@@ -47,9 +48,6 @@ struct StatusMessage {
     double expires_at = 0.0;
 };
 inline constexpr double NEVER_EXPIRES = std::numeric_limits<double>::infinity();
-
-// How a new selection mask merges into the selection.
-enum class SelectCombine : uint8_t { New, Add, Subtract };
 
 struct CanvasSizeState {
     uint32_t width = 0;

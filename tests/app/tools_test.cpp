@@ -73,8 +73,9 @@ TEST(ToolGesture, PressDragReleaseByTool) {
     } cases[] = {
         {Tool::Brush, FillMode::Bucket, true, 1, true, 1, true},
         {Tool::Eraser, FillMode::Bucket, true, 1, true, 1, true},
-        {Tool::Fill, FillMode::Bucket, false, 0, false, 0, false},
+        {Tool::Fill, FillMode::Bucket, false, 1, false, 1, true},
         {Tool::Fill, FillMode::LinearGradient, false, 0, false, 0, false},  // the gradient mode
+        {Tool::Fill, FillMode::LassoFill, true, 0, false, 0, false},  // two points fill nothing
         {Tool::Picker, FillMode::Bucket, false, 0, false, 0, false},
         // Smudging and blurring flat paint change nothing, but the snapshot of the press stays.
         {Tool::Smudge, FillMode::Bucket, true, 1, true, 1, false},

@@ -1,7 +1,7 @@
 // The QA commands. Sections, each ending with its rows of the command table:
 //   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop
-//   tools and settings              tool, size, opacity, brush, color, sym
-//   painting                        stroke, pen, shape, bench, retouch
+//   tools and settings              tool, size, opacity, brush, color, sym, fillgap, fillmode
+//   painting                        stroke, pen, shape, bench, retouch, fill
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
 //   the table                       the sections' rows, word -> command
 #include "app/qa/commands.h"
@@ -24,6 +24,8 @@
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "engine/composite.h"
+#include "engine/fill.h"
+#include "engine/fill_blend.h"
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"
 #include "engine/quick_shape.h"
@@ -211,9 +213,18 @@ void cmd_sym(App& app, QaHost&, const QaArgs& a) {
     }
 }
 
+void cmd_fillgap(App& app, QaHost&, const QaArgs& a) {
+    app.settings.fill_gap = sat_cast<uint32_t>(a.num(0, 0.0f));
+}
+
+void cmd_fillmode(App& app, QaHost&, const QaArgs& a) {
+    app.settings.fill_mode = FillMode(sat_cast<uint8_t>(a.num(0, 0.0f)));
+}
+
 constexpr CommandRow TOOL_COMMANDS[] = {
     {"tool", cmd_tool},   {"size", cmd_size},   {"opacity", cmd_opacity},
     {"brush", cmd_brush}, {"color", cmd_color}, {"sym", cmd_sym},
+    {"fillgap", cmd_fillgap}, {"fillmode", cmd_fillmode},
 };
 
 // ---- painting ---------------------------------------------------------------------------------
@@ -343,12 +354,27 @@ void cmd_retouch(App& app, QaHost& host, const QaArgs& a) {
     commit_edit(d, std::vector<TileKey>(s.touched.begin(), s.touched.end()));
 }
 
+// A bucket fill at (X, Y), painting hidden and locked layers alike (no refusals of the canvas).
+void cmd_fill(App& app, QaHost& host, const QaArgs& a) {
+    if (a.nums.size() < 2) return unknown(host, "fill");
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    const Settings& s = app.settings;
+    commit_pending_work(app);
+    begin_edit(d);
+    const std::vector<TileKey> keys =
+        fill_region(d.document, sat_cast<int32_t>(a.nums[0]), sat_cast<int32_t>(a.nums[1]),
+                    packed_rgb(s.color), s.fill_tolerance, s.fill_all_layers, s.fill_gap);
+    commit_edit(d, keys);
+}
+
 constexpr CommandRow PAINTING_COMMANDS[] = {
     {"stroke", cmd_stroke},
     {"pen", cmd_pen},
     {"shape", cmd_shape},
     {"bench", cmd_bench},
     {"retouch", cmd_retouch},
+    {"fill", cmd_fill},
 };
 
 // ---- layers and canvas ------------------------------------------------------------------------
