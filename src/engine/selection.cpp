@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/blur.h"
 #include "engine/bounds.h"
 #include "engine/numeric.h"
 
@@ -147,6 +148,24 @@ void grow_shrink_selection(Document& doc, float amount) {
 uint32_t feather_box_radius(float radius) {
     const int64_t r = sat_cast<int64_t>(std::round(radius / 1.7f));
     return uint32_t(std::clamp<int64_t>(r, 1, MAX_CANVAS_SIDE));
+}
+
+void feather_selection(Document& doc, float radius) {
+    if (!doc.selection) return;
+    const uint32_t w = doc.width, h = doc.height;
+    const std::vector<uint8_t> mask = dense_selection(doc);
+    std::vector<float> plane(mask.begin(), mask.end());
+    const uint32_t r = feather_box_radius(radius);
+    const float window = float(2 * r + 1);
+    for (int pass = 0; pass < 3; ++pass) {
+        box_blur_rows(plane, w, h, 1, int32_t(r), window);
+        box_blur_vertical(plane, w, h, 1, int32_t(r), window);
+    }
+    std::vector<uint8_t> out(plane.size());
+    for (size_t i = 0; i < plane.size(); ++i) {
+        out[i] = uint8_t(std::clamp(plane[i] + 0.5f, 0.0f, 255.0f));
+    }
+    set_selection_from_mask(doc, out);
 }
 
 SplitLayer split_layer_by_selection(const TileMap<Tile>& layer,

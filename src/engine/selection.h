@@ -47,6 +47,9 @@ void grow_shrink_selection(Document& doc, float amount);
 // The box radius of a feather of `radius` pixels: round(radius / 1.7), at least 1, and capped so
 // that a window of 2r + 1 stays far inside any integer type.
 uint32_t feather_box_radius(float radius);
+// Softens the selection's edge: three box passes each way of radius feather_box_radius(radius)
+// over the coverage as floats, then each value rounded to a byte. Nothing without a selection.
+void feather_selection(Document& doc, float radius);
 
 struct SplitLayer {
     TileMap<Tile> selected;

@@ -125,6 +125,30 @@ TEST(Selection, FeatherBoxRadius) {
     for (const auto& c : cases) EXPECT_EQ(feather_box_radius(c.radius), c.want) << c.radius;
 }
 
+// A straight edge (the left half selected) turns into a ramp 3r pixels to each side that is
+// symmetric about the edge; rows agree, and far pixels keep full or no coverage.
+TEST(Selection, FeatherRampsAStraightEdge) {
+    Document doc = document_new(64, 8);
+    std::vector<uint8_t> half(64 * 8, 0);
+    for (uint32_t y = 0; y < 8; ++y) std::fill_n(half.begin() + y * 64, 32, uint8_t(255));
+    set_selection_from_mask(doc, half);
+    feather_selection(doc, 6.0f);  // box radius 4: the ramp reaches 12 px each side
+    const auto m = dense(doc);
+    for (uint32_t x = 0; x < 64; ++x) EXPECT_EQ(m[7 * 64 + x], m[x]) << x;
+    for (uint32_t x = 0; x < 20; ++x) EXPECT_EQ(m[x], 255) << x;
+    for (uint32_t x = 45; x < 64; ++x) EXPECT_EQ(m[x], 0) << x;
+    for (uint32_t i = 0; i < 13; ++i) {
+        EXPECT_NEAR(int(m[31 - i]) + int(m[32 + i]), 255, 1) << i;
+        EXPECT_GE(m[31 - i], m[32 - i]) << i;
+    }
+    EXPECT_GT(m[21], 0);
+    EXPECT_LT(m[21], 255);
+
+    Document none = document_new(64, 8);
+    feather_selection(none, 6.0f);
+    EXPECT_FALSE(none.selection);
+}
+
 TEST(Selection, FromLayerAlphaAndSplit) {
     Document doc = document_new(300, 10);
     test::paint(doc.layers[0], 0, 0, 4, 1, {50, 50, 50, 200});
