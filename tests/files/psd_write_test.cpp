@@ -11,6 +11,7 @@
 #include "engine/layer_ops.h"
 #include "engine/parallel.h"
 #include "files/export.h"
+#include "files/open.h"
 #include "files/native_test_util.h"
 
 namespace ivelorn {
@@ -522,6 +523,39 @@ TEST(PsdExport, LayerPixelsAndSettingsRoundTrip) {
     // The hidden layer is not in the merged image: it is the bottom layer alone.
     const RgbaImage bottom = layer_to_image(300, 260, doc.layers[0].tiles);
     for (size_t k = 0; k < 300u * 260; k += 97) EXPECT_EQ(p.merged[3][k], bottom.pixels[k * 4 + 3]);
+}
+
+// Our own PSD road reads back what the export wrote: names (also beyond ASCII), opacity to the
+// byte, visibility, blend mode, and every pixel of each layer.
+TEST(PsdExport, OpensAgainThroughOurReader) {
+    Document doc = document_new(300, 260);
+    doc.paper.reset();
+    set_layer_from_image(doc, 0, test::painted_image(300, 260, 1), 0, 0);
+    doc.layers[0].name = "Ground";
+    doc.layers.push_back(layer_new(doc.next_layer_id++, "Über"));
+    set_layer_from_image(doc, 1, test::painted_image(120, 90, 4), 170, 150);
+    doc.layers[1].opacity = 0.3f;
+    doc.layers[1].visible = false;
+    doc.layers[1].blend = BlendMode::ColorBurn;
+    const test::TempDir dir;
+    ASSERT_TRUE(export_file(doc, dir / "r.psd"));
+    const auto back = open_document(dir / "r.psd");
+    ASSERT_TRUE(back) << back.error().message;
+    ASSERT_EQ(back->width, 300u);
+    ASSERT_EQ(back->height, 260u);
+    EXPECT_FALSE(back->paper);
+    ASSERT_EQ(back->layers.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const Layer& a = doc.layers[i];
+        const Layer& b = back->layers[i];
+        EXPECT_EQ(b.name, a.name) << i;
+        EXPECT_EQ(b.visible, a.visible) << i;
+        EXPECT_EQ(b.blend, a.blend) << i;
+        EXPECT_NEAR(b.opacity, a.opacity, 0.5f / 255.0f) << i;
+        EXPECT_TRUE(layer_to_image(300, 260, b.tiles).pixels ==
+                    layer_to_image(300, 260, a.tiles).pixels)
+            << i;
+    }
 }
 
 }  // namespace
