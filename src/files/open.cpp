@@ -1,10 +1,10 @@
 // open_document:
 // 1. road = open_road(path): the extension's row in formats.h; a file without a row (no
 //    extension included, "psb" too) takes the picture road.
-// 2. Native: open_native_document; Psd: the PSD road; Picture: the picture road.
+// 2. Native: open_native_document; Psd: the PSD road; Picture: load_image_file, then one layer
+//    named after the file stem, with white paper only under an opaque picture.
 #include "files/open.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/composite.h"
+#include "engine/layer_ops.h"
+#include "files/file_extension.h"
 #include "files/formats.h"
 #include "files/native_document.h"
-#include "files/png_decode.h"
+#include "files/picture_import.h"
 
 namespace ivelorn {
-
-namespace {
 
 Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,6 +29,8 @@ Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) 
     return bytes;
 }
 
+namespace {
+
 // The PSD reader is not part of this program yet: every file gets the answer of a file it
 // cannot read.
 Result<Document> open_psd(const std::filesystem::path& path) {
@@ -39,17 +40,29 @@ Result<Document> open_psd(const std::filesystem::path& path) {
     return Error{"not a PSD file", {}};
 }
 
-// The picture decoders are not part of this program yet: a readable file is a picture whose
-// format could not be determined.
-Result<Document> open_picture(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return bytes.error().wrap("read " + path.string());
-    return Error{"The image format could not be determined", {}};
+// The layer of an opened picture is named after the file's stem, or "Image" when the stem is not
+// valid UTF-8.
+std::string picture_layer_name(const std::filesystem::path& path) {
+    const std::string stem = path.filename().stem().string();
+    return is_valid_utf8(stem) ? stem : "Image";
 }
 
-bool is_png(const std::vector<uint8_t>& bytes) {
-    static constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    return bytes.size() >= 8 && std::equal(PNG_SIGNATURE, PNG_SIGNATURE + 8, bytes.begin());
+// One layer holding the picture at the top-left corner; white paper only when every pixel of
+// the picture is opaque.
+Result<Document> open_picture(const std::filesystem::path& path) {
+    Result<RgbaImage> picture = load_image_file(path);
+    if (!picture) return picture.error();
+    Document doc = document_new(picture->width, picture->height);
+    const std::vector<uint8_t>& px = picture->pixels;
+    for (size_t i = 3; i < px.size(); i += 4) {
+        if (px[i] != 255) {
+            doc.paper.reset();
+            break;
+        }
+    }
+    doc.layers[0].name = picture_layer_name(path);
+    set_layer_from_image(doc, 0, *picture, 0, 0);
+    return doc;
 }
 
 }  // namespace
@@ -67,14 +80,7 @@ Result<Document> open_document(const std::filesystem::path& path) {
 }
 
 Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"cannot read the file", {}};
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (is_png(bytes)) return decode_png(bytes, LAYER_PICTURE_LIMIT);
-    Result<Document> doc = open_document(path);
-    if (!doc) return doc.error();
-    return flatten_document(*doc, frame_to_flatten(*doc));
+    return load_image_file(path);
 }
 
 }  // namespace ivelorn

@@ -3,7 +3,9 @@
 // Also the decoding of a picture dropped on an open drawing, which becomes a layer.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "engine/document.h"
 #include "engine/image.h"
@@ -15,8 +17,10 @@ namespace ivelorn {
 // stays in memory or open after it returns.
 Result<Document> open_document(const std::filesystem::path& path);
 
-// A dropped picture as straight RGBA. PNG content is decoded directly, whatever the extension;
-// anything else is opened as open_document would and flattened.
+// A dropped picture as straight RGBA: load_image_file's picture, whatever the extension.
 Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path);
+
+// The whole file's bytes, or the system's error.
+Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace ivelorn

@@ -1,0 +1,39 @@
+// What every picture decoder hands back, and the size bound they all apply before allocating.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/image.h"
+#include "engine/numeric.h"
+#include "engine/result.h"
+
+namespace ivelorn {
+
+// The most decoded pixel memory a picture may take: 512 MiB of straight RGBA8.
+inline constexpr uint64_t PICTURE_MEMORY_LIMIT = uint64_t{512} << 20;
+
+// A picture as stored, with the EXIF orientation (1..8) that turns it upright.
+struct DecodedPicture {
+    RgbaImage image;
+    uint16_t orientation = 1;
+};
+
+// "Memory limit exceeded" when a width x height RGBA8 picture would take more than `limit` bytes.
+inline Status check_picture_size(uint64_t width, uint64_t height, uint64_t limit) {
+    if (height != 0 && width * 4 > limit / height) return Error{"Memory limit exceeded", {}};
+    if (width * 4 > limit) return Error{"Memory limit exceeded", {}};
+    return {};
+}
+
+// Premultiplied RGBA8 pixels made straight, in place.
+inline void unpremultiply_pixels(uint8_t* px, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i, px += 4) {
+        const uint8_t a = px[3];
+        if (a == 255) continue;
+        px[0] = unpremultiply_capped(px[0], a);
+        px[1] = unpremultiply_capped(px[1], a);
+        px[2] = unpremultiply_capped(px[2], a);
+    }
+}
+
+}  // namespace ivelorn

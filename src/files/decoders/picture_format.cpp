@@ -1,0 +1,99 @@
+#include "files/decoders/picture_format.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace ivelorn {
+namespace {
+
+using namespace std::string_view_literals;
+using F = PictureFormat;
+
+// A signature is one or two byte strings at fixed offsets; both must be present.
+struct Signature {
+    std::string_view first;
+    size_t first_at;
+    std::string_view second;
+    size_t second_at;
+    PictureFormat format;
+};
+
+// Tried in order; the first match wins.
+constexpr Signature SIGNATURES[] = {
+    {"\x89PNG\r\n\x1a\n"sv, 0, {}, 0, F::Png},
+    {"\xFF\xD8\xFF"sv, 0, {}, 0, F::Jpeg},
+    {"GIF89a"sv, 0, {}, 0, F::Gif},
+    {"GIF87a"sv, 0, {}, 0, F::Gif},
+    {"RIFF"sv, 0, "WEBP"sv, 8, F::WebP},
+    {"MM\0\x2A"sv, 0, {}, 0, F::Tiff},
+    {"II\x2A\0"sv, 0, {}, 0, F::Tiff},
+    {"DDS "sv, 0, {}, 0, F::Dds},
+    {"BM"sv, 0, {}, 0, F::Bmp},
+    {"\0\0\1\0"sv, 0, {}, 0, F::Ico},
+    {"#?RADIANCE"sv, 0, {}, 0, F::Hdr},
+    {"ftypavif"sv, 4, {}, 0, F::Avif},
+    {"\x76\x2F\x31\x01"sv, 0, {}, 0, F::OpenExr},
+    {"qoif"sv, 0, {}, 0, F::Qoi},
+    {"P1"sv, 0, {}, 0, F::Pnm},
+    {"P2"sv, 0, {}, 0, F::Pnm},
+    {"P3"sv, 0, {}, 0, F::Pnm},
+    {"P4"sv, 0, {}, 0, F::Pnm},
+    {"P5"sv, 0, {}, 0, F::Pnm},
+    {"P6"sv, 0, {}, 0, F::Pnm},
+    {"P7"sv, 0, {}, 0, F::Pnm},
+    {"farbfeld"sv, 0, {}, 0, F::Farbfeld},
+};
+
+constexpr size_t SNIFF_BYTES = 16;
+
+bool has_at(std::span<const uint8_t> head, std::string_view s, size_t at) {
+    if (s.empty()) return true;
+    if (head.size() < at + s.size()) return false;
+    return std::equal(s.begin(), s.end(), head.begin() + static_cast<ptrdiff_t>(at),
+                      [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
+}
+
+struct Named {
+    PictureFormat format;
+    std::string_view name;
+    bool decoded;
+};
+
+// Indexed by PictureFormat.
+constexpr Named NAMES[] = {
+    {F::Png, "Png", true},
+    {F::Jpeg, "Jpeg", true},
+    {F::Gif, "Gif", true},
+    {F::WebP, "WebP", true},
+    {F::Tiff, "Tiff", true},
+    {F::Dds, "Dds", false},
+    {F::Bmp, "Bmp", true},
+    {F::Ico, "Ico", true},
+    {F::Hdr, "Hdr", false},
+    {F::Avif, "Avif", false},
+    {F::OpenExr, "OpenExr", false},
+    {F::Qoi, "Qoi", false},
+    {F::Pnm, "Pnm", false},
+    {F::Farbfeld, "Farbfeld", false},
+};
+
+}  // namespace
+
+std::optional<PictureFormat> sniff_picture_format(std::span<const uint8_t> bytes) {
+    const auto head = bytes.first(std::min(bytes.size(), SNIFF_BYTES));
+    for (const Signature& s : SIGNATURES) {
+        if (has_at(head, s.first, s.first_at) && has_at(head, s.second, s.second_at))
+            return s.format;
+    }
+    return std::nullopt;
+}
+
+std::string_view picture_format_name(PictureFormat format) {
+    return NAMES[static_cast<size_t>(format)].name;
+}
+
+bool picture_format_decoded(PictureFormat format) {
+    return NAMES[static_cast<size_t>(format)].decoded;
+}
+
+}  // namespace ivelorn
