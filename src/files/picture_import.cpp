@@ -32,14 +32,22 @@ using Decoder = Result<DecodedPicture> (*)(std::span<const uint8_t>, uint64_t);
 
 Decoder decoder_of(PictureFormat format) {
     switch (format) {
-        case PictureFormat::Png: return decode_png_picture;
-        case PictureFormat::Jpeg: return decode_jpeg;
-        case PictureFormat::Gif: return decode_gif;
-        case PictureFormat::WebP: return decode_webp;
-        case PictureFormat::Tiff: return decode_tiff;
-        case PictureFormat::Bmp: return decode_bmp;
-        case PictureFormat::Ico: return decode_ico;
-        default: return nullptr;
+        case PictureFormat::Png:
+            return decode_png_picture;
+        case PictureFormat::Jpeg:
+            return decode_jpeg;
+        case PictureFormat::Gif:
+            return decode_gif;
+        case PictureFormat::WebP:
+            return decode_webp;
+        case PictureFormat::Tiff:
+            return decode_tiff;
+        case PictureFormat::Bmp:
+            return decode_bmp;
+        case PictureFormat::Ico:
+            return decode_ico;
+        default:
+            return nullptr;
     }
 }
 
@@ -69,9 +77,9 @@ Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes) {
     if (!format) return Error{"The image format could not be determined", {}};
     const Decoder decode = decoder_of(*format);
     if (!decode) {
-        return Error{"The image format " + std::string(picture_format_name(*format)) +
-                         " is not supported",
-                     {}};
+        return Error{
+            "The image format " + std::string(picture_format_name(*format)) + " is not supported",
+            {}};
     }
     return upright(decode, bytes);
 }

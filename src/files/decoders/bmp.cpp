@@ -114,8 +114,7 @@ void decode_rle(const Reader& r, uint64_t at, const Palette& pal, bool four_bit,
         const uint8_t n = r.d[at], v = r.d[at + 1];
         at += 2;
         if (n > 0) {
-            for (uint32_t i = 0; i < n; ++i)
-                set(four_bit ? (i % 2 == 0 ? v >> 4 : v & 15) : v);
+            for (uint32_t i = 0; i < n; ++i) set(four_bit ? (i % 2 == 0 ? v >> 4 : v & 15) : v);
             continue;
         }
         if (v == 0) {
@@ -173,13 +172,12 @@ Result<RgbaImage> read_dib(std::span<const uint8_t> data, std::optional<uint64_t
 
     const uint32_t c = h.compression;
     const uint16_t bpp = h.bpp;
-    const bool bit_depth_ok = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 ||
-                              bpp == 32;
+    const bool bit_depth_ok =
+        bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
     if (!bit_depth_ok) return Error{"unsupported BMP bit depth", {}};
     const bool rle = c == BI_RLE8 || c == BI_RLE4;
     if ((c == BI_RLE8 && bpp != 8) || (c == BI_RLE4 && bpp != 4) ||
-        (h.has_masks && bpp != 16 && bpp != 32) ||
-        (c != BI_RGB && !rle && !h.has_masks))
+        (h.has_masks && bpp != 16 && bpp != 32) || (c != BI_RGB && !rle && !h.has_masks))
         return Error{"unsupported BMP compression", {}};
     if (rle && top_down) return Error{"invalid BMP dimensions", {}};
     if (Status s = check_picture_size(width, height, limit); !s) return s.error();
@@ -202,11 +200,15 @@ Result<RgbaImage> read_dib(std::span<const uint8_t> data, std::optional<uint64_t
     }
     const uint64_t start = pixels_at ? *pixels_at : table_at + table_entries * entry;
 
-    RgbaImage img = RgbaImage::blank(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    const auto blank = [&] {
+        return RgbaImage::blank(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    };
     if (rle) {
+        RgbaImage img = blank();
         decode_rle(r, start, pal, c == BI_RLE4, img);
         return img;
     }
+    // Uncompressed rows must all be there before the picture is allocated.
     const uint64_t stride = (width * bpp + 31) / 32 * 4;
     if (!r.has(start, stride * height)) return Error{"BMP pixel data truncated", {}};
 
@@ -222,6 +224,7 @@ Result<RgbaImage> read_dib(std::span<const uint8_t> data, std::optional<uint64_t
         fields[static_cast<size_t>(i)] = *f;
     }
 
+    RgbaImage img = blank();
     for (uint64_t row = 0; row < height; ++row) {
         const uint8_t* src = data.data() + start + row * stride;
         const uint32_t y = static_cast<uint32_t>(top_down ? row : height - 1 - row);
@@ -229,8 +232,7 @@ Result<RgbaImage> read_dib(std::span<const uint8_t> data, std::optional<uint64_t
         for (uint64_t x = 0; x < width; ++x, dst += 4) {
             if (bpp <= 8) {
                 const uint64_t bit = x * bpp;
-                const uint32_t index =
-                    (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                const uint32_t index = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
                 std::copy(pal.at(index), pal.at(index) + 4, dst);
             } else if (bpp == 24) {
                 dst[0] = src[x * 3 + 2], dst[1] = src[x * 3 + 1], dst[2] = src[x * 3];

@@ -97,8 +97,7 @@ Result<DecodedPicture> decode_gif(std::span<const uint8_t> bytes, uint64_t limit
     const uint32_t fw = static_cast<uint32_t>(d.Width);
     std::vector<GifPixelType> line(std::max<uint32_t>(fw, 1));
     for (uint32_t y : stored_row_order(static_cast<uint32_t>(d.Height), d.Interlace)) {
-        if (DGifGetLine(gif.get(), line.data(), d.Width) == GIF_ERROR)
-            return gif_error(gif->Error);
+        if (DGifGetLine(gif.get(), line.data(), d.Width) == GIF_ERROR) return gif_error(gif->Error);
         const uint32_t sy = static_cast<uint32_t>(d.Top) + y;
         if (sy >= sh) continue;
         for (uint32_t x = 0; x < fw; ++x) {

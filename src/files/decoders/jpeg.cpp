@@ -6,8 +6,8 @@
 
 #include <cstdio>
 // libjpeg's headers need FILE declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -77,8 +77,7 @@ enum class Outcome { Ok, Failed, TooLarge };
 
 // Everything that can jump happens here. `out` lives in the caller's frame, so a jump skips no
 // destructor.
-Outcome run_jpeg(JpegState& s, std::span<const uint8_t> jpeg, uint64_t limit,
-                 DecodedPicture& out) {
+Outcome run_jpeg(JpegState& s, std::span<const uint8_t> jpeg, uint64_t limit, DecodedPicture& out) {
     if (setjmp(s.jump)) return Outcome::Failed;
     jpeg_mem_src(&s.cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -86,8 +85,7 @@ Outcome run_jpeg(JpegState& s, std::span<const uint8_t> jpeg, uint64_t limit,
     if (!check_picture_size(s.cinfo.image_width, s.cinfo.image_height, limit).ok())
         return Outcome::TooLarge;
     out.orientation = marker_orientation(s.cinfo);
-    const bool cmyk =
-        s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+    const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&s.cinfo);
     const uint32_t w = s.cinfo.output_width, h = s.cinfo.output_height;

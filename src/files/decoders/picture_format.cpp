@@ -61,20 +61,13 @@ struct Named {
 
 // Indexed by PictureFormat.
 constexpr Named NAMES[] = {
-    {F::Png, "Png", true},
-    {F::Jpeg, "Jpeg", true},
-    {F::Gif, "Gif", true},
-    {F::WebP, "WebP", true},
-    {F::Tiff, "Tiff", true},
-    {F::Dds, "Dds", false},
-    {F::Bmp, "Bmp", true},
-    {F::Ico, "Ico", true},
-    {F::Hdr, "Hdr", false},
-    {F::Avif, "Avif", false},
-    {F::OpenExr, "OpenExr", false},
-    {F::Qoi, "Qoi", false},
-    {F::Pnm, "Pnm", false},
-    {F::Farbfeld, "Farbfeld", false},
+    {F::Png, "Png", true},          {F::Jpeg, "Jpeg", true},
+    {F::Gif, "Gif", true},          {F::WebP, "WebP", true},
+    {F::Tiff, "Tiff", true},        {F::Dds, "Dds", false},
+    {F::Bmp, "Bmp", true},          {F::Ico, "Ico", true},
+    {F::Hdr, "Hdr", false},         {F::Avif, "Avif", false},
+    {F::OpenExr, "OpenExr", false}, {F::Qoi, "Qoi", false},
+    {F::Pnm, "Pnm", false},         {F::Farbfeld, "Farbfeld", false},
 };
 
 }  // namespace

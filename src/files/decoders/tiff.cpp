@@ -102,8 +102,7 @@ Result<DecodedPicture> decode_tiff(std::span<const uint8_t> bytes, uint64_t limi
 
     char message[1024] = {};
     TIFFRGBAImage reader{};
-    if (!TIFFRGBAImageOK(tif.get(), message) ||
-        !TIFFRGBAImageBegin(&reader, tif.get(), 1, message))
+    if (!TIFFRGBAImageOK(tif.get(), message) || !TIFFRGBAImageBegin(&reader, tif.get(), 1, message))
         return Error{message[0] ? message : "unsupported TIFF layout", {}};
     DecodedPicture out;
     out.orientation = reader.orientation;
@@ -111,8 +110,8 @@ Result<DecodedPicture> decode_tiff(std::span<const uint8_t> bytes, uint64_t limi
     reader.req_orientation = ORIENTATION_TOPLEFT;
     out.image = RgbaImage::blank(w, h);
     // The buffer is handed to libtiff as the 32-bit words it writes; we only read it as bytes.
-    const int ok = TIFFRGBAImageGet(&reader, reinterpret_cast<uint32_t*>(out.image.pixels.data()),
-                                    w, h);
+    const int ok =
+        TIFFRGBAImageGet(&reader, reinterpret_cast<uint32_t*>(out.image.pixels.data()), w, h);
     TIFFRGBAImageEnd(&reader);
     if (!ok) return tiff_error(src, "invalid TIFF image data");
     unpremultiply_pixels(out.image.pixels.data(), uint64_t{w} * h);
