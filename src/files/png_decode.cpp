@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "files/decoders/decoded_picture.h"
+
 namespace ivelorn {
 
 namespace {
@@ -68,19 +70,35 @@ Status decode_png_rows(std::span<const uint8_t> png, uint64_t max_decoded_bytes,
     return Error{"image data incomplete", {}};
 }
 
+// Rows are decoded straight into the picture: no row buffer, no copy.
 Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_bytes) {
-    RgbaImage img;
-    Status s = decode_png_rows(
-        png, max_decoded_bytes,
-        [&](uint32_t w, uint32_t h) {
-            img = RgbaImage::blank(w, h);
-            return Status{};
-        },
-        [&](uint32_t y, const uint8_t* row) {
-            std::copy(row, row + size_t{img.width} * 4, img.pixel(0, y));
-        });
-    if (!s) return s.error();
-    return img;
+    std::unique_ptr<spng_ctx, CtxFree> ctx(spng_ctx_new(0));
+    if (!ctx) return Error{"out of memory", {}};
+    spng_set_chunk_limits(ctx.get(), CHUNK_SIZE_LIMIT, CHUNK_CACHE_LIMIT);
+    if (int r = spng_set_png_buffer(ctx.get(), png.data(), png.size())) return spng_error(r);
+    spng_ihdr ihdr{};
+    if (int r = spng_get_ihdr(ctx.get(), &ihdr)) return spng_error(r);
+    const uint64_t row_bytes = uint64_t{ihdr.width} * 4;
+    if (ihdr.height != 0 && row_bytes > max_decoded_bytes / ihdr.height)
+        return Error{"Memory limit exceeded", {}};
+
+    RgbaImage img = blank_picture(ihdr.width, ihdr.height);
+    const int fmt = SPNG_FMT_RGBA8;
+    if (ihdr.interlace_method != 0) {
+        if (int r = spng_decode_image(ctx.get(), img.pixels.data(), img.pixels.size(), fmt,
+                                      SPNG_DECODE_TRNS))
+            return spng_error(r);
+        return img;
+    }
+    if (int r = spng_decode_image(ctx.get(), nullptr, 0, fmt,
+                                  SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return spng_error(r);
+    for (uint32_t y = 0; y < ihdr.height; ++y) {
+        const int r = spng_decode_row(ctx.get(), img.pixel(0, y), static_cast<size_t>(row_bytes));
+        if (r == SPNG_EOI) return img;
+        if (r != 0) return spng_error(r);
+    }
+    return Error{"image data incomplete", {}};
 }
 
 }  // namespace ivelorn

@@ -201,7 +201,7 @@ Result<RgbaImage> read_dib(std::span<const uint8_t> data, std::optional<uint64_t
     const uint64_t start = pixels_at ? *pixels_at : table_at + table_entries * entry;
 
     const auto blank = [&] {
-        return RgbaImage::blank(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        return blank_picture(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     };
     if (rle) {
         RgbaImage img = blank();

@@ -1,6 +1,8 @@
 // What every picture decoder hands back, and the size bound they all apply before allocating.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstdint>
 
 #include "engine/image.h"
@@ -23,6 +25,23 @@ inline Status check_picture_size(uint64_t width, uint64_t height, uint64_t limit
     if (height != 0 && width * 4 > limit / height) return Error{"Memory limit exceeded", {}};
     if (width * 4 > limit) return Error{"Memory limit exceeded", {}};
     return {};
+}
+
+// A transparent width x height picture, like RgbaImage::blank. A large one asks for 2 MiB pages
+// first: a freshly decoded picture otherwise spends more time taking page faults than decoding.
+inline RgbaImage blank_picture(uint32_t width, uint32_t height) {
+    constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
+    RgbaImage img;
+    img.width = width;
+    img.height = height;
+    const size_t n = size_t{width} * height * 4;
+    img.pixels.reserve(n);
+    const auto at = reinterpret_cast<uintptr_t>(img.pixels.data());
+    const uintptr_t start = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t end = (at + n) & ~(HUGE_PAGE - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    img.pixels.resize(n);
+    return img;
 }
 
 // Premultiplied RGBA8 pixels made straight, in place.

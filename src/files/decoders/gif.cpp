@@ -93,7 +93,7 @@ Result<DecodedPicture> decode_gif(std::span<const uint8_t> bytes, uint64_t limit
         return Error{"invalid GIF image size", {}};
 
     DecodedPicture out;
-    out.image = RgbaImage::blank(sw, sh);
+    out.image = blank_picture(sw, sh);
     const uint32_t fw = static_cast<uint32_t>(d.Width);
     std::vector<GifPixelType> line(std::max<uint32_t>(fw, 1));
     for (uint32_t y : stored_row_order(static_cast<uint32_t>(d.Height), d.Interlace)) {

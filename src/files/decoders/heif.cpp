@@ -93,7 +93,7 @@ Result<DecodedPicture> decode_heif(std::span<const uint8_t> bytes, uint64_t limi
     const int sample_bytes = deep ? 2 : 1;
 
     DecodedPicture out;
-    out.image = RgbaImage::blank(static_cast<uint32_t>(ow), static_cast<uint32_t>(oh));
+    out.image = blank_picture(static_cast<uint32_t>(ow), static_cast<uint32_t>(oh));
     for (int y = 0; y < oh; ++y) {
         const uint8_t* src = plane + static_cast<ptrdiff_t>(stride) * y;
         uint8_t* dst = out.image.pixel(0, static_cast<uint32_t>(y));

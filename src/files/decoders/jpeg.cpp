@@ -89,7 +89,7 @@ Outcome run_jpeg(JpegState& s, std::span<const uint8_t> jpeg, uint64_t limit, De
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&s.cinfo);
     const uint32_t w = s.cinfo.output_width, h = s.cinfo.output_height;
-    out.image = RgbaImage::blank(w, h);
+    out.image = blank_picture(w, h);
     while (s.cinfo.output_scanline < h) {
         uint8_t* row = out.image.pixel(0, s.cinfo.output_scanline);
         JSAMPROW rows[1] = {row};

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "files/decoders/decoded_picture.h"
+
 namespace ivelorn {
 
 RgbaImage apply_orientation(RgbaImage image, uint16_t orientation) {
@@ -33,10 +35,8 @@ RgbaImage apply_orientation(RgbaImage image, uint16_t orientation) {
             break;
     }
     const bool swapped = orientation >= 5;
-    RgbaImage out;
-    out.width = swapped ? image.height : image.width;
-    out.height = swapped ? image.width : image.height;
-    out.pixels.resize(image.pixels.size());
+    RgbaImage out =
+        blank_picture(swapped ? image.height : image.width, swapped ? image.width : image.height);
     const uint8_t* src = image.pixels.data();
     uint8_t* dst = out.pixels.data();
     for (int64_t y = 0; y < out.height; ++y) {

@@ -108,7 +108,7 @@ Result<DecodedPicture> decode_tiff(std::span<const uint8_t> bytes, uint64_t limi
     out.orientation = reader.orientation;
     reader.orientation = ORIENTATION_TOPLEFT;
     reader.req_orientation = ORIENTATION_TOPLEFT;
-    out.image = RgbaImage::blank(w, h);
+    out.image = blank_picture(w, h);
     // The buffer is handed to libtiff as the 32-bit words it writes; we only read it as bytes.
     const int ok =
         TIFFRGBAImageGet(&reader, reinterpret_cast<uint32_t*>(out.image.pixels.data()), w, h);

@@ -69,7 +69,7 @@ Result<DecodedPicture> decode_webp(std::span<const uint8_t> webp, uint64_t limit
     if (f.width <= 0 || f.height <= 0 || static_cast<uint32_t>(f.width) != w ||
         static_cast<uint32_t>(f.height) != h)
         return Error{"invalid WebP dimensions", {}};
-    out.image = RgbaImage::blank(w, h);
+    out.image = blank_picture(w, h);
     if (!WebPDecodeRGBAInto(webp.data(), webp.size(), out.image.pixels.data(),
                             out.image.pixels.size(), static_cast<int>(w) * 4))
         return Error{"invalid WebP image data", {}};
