@@ -70,7 +70,8 @@ Status decode_png_rows(std::span<const uint8_t> png, uint64_t max_decoded_bytes,
     return Error{"image data incomplete", {}};
 }
 
-// Rows are decoded straight into the picture: no row buffer, no copy.
+// Rows are appended to a reserved picture as they decode: a file whose header claims a huge picture
+// but whose data ends early touches only the memory of the rows it holds.
 Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_bytes) {
     std::unique_ptr<spng_ctx, CtxFree> ctx(spng_ctx_new(0));
     if (!ctx) return Error{"out of memory", {}};
@@ -82,9 +83,10 @@ Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_
     if (ihdr.height != 0 && row_bytes > max_decoded_bytes / ihdr.height)
         return Error{"Memory limit exceeded", {}};
 
-    RgbaImage img = blank_picture(ihdr.width, ihdr.height);
     const int fmt = SPNG_FMT_RGBA8;
     if (ihdr.interlace_method != 0) {
+        // Passes fill scattered pixels of every row, so an interlaced picture is decoded whole.
+        RgbaImage img = blank_picture(ihdr.width, ihdr.height);
         if (int r = spng_decode_image(ctx.get(), img.pixels.data(), img.pixels.size(), fmt,
                                       SPNG_DECODE_TRNS))
             return spng_error(r);
@@ -93,12 +95,18 @@ Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_
     if (int r = spng_decode_image(ctx.get(), nullptr, 0, fmt,
                                   SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         return spng_error(r);
+    RgbaImage img = reserve_picture(ihdr.width, ihdr.height);
+    const size_t row_len = static_cast<size_t>(row_bytes);
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[row_len]);
+    if (!row) return Error{"Memory limit exceeded", {}};
     for (uint32_t y = 0; y < ihdr.height; ++y) {
-        const int r = spng_decode_row(ctx.get(), img.pixel(0, y), static_cast<size_t>(row_bytes));
-        if (r == SPNG_EOI) return img;
-        if (r != 0) return spng_error(r);
+        const int r = spng_decode_row(ctx.get(), row.get(), row_len);
+        if (r != 0 && r != SPNG_EOI) return spng_error(r);
+        img.pixels.insert(img.pixels.end(), row.get(), row.get() + row_len);
+        if (r == SPNG_EOI) break;
     }
-    return Error{"image data incomplete", {}};
+    if (img.pixels.size() != row_len * ihdr.height) return Error{"image data incomplete", {}};
+    return img;
 }
 
 }  // namespace ivelorn

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -551,6 +552,41 @@ TEST(PictureImport, HugeDeclaredSizesHitTheMemoryLimit) {
     for (const auto& c : cases)
         EXPECT_EQ(error_of(decode(c.bytes)), "Memory limit exceeded") << c.what;
     EXPECT_FALSE(decode(png).ok());
+}
+
+// The TIFF directory's width and length tags set to 60000: refused before libtiff reads a strip.
+TEST(PictureImport, HugeTiffIsRefusedFromItsTags) {
+    TempDir dir;
+    Bytes tiff = test::encode_tiff(dir / "t.tif", test::distinct_image(4, 4));
+    const auto u16 = [&](size_t at) { return uint16_t(tiff[at] | tiff[at + 1] << 8); };
+    const size_t ifd = tiff[4] | tiff[5] << 8 | tiff[6] << 16 | size_t(tiff[7]) << 24;
+    for (size_t i = 0; i < u16(ifd); ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (u16(e) == 256 || u16(e) == 257) tiff[e + 8] = 0x60, tiff[e + 9] = 0xEA;  // 60000
+    }
+    EXPECT_EQ(error_of(decode(tiff)), "Memory limit exceeded");
+}
+
+// HEIF headers are checked before decoding: 4 GiB or more as RGBA8 is "size", anything past the
+// 512 MiB limit "Memory limit exceeded".
+TEST(PictureImport, HugeHeifIsRefusedBeforeDecoding) {
+    TempDir dir;
+    const Bytes heic = test::encode_heif(dir / "h.heic", test::block_image(64, 64), false);
+    const struct {
+        uint32_t side;
+        const char* message;
+    } cases[] = {{40000, "size"}, {12000, "Memory limit exceeded"}};
+    for (const auto& c : cases) {
+        Bytes b = heic;
+        for (size_t i = 0; i + 16 <= b.size(); ++i) {
+            if (std::memcmp(&b[i], "ispe", 4) != 0) continue;
+            for (size_t k = 0; k < 4; ++k) {
+                b[i + 8 + k] = uint8_t(c.side >> (24 - 8 * k));
+                b[i + 12 + k] = uint8_t(c.side >> (24 - 8 * k));
+            }
+        }
+        EXPECT_EQ(error_of(load_heif_bytes(b)), c.message) << c.side;
+    }
 }
 
 // Every prefix-cut and a sweep of single bit flips of each format's fixture: each gives a picture

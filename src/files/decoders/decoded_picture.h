@@ -27,9 +27,11 @@ inline Status check_picture_size(uint64_t width, uint64_t height, uint64_t limit
     return {};
 }
 
-// A transparent width x height picture, like RgbaImage::blank. A large one asks for 2 MiB pages
-// first: a freshly decoded picture otherwise spends more time taking page faults than decoding.
-inline RgbaImage blank_picture(uint32_t width, uint32_t height) {
+// An empty picture of width x height with room for all its pixels, which decoders append row by
+// row: memory is touched only as rows arrive, so a file cut short costs what it holds. A large
+// one asks for 2 MiB pages first: a freshly decoded picture otherwise spends more time taking
+// page faults than decoding.
+inline RgbaImage reserve_picture(uint32_t width, uint32_t height) {
     constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
     RgbaImage img;
     img.width = width;
@@ -40,7 +42,13 @@ inline RgbaImage blank_picture(uint32_t width, uint32_t height) {
     const uintptr_t start = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     const uintptr_t end = (at + n) & ~(HUGE_PAGE - 1);
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    img.pixels.resize(n);
+    return img;
+}
+
+// A transparent width x height picture, like RgbaImage::blank, with reserve_picture's pages.
+inline RgbaImage blank_picture(uint32_t width, uint32_t height) {
+    RgbaImage img = reserve_picture(width, height);
+    img.pixels.resize(size_t{width} * height * 4);
     return img;
 }
 

@@ -1,5 +1,5 @@
 // 1. Read the header with the APP1 segments kept; refuse a picture over the memory limit.
-// 2. Decode straight into the RGBA rows (CMYK rows are converted in place).
+// 2. Decode row by row into RGBA (CMYK rows are converted in place).
 // libjpeg reports fatal errors through error_exit, which must not return: ours jumps back to the
 // setjmp of run_jpeg, whose frame holds no object with a destructor.
 #include "files/decoders/jpeg.h"
@@ -89,12 +89,15 @@ Outcome run_jpeg(JpegState& s, std::span<const uint8_t> jpeg, uint64_t limit, De
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&s.cinfo);
     const uint32_t w = s.cinfo.output_width, h = s.cinfo.output_height;
-    out.image = blank_picture(w, h);
+    // Rows are appended as they decode, through one row of libjpeg's own memory: a file cut short
+    // touches only the memory of the rows it holds.
+    out.image = reserve_picture(w, h);
+    JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo),
+                                                  JPOOL_IMAGE, w * 4, 1);
     while (s.cinfo.output_scanline < h) {
-        uint8_t* row = out.image.pixel(0, s.cinfo.output_scanline);
-        JSAMPROW rows[1] = {row};
-        jpeg_read_scanlines(&s.cinfo, rows, 1);
-        if (cmyk) cmyk_row_to_rgba(row, w, s.cinfo.saw_Adobe_marker);
+        jpeg_read_scanlines(&s.cinfo, row, 1);
+        if (cmyk) cmyk_row_to_rgba(row[0], w, s.cinfo.saw_Adobe_marker);
+        out.image.pixels.insert(out.image.pixels.end(), row[0], row[0] + size_t{w} * 4);
     }
     jpeg_finish_decompress(&s.cinfo);
     return Outcome::Ok;
