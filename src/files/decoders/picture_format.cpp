@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace ivelorn {
 namespace {
@@ -56,19 +57,23 @@ bool has_at(std::span<const uint8_t> head, std::string_view s, size_t at) {
 struct Named {
     PictureFormat format;
     std::string_view name;
-    bool decoded;
 };
 
 // Indexed by PictureFormat.
 constexpr Named NAMES[] = {
-    {F::Png, "Png", true},          {F::Jpeg, "Jpeg", true},
-    {F::Gif, "Gif", true},          {F::WebP, "WebP", true},
-    {F::Tiff, "Tiff", true},        {F::Dds, "Dds", false},
-    {F::Bmp, "Bmp", true},          {F::Ico, "Ico", true},
-    {F::Hdr, "Hdr", false},         {F::Avif, "Avif", false},
-    {F::OpenExr, "OpenExr", false}, {F::Qoi, "Qoi", false},
-    {F::Pnm, "Pnm", false},         {F::Farbfeld, "Farbfeld", false},
+    {F::Png, "Png"},   {F::Jpeg, "Jpeg"},         {F::Gif, "Gif"},         {F::WebP, "WebP"},
+    {F::Tiff, "Tiff"}, {F::Dds, "Dds"},           {F::Bmp, "Bmp"},         {F::Ico, "Ico"},
+    {F::Hdr, "Hdr"},   {F::Avif, "Avif"},         {F::OpenExr, "OpenExr"}, {F::Qoi, "Qoi"},
+    {F::Pnm, "Pnm"},   {F::Farbfeld, "Farbfeld"},
 };
+
+constexpr bool names_in_order() {
+    for (size_t i = 0; i < std::size(NAMES); ++i) {
+        if (static_cast<size_t>(NAMES[i].format) != i) return false;
+    }
+    return true;
+}
+static_assert(names_in_order(), "NAMES is indexed by PictureFormat");
 
 }  // namespace
 
@@ -83,10 +88,6 @@ std::optional<PictureFormat> sniff_picture_format(std::span<const uint8_t> bytes
 
 std::string_view picture_format_name(PictureFormat format) {
     return NAMES[static_cast<size_t>(format)].name;
-}
-
-bool picture_format_decoded(PictureFormat format) {
-    return NAMES[static_cast<size_t>(format)].decoded;
 }
 
 }  // namespace ivelorn

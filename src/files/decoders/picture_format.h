@@ -32,7 +32,4 @@ std::optional<PictureFormat> sniff_picture_format(std::span<const uint8_t> bytes
 // The short name in "The image format {} is not supported" ("Avif", "Dds", "OpenExr").
 std::string_view picture_format_name(PictureFormat format);
 
-// True for the formats this program decodes; the others are recognised only to be refused.
-bool picture_format_decoded(PictureFormat format);
-
 }  // namespace ivelorn
