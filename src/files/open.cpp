@@ -1,32 +1,26 @@
 // open_document:
 // 1. road = open_road(path): the extension's row in formats.h; a file without a row (no
 //    extension included, "psb" too) takes the picture road.
-// 2. Native: open_native_document; Psd: the PSD road; Picture: the picture road.
+// 2. Native: open_native_document; Psd: the PSD road; Picture: load_image_file, then one layer
+//    named after the file stem, with white paper only under an opaque picture.
 #include "files/open.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/composite.h"
 #include "engine/layer_ops.h"
+#include "files/file_extension.h"
 #include "files/file_read.h"
 #include "files/formats.h"
 #include "files/native_document.h"
-#include "files/png_decode.h"
+#include "files/picture_import.h"
 #include "files/psd_read.h"
 
 namespace ivelorn {
 
 namespace {
-
-// Pictures and PSD files are read whole, within their cap; folders, FIFOs and devices are refused.
-Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path,
-                                             ReadLimit limit = PICTURE_READ_LIMIT) {
-    return read_file_bounded(path, limit);
-}
 
 // The layers keep their names, opacity, visibility and blend mode; ids are the document's own.
 // Each layer's picture is let go once it is in the tiles.
@@ -50,7 +44,7 @@ Document document_from_psd(PsdDocument psd) {
 Result<Document> open_psd(const std::filesystem::path& path) {
     // A file whose pixels do not fit in memory is refused, not the end of the program.
     try {
-        auto bytes = read_whole_file(path);
+        auto bytes = read_file_bounded(path, PICTURE_READ_LIMIT);
         if (!bytes) return bytes.error();
         auto psd = read_psd(*bytes);
         if (!psd) return psd.error();
@@ -62,17 +56,29 @@ Result<Document> open_psd(const std::filesystem::path& path) {
     }
 }
 
-// The picture decoders are not part of this program yet: a readable file is a picture whose
-// format could not be determined.
-Result<Document> open_picture(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return bytes.error().wrap("read " + path.string());
-    return Error{"The image format could not be determined", {}};
+// The layer of an opened picture is named after the file's stem, or "Image" when the stem is not
+// valid UTF-8.
+std::string picture_layer_name(const std::filesystem::path& path) {
+    const std::string stem = path.filename().stem().string();
+    return is_valid_utf8(stem) ? stem : "Image";
 }
 
-bool is_png(const std::vector<uint8_t>& bytes) {
-    static constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    return bytes.size() >= 8 && std::equal(PNG_SIGNATURE, PNG_SIGNATURE + 8, bytes.begin());
+// One layer holding the picture at the top-left corner; white paper only when every pixel of
+// the picture is opaque.
+Result<Document> open_picture(const std::filesystem::path& path) {
+    Result<RgbaImage> picture = load_image_file(path);
+    if (!picture) return picture.error();
+    Document doc = document_new(picture->width, picture->height);
+    const std::vector<uint8_t>& px = picture->pixels;
+    for (size_t i = 3; i < px.size(); i += 4) {
+        if (px[i] != 255) {
+            doc.paper.reset();
+            break;
+        }
+    }
+    doc.layers[0].name = picture_layer_name(path);
+    set_layer_from_image(doc, 0, *picture, 0, 0);
+    return doc;
 }
 
 }  // namespace
@@ -90,12 +96,7 @@ Result<Document> open_document(const std::filesystem::path& path) {
 }
 
 Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return bytes.error();
-    if (is_png(*bytes)) return decode_png(*bytes, LAYER_PICTURE_LIMIT);
-    Result<Document> doc = open_document(path);
-    if (!doc) return doc.error();
-    return flatten_document(*doc, frame_to_flatten(*doc));
+    return load_image_file(path);
 }
 
 }  // namespace ivelorn

@@ -15,8 +15,7 @@ namespace ivelorn {
 // stays in memory or open after it returns.
 Result<Document> open_document(const std::filesystem::path& path);
 
-// A dropped picture as straight RGBA. PNG content is decoded directly, whatever the extension;
-// anything else is opened as open_document would and flattened.
+// A dropped picture as straight RGBA: load_image_file's picture, whatever the extension.
 Result<RgbaImage> load_dropped_picture(const std::filesystem::path& path);
 
 }  // namespace ivelorn

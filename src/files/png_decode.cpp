@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "files/decoders/decoded_picture.h"
+
 namespace ivelorn {
 
 namespace {
@@ -68,18 +70,42 @@ Status decode_png_rows(std::span<const uint8_t> png, uint64_t max_decoded_bytes,
     return Error{"image data incomplete", {}};
 }
 
+// Rows are appended to a reserved picture as they decode: a file whose header claims a huge picture
+// but whose data ends early touches only the memory of the rows it holds.
 Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_bytes) {
-    RgbaImage img;
-    Status s = decode_png_rows(
-        png, max_decoded_bytes,
-        [&](uint32_t w, uint32_t h) {
-            img = RgbaImage::blank(w, h);
-            return Status{};
-        },
-        [&](uint32_t y, const uint8_t* row) {
-            std::copy(row, row + size_t{img.width} * 4, img.pixel(0, y));
-        });
-    if (!s) return s.error();
+    std::unique_ptr<spng_ctx, CtxFree> ctx(spng_ctx_new(0));
+    if (!ctx) return Error{"out of memory", {}};
+    spng_set_chunk_limits(ctx.get(), CHUNK_SIZE_LIMIT, CHUNK_CACHE_LIMIT);
+    if (int r = spng_set_png_buffer(ctx.get(), png.data(), png.size())) return spng_error(r);
+    spng_ihdr ihdr{};
+    if (int r = spng_get_ihdr(ctx.get(), &ihdr)) return spng_error(r);
+    const uint64_t row_bytes = uint64_t{ihdr.width} * 4;
+    if (ihdr.height != 0 && row_bytes > max_decoded_bytes / ihdr.height)
+        return Error{"Memory limit exceeded", {}};
+
+    const int fmt = SPNG_FMT_RGBA8;
+    if (ihdr.interlace_method != 0) {
+        // Passes fill scattered pixels of every row, so an interlaced picture is decoded whole.
+        RgbaImage img = blank_picture(ihdr.width, ihdr.height);
+        if (int r = spng_decode_image(ctx.get(), img.pixels.data(), img.pixels.size(), fmt,
+                                      SPNG_DECODE_TRNS))
+            return spng_error(r);
+        return img;
+    }
+    if (int r = spng_decode_image(ctx.get(), nullptr, 0, fmt,
+                                  SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return spng_error(r);
+    RgbaImage img = reserve_picture(ihdr.width, ihdr.height);
+    const size_t row_len = static_cast<size_t>(row_bytes);
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[row_len]);
+    if (!row) return Error{"Memory limit exceeded", {}};
+    for (uint32_t y = 0; y < ihdr.height; ++y) {
+        const int r = spng_decode_row(ctx.get(), row.get(), row_len);
+        if (r != 0 && r != SPNG_EOI) return spng_error(r);
+        img.pixels.insert(img.pixels.end(), row.get(), row.get() + row_len);
+        if (r == SPNG_EOI) break;
+    }
+    if (img.pixels.size() != row_len * ihdr.height) return Error{"image data incomplete", {}};
     return img;
 }
 

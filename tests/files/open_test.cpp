@@ -97,8 +97,7 @@ TEST(OpenDocument, DispatchByExtension) {
     EXPECT_EQ(open_error(dir / "missing.png"), "read " + (dir / "missing.png").string());
 }
 
-// A dropped picture is recognised by its content when it is a PNG; anything else goes the way
-// opening would and fails there for now.
+// A dropped picture is recognised by its content, whatever its name.
 TEST(LoadDroppedPicture, PngContentWhateverTheNameElseTheOpenRoad) {
     TempDir dir;
     test::write_file(dir / "photo.jpg", png_of(test::painted_image(5, 3, 2)));

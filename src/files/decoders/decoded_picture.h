@@ -1,0 +1,66 @@
+// What every picture decoder hands back, and the size bound they all apply before allocating.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#include "engine/image.h"
+#include "engine/numeric.h"
+#include "engine/result.h"
+
+namespace ivelorn {
+
+// The most decoded pixel memory a picture may take: 512 MiB of straight RGBA8.
+inline constexpr uint64_t PICTURE_MEMORY_LIMIT = uint64_t{512} << 20;
+
+// A picture as stored, with the EXIF orientation (1..8) that turns it upright.
+struct DecodedPicture {
+    RgbaImage image;
+    uint16_t orientation = 1;
+};
+
+// "Memory limit exceeded" when a width x height RGBA8 picture would take more than `limit` bytes.
+inline Status check_picture_size(uint64_t width, uint64_t height, uint64_t limit) {
+    if (height != 0 && width * 4 > limit / height) return Error{"Memory limit exceeded", {}};
+    if (width * 4 > limit) return Error{"Memory limit exceeded", {}};
+    return {};
+}
+
+// An empty picture of width x height with room for all its pixels, which decoders append row by
+// row: memory is touched only as rows arrive, so a file cut short costs what it holds. A large
+// one asks for 2 MiB pages first: a freshly decoded picture otherwise spends more time taking
+// page faults than decoding.
+inline RgbaImage reserve_picture(uint32_t width, uint32_t height) {
+    constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
+    RgbaImage img;
+    img.width = width;
+    img.height = height;
+    const size_t n = size_t{width} * height * 4;
+    img.pixels.reserve(n);
+    const auto at = reinterpret_cast<uintptr_t>(img.pixels.data());
+    const uintptr_t start = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t end = (at + n) & ~(HUGE_PAGE - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    return img;
+}
+
+// A transparent width x height picture, like RgbaImage::blank, with reserve_picture's pages.
+inline RgbaImage blank_picture(uint32_t width, uint32_t height) {
+    RgbaImage img = reserve_picture(width, height);
+    img.pixels.resize(size_t{width} * height * 4);
+    return img;
+}
+
+// Premultiplied RGBA8 pixels made straight, in place.
+inline void unpremultiply_pixels(uint8_t* px, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i, px += 4) {
+        const uint8_t a = px[3];
+        if (a == 255) continue;
+        px[0] = unpremultiply_capped(px[0], a);
+        px[1] = unpremultiply_capped(px[1], a);
+        px[2] = unpremultiply_capped(px[2], a);
+    }
+}
+
+}  // namespace ivelorn

@@ -1,0 +1,117 @@
+// 1. Read the container (libheif's own side limit set) and take the primary picture.
+// 2. Check its size as RGBA8 against 4 GiB ("size") and the memory limit; check a decoder for its
+//    coding exists.
+// 3. Decode to interleaved RGB(A), 8 or 16 bits a sample, and convert to straight RGBA8.
+#include "files/decoders/heif.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ivelorn {
+namespace {
+
+// No side of a picture within the memory limit reaches this: libheif refuses such headers itself.
+constexpr int HEIF_SIDE_LIMIT = 1 << 17;
+
+struct ContextFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleFree {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageFree {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+
+std::string no_decoder(const char* coding) {
+    const std::string_view text = HEIF_NO_DECODER;
+    const size_t at = text.find("{}");
+    return std::string(text.substr(0, at)) + coding + std::string(text.substr(at + 2));
+}
+
+bool is_av1(std::span<const uint8_t> bytes) {
+    const heif_brand2 brand = heif_read_main_brand(bytes.data(), static_cast<int>(bytes.size()));
+    return brand == heif_fourcc_to_brand("avif") || brand == heif_fourcc_to_brand("avis");
+}
+
+}  // namespace
+
+bool looks_like_heif(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 12) return false;
+    return heif_check_filetype(bytes.data(), 12) != heif_filetype_no;
+}
+
+Result<DecodedPicture> decode_heif(std::span<const uint8_t> bytes, uint64_t limit) {
+    std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
+    if (!ctx) return Error{"out of memory", {}};
+    heif_context_set_maximum_image_size_limit(ctx.get(), HEIF_SIDE_LIMIT);
+    heif_error e =
+        heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
+    if (e.code != heif_error_Ok) return Error{HEIF_UNREADABLE, {e.message}};
+    heif_image_handle* raw_handle = nullptr;
+    e = heif_context_get_primary_image_handle(ctx.get(), &raw_handle);
+    std::unique_ptr<heif_image_handle, HandleFree> handle(raw_handle);
+    if (e.code != heif_error_Ok || !handle) return Error{HEIF_UNREADABLE, {e.message}};
+
+    const int iw = heif_image_handle_get_width(handle.get());
+    const int ih = heif_image_handle_get_height(handle.get());
+    if (iw <= 0 || ih <= 0) return Error{HEIF_UNREADABLE, {"invalid picture size"}};
+    const uint64_t w = static_cast<uint64_t>(iw), h = static_cast<uint64_t>(ih);
+    if (w * 4 * h >= (uint64_t{1} << 32)) return Error{"size", {}};
+    if (Status s = check_picture_size(w, h, limit); !s) return s.error();
+
+    const bool av1 = is_av1(bytes);
+    if (!heif_have_decoder_for_format(av1 ? heif_compression_AV1 : heif_compression_HEVC))
+        return Error{no_decoder(av1 ? "AV1" : "HEVC"), {}};
+
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+    const heif_chroma chroma =
+        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* raw_image = nullptr;
+    e = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, chroma, nullptr);
+    std::unique_ptr<heif_image, ImageFree> image(raw_image);
+    if (e.code == heif_error_Unsupported_feature && e.subcode == heif_suberror_Unsupported_codec)
+        return Error{no_decoder(av1 ? "AV1" : "HEVC"), {e.message}};
+    if (e.code != heif_error_Ok || !image) return Error{e.message, {}};
+
+    const int ow = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int oh = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || ow <= 0 || oh <= 0 || uint64_t(ow) > w || uint64_t(oh) > h)
+        return Error{HEIF_UNREADABLE, {"decoded picture has another size"}};
+    const int range = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+    const int shift = deep ? std::max(range - 8, 0) : 0;
+    const int channels = alpha ? 4 : 3;
+    const int sample_bytes = deep ? 2 : 1;
+
+    DecodedPicture out;
+    out.image = blank_picture(static_cast<uint32_t>(ow), static_cast<uint32_t>(oh));
+    for (int y = 0; y < oh; ++y) {
+        const uint8_t* src = plane + static_cast<ptrdiff_t>(stride) * y;
+        uint8_t* dst = out.image.pixel(0, static_cast<uint32_t>(y));
+        for (int x = 0; x < ow; ++x, dst += 4) {
+            for (int c = 0; c < 4; ++c) {
+                if (c == 3 && !alpha) {
+                    dst[3] = 255;
+                    continue;
+                }
+                const uint8_t* s = src + (x * channels + c) * sample_bytes;
+                const uint32_t v = deep ? uint32_t{s[0]} | uint32_t{s[1]} << 8 : s[0];
+                dst[c] = static_cast<uint8_t>(std::min<uint32_t>(v >> shift, 255));
+            }
+        }
+    }
+    if (alpha && heif_image_handle_is_premultiplied_alpha(handle.get()))
+        unpremultiply_pixels(out.image.pixels.data(), uint64_t(ow) * uint64_t(oh));
+    return out;
+}
+
+}  // namespace ivelorn

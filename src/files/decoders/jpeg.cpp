@@ -1,0 +1,133 @@
+// 1. Read the header with the APP1 segments kept; refuse a picture over the memory limit.
+// 2. Decode row by row into RGBA (CMYK rows are converted in place).
+// libjpeg reports fatal errors through error_exit, which must not return: ours jumps back to the
+// setjmp of run_jpeg, whose frame holds no object with a destructor.
+#include "files/decoders/jpeg.h"
+
+#include <cstdio>
+// libjpeg's headers need FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+#include "files/decoders/exif.h"
+
+namespace ivelorn {
+namespace {
+
+struct JpegState {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+JpegState& state_of(j_common_ptr c) {
+    // cinfo is the first member, so its address is the state's.
+    return *reinterpret_cast<JpegState*>(c);
+}
+
+[[noreturn]] void on_error(j_common_ptr c) {
+    JpegState& s = state_of(c);
+    (*c->err->format_message)(c, s.message);
+    std::longjmp(s.jump, 1);
+}
+
+// Warnings are quiet, except running out of data: a cut-off file is refused rather than shown
+// half grey.
+void on_message(j_common_ptr c, int level) {
+    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) on_error(c);
+}
+
+void on_progress(j_common_ptr c) {
+    if (!c->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number <= JPEG_SCAN_LIMIT) return;
+    JpegState& s = state_of(c);
+    std::snprintf(s.message, sizeof s.message, "JPEG has more than %d scans", JPEG_SCAN_LIMIT);
+    std::longjmp(s.jump, 1);
+}
+
+uint16_t marker_orientation(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6) continue;
+        if (std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+        return exif_orientation({m->data, m->data_length});
+    }
+    return 1;
+}
+
+// CMYK to RGB in place. Files written with an Adobe marker store the inks inverted, as nearly
+// all CMYK JPEGs do; the rest store them plainly.
+void cmyk_row_to_rgba(uint8_t* px, uint32_t width, bool inverted) {
+    for (uint32_t x = 0; x < width; ++x, px += 4) {
+        uint32_t c = px[0], m = px[1], y = px[2], k = px[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        px[0] = static_cast<uint8_t>(mul_div_255(c * k));
+        px[1] = static_cast<uint8_t>(mul_div_255(m * k));
+        px[2] = static_cast<uint8_t>(mul_div_255(y * k));
+        px[3] = 255;
+    }
+}
+
+enum class Outcome { Ok, Failed, TooLarge };
+
+// Everything that can jump happens here. `out` lives in the caller's frame, so a jump skips no
+// destructor.
+Outcome run_jpeg(JpegState& s, std::span<const uint8_t> jpeg, uint64_t limit, DecodedPicture& out) {
+    if (setjmp(s.jump)) return Outcome::Failed;
+    jpeg_mem_src(&s.cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&s.cinfo, TRUE);
+    if (!check_picture_size(s.cinfo.image_width, s.cinfo.image_height, limit).ok())
+        return Outcome::TooLarge;
+    out.orientation = marker_orientation(s.cinfo);
+    const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+    s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&s.cinfo);
+    const uint32_t w = s.cinfo.output_width, h = s.cinfo.output_height;
+    // Rows are appended as they decode, through one row of libjpeg's own memory: a file cut short
+    // touches only the memory of the rows it holds.
+    out.image = reserve_picture(w, h);
+    JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo),
+                                                  JPOOL_IMAGE, w * 4, 1);
+    while (s.cinfo.output_scanline < h) {
+        jpeg_read_scanlines(&s.cinfo, row, 1);
+        if (cmyk) cmyk_row_to_rgba(row[0], w, s.cinfo.saw_Adobe_marker);
+        out.image.pixels.insert(out.image.pixels.end(), row[0], row[0] + size_t{w} * 4);
+    }
+    jpeg_finish_decompress(&s.cinfo);
+    return Outcome::Ok;
+}
+
+}  // namespace
+
+Result<DecodedPicture> decode_jpeg(std::span<const uint8_t> jpeg, uint64_t limit) {
+    JpegState s{};
+    s.cinfo.err = jpeg_std_error(&s.err);
+    s.err.error_exit = on_error;
+    s.err.emit_message = on_message;
+    jpeg_create_decompress(&s.cinfo);
+    // Coefficient buffers of progressive files count against the same limit: past it libjpeg
+    // fails instead of asking for more.
+    s.cinfo.mem->max_memory_to_use = static_cast<long>(limit);
+    s.progress.progress_monitor = on_progress;
+    s.cinfo.progress = &s.progress;
+    DecodedPicture out;
+    const Outcome outcome = run_jpeg(s, jpeg, limit, out);
+    jpeg_destroy_decompress(&s.cinfo);
+    switch (outcome) {
+        case Outcome::Ok:
+            return out;
+        case Outcome::TooLarge:
+            return Error{"Memory limit exceeded", {}};
+        case Outcome::Failed:
+            break;
+    }
+    return Error{s.message, {}};
+}
+
+}  // namespace ivelorn

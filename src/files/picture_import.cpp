@@ -1,0 +1,98 @@
+// load_image_file:
+// 1. Read the whole file ("read {path}" on failure).
+// 2. A HEIF-road extension with HEIF content: libheif decodes it, already upright.
+// 3. Otherwise the format from the first bytes: none is "could not be determined", a refused one
+//    "is not supported"; a decoded one goes to its decoder with the 512 MiB limit.
+// 4. The decoder's EXIF orientation turns the picture upright.
+#include "files/picture_import.h"
+
+#include <array>
+#include <new>
+#include <string_view>
+
+#include "files/decoders/bmp.h"
+#include "files/decoders/gif.h"
+#include "files/decoders/heif.h"
+#include "files/decoders/ico.h"
+#include "files/decoders/jpeg.h"
+#include "files/decoders/orientation.h"
+#include "files/decoders/picture_format.h"
+#include "files/decoders/png.h"
+#include "files/decoders/tiff.h"
+#include "files/decoders/webp.h"
+#include "files/file_extension.h"
+#include "files/file_read.h"
+
+namespace ivelorn {
+namespace {
+
+constexpr std::array<std::string_view, 4> HEIF_EXTENSIONS = {"heic", "heif", "hif", "avif"};
+
+using Decoder = Result<DecodedPicture> (*)(std::span<const uint8_t>, uint64_t);
+
+Decoder decoder_of(PictureFormat format) {
+    switch (format) {
+        case PictureFormat::Png:
+            return decode_png_picture;
+        case PictureFormat::Jpeg:
+            return decode_jpeg;
+        case PictureFormat::Gif:
+            return decode_gif;
+        case PictureFormat::WebP:
+            return decode_webp;
+        case PictureFormat::Tiff:
+            return decode_tiff;
+        case PictureFormat::Bmp:
+            return decode_bmp;
+        case PictureFormat::Ico:
+            return decode_ico;
+        default:
+            return nullptr;
+    }
+}
+
+// A decoder's picture, upright; an allocation that fails inside the limit is reported as the limit.
+Result<RgbaImage> upright(Decoder decode, std::span<const uint8_t> bytes) {
+    try {
+        Result<DecodedPicture> p = decode(bytes, PICTURE_MEMORY_LIMIT);
+        if (!p) return p.error();
+        return apply_orientation(std::move(p->image), p->orientation);
+    } catch (const std::bad_alloc&) {
+        return Error{"Memory limit exceeded", {}};
+    }
+}
+
+}  // namespace
+
+bool is_heif_path(const std::filesystem::path& path) {
+    const std::string ext = file_extension_lower(path);
+    for (std::string_view e : HEIF_EXTENSIONS) {
+        if (ext == e) return true;
+    }
+    return false;
+}
+
+Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes) {
+    const std::optional<PictureFormat> format = sniff_picture_format(bytes);
+    if (!format) return Error{"The image format could not be determined", {}};
+    const Decoder decode = decoder_of(*format);
+    if (!decode) {
+        return Error{
+            "The image format " + std::string(picture_format_name(*format)) + " is not supported",
+            {}};
+    }
+    return upright(decode, bytes);
+}
+
+Result<RgbaImage> load_heif_bytes(std::span<const uint8_t> bytes) {
+    if (!looks_like_heif(bytes)) return load_image_bytes(bytes);
+    return upright(decode_heif, bytes);
+}
+
+Result<RgbaImage> load_image_file(const std::filesystem::path& path) {
+    Result<std::vector<uint8_t>> bytes = read_file_bounded(path, PICTURE_READ_LIMIT);
+    if (!bytes) return bytes.error().wrap("read " + path.string());
+    return is_heif_path(path) ? load_heif_bytes(*bytes) : load_image_bytes(*bytes);
+}
+
+}  // namespace ivelorn
