@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/workspace/tool_input.h"
-#include "app/pointer_events_test_util.h"
+#include "app/canvas_test_util.h"
 
 namespace ivelorn {
 namespace {
@@ -15,7 +15,7 @@ using platform::RawEvent;
 using platform::Touch;
 using platform::TouchPhase;
 
-const ViewRect RECT{0, 0, 800, 600};
+const ViewRect RECT = test::CANVAS_RECT;
 
 using test::button;
 using test::moved;
@@ -40,16 +40,7 @@ App app_with_drawing(uint32_t w = 300, uint32_t h = 200) {
     return app;
 }
 
-CanvasRepaint run(App& app, std::vector<RawEvent> events, double time = 1.0,
-                  platform::Modifiers mods = {}) {
-    CanvasFrame f;
-    f.time = time;
-    f.events = events;
-    f.rect = RECT;
-    f.mods = mods;
-    f.hovered = true;
-    return canvas_handle_frame(app, f);
-}
+using test::run;
 
 TEST(TouchPressure, Table) {
     const struct {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/pointer_events_test_util.h"
+#include "app/canvas_test_util.h"
 #include "app/qa/commands.h"
 #include "app/workspace/canvas_input.h"
 #include "qa_fake_host.h"
@@ -13,16 +13,9 @@ using platform::RawEvent;
 using test::button;
 using test::moved;
 
-const ViewRect RECT{0, 0, 800, 600};
+const ViewRect RECT = test::CANVAS_RECT;
 
-void run(App& app, std::vector<RawEvent> events) {
-    CanvasFrame f;
-    f.time = 1.0;
-    f.events = events;
-    f.rect = RECT;
-    f.hovered = true;
-    canvas_handle_frame(app, f);
-}
+using test::run;
 
 // A 300 x 200 drawing, shown at zoom 1 in the middle of the view: canvas (0, 0) lies at screen
 // (250, 200).

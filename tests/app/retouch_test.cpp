@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/pointer_events_test_util.h"
+#include "app/canvas_test_util.h"
 #include "app/workspace/canvas_input.h"
 
 namespace ivelorn {
@@ -13,16 +13,9 @@ using platform::RawEvent;
 using test::button;
 using test::moved;
 
-const ViewRect RECT{0, 0, 800, 600};
+const ViewRect RECT = test::CANVAS_RECT;
 
-CanvasRepaint run(App& app, std::vector<RawEvent> events, double time) {
-    CanvasFrame f;
-    f.time = time;
-    f.events = events;
-    f.rect = RECT;
-    f.hovered = true;
-    return canvas_handle_frame(app, f);
-}
+using test::run;
 
 // A 300 x 200 drawing at zoom 1 (canvas x = screen x - 250, y = screen y - 200): white on the
 // left half, black on the right, and a flat white area far from the edge at canvas (40, 100).

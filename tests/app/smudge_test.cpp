@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/pointer_events_test_util.h"
+#include "app/canvas_test_util.h"
 #include "app/workspace/canvas_input.h"
 
 namespace ivelorn {
@@ -13,7 +13,7 @@ using platform::RawEvent;
 using test::button;
 using test::moved;
 
-const ViewRect RECT{0, 0, 800, 600};
+const ViewRect RECT = test::CANVAS_RECT;
 
 RawEvent touch(uint64_t id, platform::TouchPhase phase, float x, float y) {
     platform::Touch t;
@@ -24,14 +24,7 @@ RawEvent touch(uint64_t id, platform::TouchPhase phase, float x, float y) {
     return t;
 }
 
-void run(App& app, std::vector<RawEvent> events, double time = 1.0) {
-    CanvasFrame f;
-    f.time = time;
-    f.events = events;
-    f.rect = RECT;
-    f.hovered = true;
-    canvas_handle_frame(app, f);
-}
+using test::run;
 
 // A 300 x 200 drawing shown at zoom 1 with its centre at screen (400, 300): canvas x = screen x
 // - 250. The left half is red.

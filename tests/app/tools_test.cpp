@@ -7,28 +7,21 @@
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/tool_facts.h"
-#include "app/pointer_events_test_util.h"
+#include "app/canvas_test_util.h"
 
 namespace ivelorn {
 namespace {
 
 using platform::RawEvent;
 
-const ViewRect RECT{0, 0, 800, 600};
+const ViewRect RECT = test::CANVAS_RECT;
 constexpr Tool ALL_TOOLS[] = {Tool::Brush,  Tool::Eraser,    Tool::Fill,   Tool::Picker,
                               Tool::Smudge, Tool::Transform, Tool::Select, Tool::Retouch};
 
 using test::button;
 using test::moved;
 
-void run(App& app, std::vector<RawEvent> events) {
-    CanvasFrame f;
-    f.time = 1.0;
-    f.events = events;
-    f.rect = RECT;
-    f.hovered = true;
-    canvas_handle_frame(app, f);
-}
+using test::run;
 
 // A 300 x 200 drawing shown in the middle of the view, with paint on its first two tiles so that
 // the eraser has something to take away.
