@@ -32,8 +32,11 @@ run: build
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# intercept_tls_get_addr=0: GCC 12's leak checker misreads the dynamic TLS ranges of libraries
+# loaded at run time (the OpenGL driver's among them) under Debian 12's glibc, and its tracer then
+# crashes at exit in about half the window runs ("Tracer caught signal 11").
 test-asan: build-asan
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
