@@ -61,10 +61,19 @@ void blur_row<4>(const float* in, float* out, int64_t w, int64_t r, float window
     const F4 n = {window, window, window, window};
     F4 s = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int64_t j = -r; j <= r; ++j) s += load4(in + clamp_index(j, w) * 4);
-    for (int64_t x = 0; x < w; ++x) {
+    // The same steps in three stretches: only near the ends do the indices need clamping.
+    const int64_t lo = std::min<int64_t>(r, w);           // from here x - r >= 0
+    const int64_t hi = std::max<int64_t>(lo, w - r - 1);  // up to here x + r + 1 < w
+    auto clamped = [&](int64_t x) {
         store4(out + x * 4, s / n);
         s += load4(in + clamp_index(x + r + 1, w) * 4) - load4(in + clamp_index(x - r, w) * 4);
+    };
+    for (int64_t x = 0; x < lo; ++x) clamped(x);
+    for (int64_t x = lo; x < hi; ++x) {
+        store4(out + x * 4, s / n);
+        s += load4(in + (x + r + 1) * 4) - load4(in + (x - r) * 4);
     }
+    for (int64_t x = hi; x < w; ++x) clamped(x);
 }
 
 // One step of the running sums of a strip row: out = s / n, then s += add - sub, lane by lane.
