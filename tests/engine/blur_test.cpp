@@ -75,20 +75,25 @@ TEST(BoxBlur, VerticalPassIsTheRowPassOfTheTransposedPlane) {
     }
 }
 
-// Colour rows are blurred several at a time; each channel of each row, the rows left over after
-// the last whole group included, must still equal that channel blurred alone.
+// The colour pass runs four channels at once and clamps only near the row's ends; each channel
+// must still equal that channel blurred alone, whatever the radius.
 TEST(BoxBlur, ColourRowsEqualEachChannelAlone) {
-    const uint32_t w = 37, h = 7;  // one group of rows and three left over
-    std::mt19937 rng(7);
-    std::vector<float> plane(size_t{w} * h * 4);
-    for (float& v : plane) v = static_cast<float>(rng() % 256);
-    std::vector<std::vector<float>> channels(4, std::vector<float>(size_t{w} * h));
-    for (size_t i = 0; i < size_t{w} * h; ++i)
-        for (size_t c = 0; c < 4; ++c) channels[c][i] = plane[i * 4 + c];
-    box_blur_rows(plane, w, h, 4, 5, 11.0f);
-    for (size_t c = 0; c < 4; ++c) {
-        box_blur_rows(channels[c], w, h, 1, 5, 11.0f);
-        for (size_t i = 0; i < size_t{w} * h; ++i) ASSERT_EQ(plane[i * 4 + c], channels[c][i]) << i;
+    const uint32_t w = 37, h = 7;
+    for (const int32_t r : {5, 17, 18, 50}) {  // the row's middle stretch, down to none at all
+        std::mt19937 rng(7 + uint32_t(r));
+        std::vector<float> plane(size_t{w} * h * 4);
+        for (float& v : plane) v = static_cast<float>(rng() % 256);
+        std::vector<std::vector<float>> channels(4, std::vector<float>(size_t{w} * h));
+        for (size_t i = 0; i < size_t{w} * h; ++i)
+            for (size_t c = 0; c < 4; ++c) channels[c][i] = plane[i * 4 + c];
+        const auto window = static_cast<float>(2 * r + 1);
+        box_blur_rows(plane, w, h, 4, r, window);
+        for (size_t c = 0; c < 4; ++c) {
+            box_blur_rows(channels[c], w, h, 1, r, window);
+            for (size_t i = 0; i < size_t{w} * h; ++i) {
+                ASSERT_EQ(plane[i * 4 + c], channels[c][i]) << r << " " << i;
+            }
+        }
     }
 }
 
