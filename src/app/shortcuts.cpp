@@ -180,7 +180,7 @@ KeyFrame key_frame_of(std::span<const platform::RawEvent> events) {
 
 float brush_size_step(float s, bool up) {
     const float v = up ? std::max(s * 1.15f, s + 1.0f) : std::min(s / 1.15f, s - 1.0f);
-    return std::clamp(v, 1.0f, 1000.0f);
+    return std::clamp(v, MIN_TOOL_SIZE, MAX_TOOL_SIZE);
 }
 
 void run_shortcuts(App& app, KeyFrame& keys) {

@@ -6,9 +6,10 @@
 
 namespace ivelorn {
 
-// The largest dab diameter the size settings offer; sizes read from a settings file are held to it
-// where they are used.
-inline constexpr float MAX_DAB_SIZE = 1000.0f;
+// The range of a tool's size, as the size keys, the size slider and QA keep it; sizes read from a
+// settings file are held to it where they are used.
+inline constexpr float MIN_TOOL_SIZE = 1.0f;
+inline constexpr float MAX_TOOL_SIZE = 1000.0f;
 
 // A default-constructed Brush is the built-in "Round" brush; it also supplies every value a stored
 // brush record leaves out. Fields are in their stored order.

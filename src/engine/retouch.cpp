@@ -36,7 +36,7 @@ RetouchStroke retouch_stroke_new(RetouchMode mode, float size, float strength, u
     s.mode = mode;
     // The size comes from the settings file unchecked: a huge one would make every dab copy and
     // blur the whole canvas. (fmax and fmin also turn a NaN into the nearer limit.)
-    s.size = std::fmin(std::fmax(size, 2.0f), MAX_DAB_SIZE);
+    s.size = std::fmin(std::fmax(size, 2.0f), MAX_TOOL_SIZE);
     s.strength = std::fmin(std::fmax(strength, 0.0f), 1.0f);
     s.width = width;
     s.height = height;

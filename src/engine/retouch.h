@@ -31,7 +31,7 @@ inline constexpr int RETOUCH_MODE_COUNT = 6;
 
 struct RetouchStroke {
     RetouchMode mode = RetouchMode::Blur;
-    float size = 2.0f;      // dab diameter at full pressure, 2 .. MAX_DAB_SIZE
+    float size = 2.0f;      // dab diameter at full pressure, 2 .. MAX_TOOL_SIZE
     float strength = 0.0f;  // 0..1
     uint32_t width = 0;
     uint32_t height = 0;

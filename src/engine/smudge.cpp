@@ -121,7 +121,7 @@ SmudgeStroke smudge_stroke_new(const Brush& brush, float strength, uint32_t widt
     s.brush = brush;
     // The size comes from the settings file unchecked: a huge one would make every dab copy the
     // whole canvas.
-    s.brush.size = std::fmin(s.brush.size, MAX_DAB_SIZE);
+    s.brush.size = std::fmin(s.brush.size, MAX_TOOL_SIZE);
     s.strength = std::fmin(std::fmax(strength, 0.0f), 1.0f);
     s.width = width;
     s.height = height;

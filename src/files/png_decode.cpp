@@ -25,21 +25,34 @@ Error spng_error(int code) {
 constexpr size_t CHUNK_SIZE_LIMIT = size_t{64} << 20;
 constexpr size_t CHUNK_CACHE_LIMIT = size_t{128} << 20;
 
+struct PngStart {
+    std::unique_ptr<spng_ctx, CtxFree> ctx;
+    spng_ihdr ihdr{};
+};
+
+// A decoder over the bytes with its header read, once the picture is known to fit the limit.
+Result<PngStart> start_png(std::span<const uint8_t> png, uint64_t max_decoded_bytes) {
+    PngStart start{std::unique_ptr<spng_ctx, CtxFree>(spng_ctx_new(0)), {}};
+    spng_ctx* ctx = start.ctx.get();
+    if (!ctx) return Error{"out of memory", {}};
+    spng_set_chunk_limits(ctx, CHUNK_SIZE_LIMIT, CHUNK_CACHE_LIMIT);
+    if (int r = spng_set_png_buffer(ctx, png.data(), png.size())) return spng_error(r);
+    const spng_ihdr& ihdr = start.ihdr;
+    if (int r = spng_get_ihdr(ctx, &start.ihdr)) return spng_error(r);
+    if (ihdr.height != 0 && uint64_t{ihdr.width} * 4 > max_decoded_bytes / ihdr.height)
+        return Error{"Memory limit exceeded", {}};
+    return start;
+}
+
 }  // namespace
 
 Status decode_png_rows(std::span<const uint8_t> png, uint64_t max_decoded_bytes,
                        const std::function<Status(uint32_t width, uint32_t height)>& on_header,
                        const std::function<void(uint32_t y, const uint8_t* row)>& on_row) {
-    std::unique_ptr<spng_ctx, CtxFree> ctx(spng_ctx_new(0));
-    if (!ctx) return Error{"out of memory", {}};
-    spng_set_chunk_limits(ctx.get(), CHUNK_SIZE_LIMIT, CHUNK_CACHE_LIMIT);
-    if (int r = spng_set_png_buffer(ctx.get(), png.data(), png.size())) return spng_error(r);
-    spng_ihdr ihdr{};
-    if (int r = spng_get_ihdr(ctx.get(), &ihdr)) return spng_error(r);
-
+    auto start = start_png(png, max_decoded_bytes);
+    if (!start) return start.error();
+    auto& [ctx, ihdr] = *start;
     const uint64_t row_bytes = uint64_t{ihdr.width} * 4;
-    if (ihdr.height != 0 && row_bytes > max_decoded_bytes / ihdr.height)
-        return Error{"Memory limit exceeded", {}};
     if (Status s = on_header(ihdr.width, ihdr.height); !s) return s;
 
     const int fmt = SPNG_FMT_RGBA8;
@@ -73,15 +86,10 @@ Status decode_png_rows(std::span<const uint8_t> png, uint64_t max_decoded_bytes,
 // Rows are appended to a reserved picture as they decode: a file whose header claims a huge picture
 // but whose data ends early touches only the memory of the rows it holds.
 Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_bytes) {
-    std::unique_ptr<spng_ctx, CtxFree> ctx(spng_ctx_new(0));
-    if (!ctx) return Error{"out of memory", {}};
-    spng_set_chunk_limits(ctx.get(), CHUNK_SIZE_LIMIT, CHUNK_CACHE_LIMIT);
-    if (int r = spng_set_png_buffer(ctx.get(), png.data(), png.size())) return spng_error(r);
-    spng_ihdr ihdr{};
-    if (int r = spng_get_ihdr(ctx.get(), &ihdr)) return spng_error(r);
+    auto start = start_png(png, max_decoded_bytes);
+    if (!start) return start.error();
+    auto& [ctx, ihdr] = *start;
     const uint64_t row_bytes = uint64_t{ihdr.width} * 4;
-    if (ihdr.height != 0 && row_bytes > max_decoded_bytes / ihdr.height)
-        return Error{"Memory limit exceeded", {}};
 
     const int fmt = SPNG_FMT_RGBA8;
     if (ihdr.interlace_method != 0) {

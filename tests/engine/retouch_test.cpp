@@ -34,7 +34,7 @@ Layer stripes() {
 TEST(RetouchStroke, NewClampsItsInput) {
     EXPECT_EQ(retouch_stroke_new(RetouchMode::Blur, 1, 0.5f, 10, 10).size, 2.0f);
     EXPECT_EQ(retouch_stroke_new(RetouchMode::Blur, NaN, 0.5f, 10, 10).size, 2.0f);
-    EXPECT_EQ(retouch_stroke_new(RetouchMode::Blur, 3.4e38f, 0.5f, 10, 10).size, MAX_DAB_SIZE);
+    EXPECT_EQ(retouch_stroke_new(RetouchMode::Blur, 3.4e38f, 0.5f, 10, 10).size, MAX_TOOL_SIZE);
     EXPECT_EQ(retouch_stroke_new(RetouchMode::Blur, 60, 7.0f, 10, 10).strength, 1.0f);
     EXPECT_EQ(retouch_stroke_new(RetouchMode::Blur, 60, -1.0f, 10, 10).strength, 0.0f);
 }

@@ -96,7 +96,7 @@ TEST(Smudge, BadInputIsCleaned) {
     Layer l = half_red();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     SmudgeStroke s = smudge_stroke_new(round_brush(3.4e38f), 2.0f, 100, 40);
-    EXPECT_EQ(s.brush.size, MAX_DAB_SIZE);
+    EXPECT_EQ(s.brush.size, MAX_TOOL_SIZE);
     EXPECT_EQ(s.strength, 1.0f);
     smudge_stroke_to(s, l, nan, 20, 1);
     EXPECT_FALSE(s.last);

@@ -40,10 +40,6 @@ namespace {
 
 constexpr float DEGREE = 0.017453292f;
 constexpr float PI_F = 3.14159265f;
-// The range the size keys and the size slider keep; a zero or enormous brush is no use and an
-// enormous one would stall the frame.
-constexpr float MIN_TOOL_SIZE = 1.0f;
-constexpr float MAX_TOOL_SIZE = 1000.0f;
 
 struct QaArgs {
     std::string_view text;    // ARGS, untrimmed
