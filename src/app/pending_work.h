@@ -7,8 +7,11 @@ namespace ivelorn {
 
 struct App;
 
-// Commits the pending free transform and adjustment preview, if any. The drawing holds neither
-// kind of pending work yet, so there is nothing to commit.
+// Commits the pending free transform and adjustment preview, if any.
 void commit_pending_work(App& app);
+
+// Whether a drawing is open with a free transform, or an adjustment preview, waiting.
+bool transform_pending(const App& app);
+bool adjustment_pending(const App& app);
 
 }  // namespace ivelorn

@@ -7,12 +7,12 @@ set -euo pipefail
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-# The fitted 400 x 300 canvas sits at zoom 1 in the middle of the 1280 x 820 window, so canvas
-# pixel (x, y) is window point (x + 440, y + 260).
+# The fitted 400 x 300 canvas sits at zoom 1 in the middle of the canvas area below the 52-point
+# toolbar, so canvas pixel (x, y) is window point (x + 440, y + 286).
 run_qa "new:400,300
 color:#ff0000
 view:fit
-drag:540,410,740,410
+drag:540,436,740,436
 export:$work/dragged.png
 shot:$work/window.png
 key:cmd+z
@@ -31,6 +31,6 @@ red='r > 200 and g < 60 and b < 60'
 [ "$(png count "$work/undone.png" 0 0 400 300 "$red")" = 0 ] || fail "cmd+z did not undo"
 png same "$work/dragged.png" "$work/redone.png" || fail "shift+cmd+z did not redo"
 # The screenshot shows the stroke where the drag went.
-[ "$(png count "$work/window.png" 580 409 700 412 "$red")" -gt 200 ] ||
+[ "$(png count "$work/window.png" 580 435 700 438 "$red")" -gt 200 ] ||
   fail "the screenshot does not show the stroke"
 echo "input_paint: ok"
