@@ -96,6 +96,7 @@ void app_update(App& app, platform::WindowShell& shell, std::span<const platform
     decide_autosave(app, shell);
     handle_close_request(app, shell, events);
     handle_dropped_files(app, shell, events);
+    handle_clipboard_answers(app, shell, events);
     handle_keyboard(app, shell, events);
     layout_screen(app, shell, events);
     adjustment_dialog(app, shell);

@@ -26,6 +26,7 @@
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
 #include "app/workers.h"
+#include "app/workspace/selection_commands.h"
 #include "engine/selection.h"
 #include "files/language.h"
 #include "files/settings.h"
@@ -92,6 +93,8 @@ struct App {
     Tool tool = Tool::Brush;
     Tool previous_tool = Tool::Brush;
     SelectCombine select_combine = SelectCombine::New;
+    // Selection commands: the clipboard that copy and paste go through.
+    ClipboardAccess clipboard;
 
     App();
     ~App();

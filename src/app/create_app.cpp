@@ -9,9 +9,9 @@
 namespace ivelorn {
 
 App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs& args) {
-    (void)shell;
     App app;
     app.settings = std::move(settings);
+    app.clipboard = system_clipboard(shell);
     app.fonts = std::make_unique<UiFonts>();
     app.system_scheme = platform::system_color_scheme();
     app.theme_colors =

@@ -21,6 +21,8 @@ void update_adjustment_preview(App& app, platform::WindowShell& shell);
 void handle_close_request(App& app, platform::WindowShell& shell, FrameEvents events);
 void handle_dropped_files(App& app, platform::WindowShell& shell, FrameEvents events);
 void close_question(App& app, platform::WindowShell& shell);
+// The clipboard's answers to a paste (workspace/selection_commands.cpp).
+void handle_clipboard_answers(App& app, platform::WindowShell& shell, FrameEvents events);
 // Keyboard shortcuts (shortcuts.cpp).
 void handle_keyboard(App& app, platform::WindowShell& shell, FrameEvents events);
 // Screen layout (layout.cpp).

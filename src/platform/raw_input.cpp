@@ -179,6 +179,9 @@ std::string describe_event(const RawEvent& event) {
             [](const ScreenshotTaken& e) {
                 return fmt::format("screenshot {}x{}", e.image.width, e.image.height);
             },
+            [](const ClipboardReceived& e) {
+                return fmt::format("clipboard \"{}\" {} bytes", e.mime, e.bytes.size());
+            },
         },
         event);
 }

@@ -111,6 +111,12 @@ struct FocusChanged {
 };
 // The window manager asked to close the window; the application decides (`WindowShell::close`).
 struct CloseRequested {};
+// The clipboard's answer to a request (clipboard.h): the bytes of the first format it could give,
+// or an empty mime when it gave none.
+struct ClipboardReceived {
+    std::string mime;
+    std::vector<uint8_t> bytes;
+};
 
 struct RgbaImage {
     int width = 0, height = 0;
@@ -123,7 +129,8 @@ struct ScreenshotTaken {
 };
 
 using RawEvent = std::variant<PointerMoved, PointerLeft, PointerButton, Wheel, Key, TextInput,
-                              Touch, FilesDropped, FocusChanged, CloseRequested, ScreenshotTaken>;
+                              Touch, FilesDropped, FocusChanged, CloseRequested, ScreenshotTaken,
+                              ClipboardReceived>;
 
 // What Dear ImGui is told each frame. Buttons, keys, modifiers and the pointer persist between
 // frames; the wheel and text are per frame.

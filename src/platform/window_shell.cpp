@@ -648,6 +648,10 @@ void WindowShell::screenshot(std::any user_data) {
     s_.screenshots.push_back(std::move(user_data));
 }
 
+void WindowShell::post(RawEvent event) {
+    push_event(s_, std::move(event));
+}
+
 void WindowShell::repaint() {
     s_.repaint_now = true;
 }

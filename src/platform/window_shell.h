@@ -62,6 +62,9 @@ class WindowShell {
     void repaint();
     void repaint_after(double seconds);
     Waker waker() const;
+    // Adds an event to the input, for answers the window system gives between frames (the
+    // clipboard's); the next frame sees it.
+    void post(RawEvent event);
     // Seconds since the window opened, as of this frame's start (the UI's clock).
     double time() const;
     // The colour the frame is cleared to before the interface is drawn (straight RGBA 0..1).

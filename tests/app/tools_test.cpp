@@ -63,17 +63,21 @@ TEST(ToolGesture, PressDragReleaseByTool) {
         bool live;               // a stroke is live after the drag
         size_t undo_after;       // undo snapshots after the release
         bool changed;            // modified set and revision counted once
+        // The revision after the release when it differs from what `changed` says: a selection
+        // counts a revision without marking the drawing modified.
+        std::optional<uint64_t> revision = std::nullopt;
     } cases[] = {
         {Tool::Brush, FillMode::Bucket, true, 1, true, 1, true},
         {Tool::Eraser, FillMode::Bucket, true, 1, true, 1, true},
         {Tool::Fill, FillMode::Bucket, false, 1, false, 1, true},
-        {Tool::Fill, FillMode::LinearGradient, false, 0, false, 0, false},  // the gradient mode
+        {Tool::Fill, FillMode::LinearGradient, true, 1, true, 1, true},  // the gradient mode
         {Tool::Fill, FillMode::LassoFill, true, 0, false, 0, false},  // two points fill nothing
         {Tool::Picker, FillMode::Bucket, false, 0, false, 0, false},
         // Smudging and blurring flat paint change nothing, but the snapshot of the press stays.
         {Tool::Smudge, FillMode::Bucket, true, 1, true, 1, false},
         {Tool::Transform, FillMode::Bucket, false, 0, false, 0, false},
-        {Tool::Select, FillMode::Bucket, true, 0, false, 0, false},
+        // A two-point lasso selects nothing, yet it is a selection step like any other.
+        {Tool::Select, FillMode::Bucket, true, 0, false, 1, false, 2},
         {Tool::Retouch, FillMode::Bucket, true, 1, true, 1, false},
     };
     for (const auto& c : cases) {
@@ -98,7 +102,7 @@ TEST(ToolGesture, PressDragReleaseByTool) {
         EXPECT_FALSE(d.canvas_input.eyedropper_drag);
         EXPECT_EQ(d.undo_stack.size(), c.undo_after);
         EXPECT_EQ(d.modified, c.changed);
-        EXPECT_EQ(d.revision, c.changed ? 2u : 1u);
+        EXPECT_EQ(d.revision, c.revision.value_or(c.changed ? 2u : 1u));
         EXPECT_EQ(pixels() == before, !c.changed);
     }
 }

@@ -3,6 +3,8 @@
 //   tools and settings              tool, size, opacity, brush, color, sym, fillgap, fillmode
 //   painting                        stroke, pen, shape, bench, retouch, fill
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
+//   selection, clipboard, gradient  wand, select, selectadd, selectsub, sel, copy, paste,
+//                                   selshape, gradient
 //   the table                       the sections' rows, word -> command
 #include "app/qa/commands.h"
 
@@ -21,7 +23,10 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/qa/arguments.h"
+#include "app/workspace/selection_commands.h"
 #include "app/workspace/tool_input.h"
+#include "app/workspace/tools/gradient.h"
+#include "app/workspace/tools/select.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "engine/composite.h"
 #include "engine/fill.h"
@@ -467,6 +472,112 @@ constexpr CommandRow LAYER_COMMANDS[] = {
     {"lock", cmd_lock},   {"reference", cmd_reference}, {"canvas", cmd_canvas},
 };
 
+// ---- selection, clipboard and gradient -------------------------------------------------------
+
+void cmd_selshape(App& app, QaHost&, const QaArgs& a) {
+    const uint8_t n = sat_cast<uint8_t>(a.num(0, 0.0f));
+    // A number past the known shapes would index nothing; the settings file reads it as Lasso too.
+    app.settings.select_shape = n < SELECT_SHAPE_COUNT ? SelectShape(n) : SelectShape::Lasso;
+}
+
+void cmd_wand(App& app, QaHost& host, const QaArgs& a) {
+    if (a.nums.size() < 2) return unknown(host, "wand");
+    app.settings.select_shape = SelectShape::MagicWand;
+    selection_press(app, {a.nums[0], a.nums[1]}, {});
+}
+
+// A dragged selection through the points: Shift at the press adds, Alt subtracts (and is still
+// held at the release); no Shift at the release, so no square is forced.
+void select_with(App& app, const QaArgs& a, platform::Modifiers mods) {
+    const std::string_view shape = qa_first_word(a.text);
+    app.settings.select_shape = shape == "rect"      ? SelectShape::Rectangle
+                                : shape == "ellipse" ? SelectShape::Ellipse
+                                                     : SelectShape::Lasso;
+    if (a.nums.size() < 2) return;
+    selection_press(app, {a.nums[0], a.nums[1]}, mods);
+    if (!app.drawing) return;
+    const float zoom = app.drawing->view ? app.drawing->view->zoom : 1.0f;
+    for (size_t i = 2; i + 1 < a.nums.size(); i += 2) {
+        selection_drag_to(app, {a.nums[i], a.nums[i + 1]}, zoom);
+    }
+    selection_release(app, {.alt = mods.alt});
+}
+
+void cmd_select(App& app, QaHost&, const QaArgs& a) {
+    select_with(app, a, {});
+}
+void cmd_selectadd(App& app, QaHost&, const QaArgs& a) {
+    select_with(app, a, {.shift = true});
+}
+void cmd_selectsub(App& app, QaHost&, const QaArgs& a) {
+    select_with(app, a, {.alt = true});
+}
+
+// An i32 written with an optional sign and digits only.
+std::optional<int32_t> qa_i32(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    int64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+    return int32_t(v);
+}
+
+void cmd_sel(App& app, QaHost& host, const QaArgs& a) {
+    struct Row {
+        std::string_view name;
+        SelectionCommand command;
+    };
+    constexpr std::array<Row, 7> COMMANDS{{{"all", SelectionCommand::SelectAll},
+                                           {"invert", SelectionCommand::Invert},
+                                           {"grow", SelectionCommand::GrowShrink},
+                                           {"feather", SelectionCommand::Feather},
+                                           {"layer", SelectionCommand::FromLayerAlpha},
+                                           {"clear", SelectionCommand::Clear},
+                                           {"fill", SelectionCommand::Fill}}};
+    const std::string_view word = qa_first_word(a.text);
+    SelectionCommand command = SelectionCommand::Deselect;
+    for (const Row& r : COMMANDS) {
+        if (r.name == word) command = r.command;
+    }
+    const std::optional<std::string_view> amount = qa_after_first_comma(a.text);
+    const int32_t n = amount ? qa_i32(*amount).value_or(4) : 4;
+    selection_command(app, uint32_t(command), n, host.time());
+}
+
+void cmd_copy(App& app, QaHost& host, const QaArgs&) {
+    selection_command(app, uint32_t(SelectionCommand::Copy), 0, host.time());
+}
+void cmd_paste(App& app, QaHost& host, const QaArgs&) {
+    selection_command(app, uint32_t(SelectionCommand::Paste), 0, host.time());
+}
+
+// A gradient from (X1, Y1) to (X2, Y2), radial when ARGS ends with "radial", written at once.
+void cmd_gradient(App& app, QaHost& host, const QaArgs& a) {
+    if (a.nums.size() < 4) return unknown(host, "gradient");
+    const bool radial = a.text.ends_with("radial");
+    app.settings.fill_mode = radial ? FillMode::RadialGradient : FillMode::LinearGradient;
+    Layer* layer = active_layer(app);
+    if (!layer) return;
+    OpenDrawing& d = *app.drawing;
+    commit_pending_work(app);
+    begin_edit(d);
+    Stroke s = gradient_fill(d.document, app.settings.color, {a.nums[0], a.nums[1]},
+                             {a.nums[2], a.nums[3]}, radial);
+    commit_edit(d, commit_stroke(s, *layer));
+}
+
+constexpr CommandRow SELECTION_COMMANDS[] = {
+    {"wand", cmd_wand},   {"select", cmd_select}, {"selectadd", cmd_selectadd},
+    {"selectsub", cmd_selectsub}, {"sel", cmd_sel},       {"copy", cmd_copy},
+    {"paste", cmd_paste}, {"selshape", cmd_selshape}, {"gradient", cmd_gradient},
+};
+
 // ---- the table --------------------------------------------------------------------------------
 
 // Each section's rows, in the order they are searched.
@@ -475,6 +586,7 @@ constexpr std::span<const CommandRow> COMMANDS[] = {
     TOOL_COMMANDS,
     PAINTING_COMMANDS,
     LAYER_COMMANDS,
+    SELECTION_COMMANDS,
 };
 
 char ascii_lower(char c) {

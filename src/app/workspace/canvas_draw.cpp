@@ -5,6 +5,8 @@
 
 #include "app/app.h"
 #include "app/layer_actions.h"
+#include "app/pending_work.h"
+#include "app/workspace/selection_outline.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "engine/numeric.h"
@@ -178,6 +180,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
             list->AddLine(ImVec2(s[0], s[1]), ImVec2(s[2], s[3]), guide, 1.0f);
         }
     }
+    if (!transform_pending(app)) draw_selection_outline(app, list, rect, clip);
     tool_behaviour(app.tool).overlay(app, list, rect);
 
     const CanvasInput& in = d.canvas_input;

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
 #include "app/workspace/tool_input.h"
+#include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/retouch.h"
 #include "engine/numeric.h"
 #include "os/logging.h"
@@ -267,6 +268,7 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
     if (d.playing && f.held) d.playing = false;
     resolve_view(d, f.rect);
     view_gestures(app, f);
+    gradient_frame(app);
     if (in.live_stroke) {
         d.tile_cache.dirty.insert(in.live_stroke->touched.begin(), in.live_stroke->touched.end());
         in.live_stroke->touched.clear();

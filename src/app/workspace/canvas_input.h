@@ -98,6 +98,8 @@ struct CanvasInput {
     // Where each touch is, for the two-finger gesture.
     std::map<uint64_t, Vec2> touch_points;
     std::optional<TouchGesture> gesture;
+    // Selection tools and the gradient: the gradient's end moved since its stroke was built.
+    bool gradient_stale = false;
 };
 
 // What the canvas reads from the toolkit in one frame (UI points and seconds).

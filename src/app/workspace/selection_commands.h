@@ -1,10 +1,24 @@
 // The numbered edit commands on the selection and the clipboard, shared by the shortcuts, the
 // options bar, the layers panel and the QA runner.
+//
+// Codes 0 to 7 (and the clearing half of Cut) do nothing while no drawing is open, a stroke is
+// live, or a free transform or an adjustment preview waits. Copy and Copy merged always copy.
+// The selection-only commands (0 to 5) are one undo step each and count a revision without
+// marking the drawing modified: a selection is not saved with it.
+//
+// Paste asks the clipboard and returns; the picture arrives with a later frame's input
+// (handle_clipboard_answers), and only then is it checked against the drawing's state and pasted
+// as a new "Pasted" layer above the active one, which the transform tool then takes up.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/image.h"
+#include "platform/clipboard.h"
 
 namespace ivelorn {
 
@@ -25,10 +39,32 @@ enum class SelectionCommand : uint32_t {
     Paste = 11,
 };
 
+inline constexpr const char* NOTHING_TO_COPY_MESSAGE = "Nothing to copy here.";
+inline constexpr const char* NO_CLIPBOARD_IMAGE_MESSAGE = "The clipboard has no image.";
+inline constexpr const char* CLIPBOARD_ERROR_MESSAGE =
+    "Unknown error while interacting with the clipboard: {}";
+
+// The clipboard as the commands reach it: the system's in the program (system_clipboard), a fake
+// in tests. Without one, offers fail and requests are never answered.
+struct ClipboardAccess {
+    // Puts the formats on the clipboard; the failure's text when it could not.
+    std::function<std::optional<std::string>(std::vector<platform::ClipboardFormat>)> offer;
+    // Asks for a picture; the answer comes back as a ClipboardReceived input event.
+    std::function<void(std::vector<std::string> mimes)> request;
+};
+
+ClipboardAccess system_clipboard(platform::WindowShell& shell);
+
 // Carries out `code` on the open drawing; refusals and failures go to the status toast.
 void selection_command(App& app, uint32_t code, int32_t amount, double ui_time);
 
 // Puts the copied image on the clipboard; a message to show when it could not.
 std::optional<std::string> copy_to_clipboard(App& app, bool merged);
+
+// The clipboard's answer turned into a paste: the picture, or "The clipboard has no image.".
+void paste_answer(App& app, const platform::ClipboardReceived& answer, double ui_time);
+
+// Pastes a straight picture as a new layer (nothing while the guard holds it back).
+void paste_picture(App& app, const RgbaImage& image);
 
 }  // namespace ivelorn

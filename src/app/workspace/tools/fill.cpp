@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/pending_work.h"
 #include "app/workspace/tools/gradient.h"
+#include "app/workspace/tools/select.h"
 #include "engine/fill.h"
 #include "engine/fill_blend.h"
 #include "engine/lasso.h"
@@ -98,6 +99,15 @@ void fill_cancel(App& app) {
 }
 
 void fill_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
+    const OpenDrawing& d = *app.drawing;
+    const CanvasInput& in = d.canvas_input;
+    if (!in.points.empty() && d.view) {
+        std::optional<Vec2> pointer;
+        if (in.last_pointer) pointer = screen_to_canvas(*d.view, rect, *in.last_pointer);
+        draw_drag_preview(
+            app, list, rect,
+            drag_preview_polygon(in.points, SelectShape::Lasso, false, pointer ? &*pointer : nullptr));
+    }
     gradient_overlay(app, list, rect);
 }
 

@@ -1,23 +1,97 @@
 #include "app/workspace/tools/gradient.h"
 
+#include <imgui.h>
+
 #include "app/app.h"
+#include "app/pending_work.h"
 #include "app/workspace/tools/brush.h"
+#include "engine/gradient.h"
 
 namespace ivelorn {
+namespace {
+
+// The stroke's brush: the round brush (only its opacity of 1 reaches the pixels).
+Brush gradient_brush() {
+    Brush b;
+    b.name = "Round";
+    b.size = 12.0f;
+    b.opacity = 1.0f;
+    b.flow = 1.0f;
+    b.hardness = 0.8f;
+    b.spacing = 0.1f;
+    b.size_pressure = 0.7f;
+    b.flow_pressure = 0.0f;
+    b.streamline = 0.3f;
+    return b;
+}
+
+// The old stroke's tiles are redrawn without it.
+void dirty_coverage(OpenDrawing& d, const Stroke& s) {
+    for (const auto& entry : s.coverage) d.tile_cache.dirty.insert(entry.first);
+}
+
+void rebuild_gradient(App& app) {
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    in.gradient_stale = false;
+    if (!in.gradient_start || !in.gradient_end) return;
+    if (in.live_stroke) dirty_coverage(d, *in.live_stroke);
+    in.live_stroke = gradient_fill(d.document, app.settings.color, *in.gradient_start,
+                                   *in.gradient_end,
+                                   app.settings.fill_mode == FillMode::RadialGradient);
+}
+
+}  // namespace
 
 bool gradient_fill_mode(const Settings& s) {
     return s.fill_mode == FillMode::LinearGradient || s.fill_mode == FillMode::RadialGradient;
 }
 
-// The gradient's press, its drag and its preview come with the gradient tool.
-void gradient_press(App&, const ToolPress&) {}
-void gradient_drag(App&, const ToolDrag&) {}
-void gradient_overlay(const App&, ImDrawList*, const ViewRect&) {}
+Stroke gradient_fill(const Document& doc, Rgb colour, Vec2 start, Vec2 end, bool radial) {
+    const bool alpha_lock = doc.active < doc.layers.size() && doc.layers[doc.active].alpha_lock;
+    Stroke s = stroke_new(gradient_brush(), colour, false, alpha_lock, doc.width, doc.height);
+    std::vector<TileKey> keys;
+    if (doc.selection) {
+        s.selection = *doc.selection;
+        keys.reserve(doc.selection->size());
+        for (const auto& entry : *doc.selection) keys.push_back(entry.first);
+    } else {
+        keys = canvas_tile_keys(doc.width, doc.height);
+    }
+    for (auto& [key, tile] : gradient_mask_tiles(keys, gradient_params(radial, start, end))) {
+        s.coverage.insert_or_assign(key, std::move(tile));
+        s.touched.insert(key);
+    }
+    return s;
+}
+
+void gradient_frame(App& app) {
+    if (app.drawing && app.drawing->canvas_input.gradient_stale) rebuild_gradient(app);
+}
+
+void gradient_press(App& app, const ToolPress& press) {
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    commit_pending_work(app);
+    begin_edit(d);
+    take_press(in, press);
+    in.gradient_start = press.at;
+    in.gradient_end = press.at;
+    in.gradient_stale = false;
+}
+
+void gradient_drag(App& app, const ToolDrag& drag) {
+    CanvasInput& in = app.drawing->canvas_input;
+    if (!in.gradient_start) return;
+    in.gradient_end = drag.at;
+    in.gradient_stale = true;
+}
 
 void gradient_release(App& app, platform::Modifiers) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
     if (!in.gradient_start) return;
+    if (in.gradient_stale) rebuild_gradient(app);  // the release paints where the pointer ended
     in.gradient_start.reset();
     in.gradient_end.reset();
     if (!in.live_stroke) {
@@ -30,6 +104,7 @@ void gradient_release(App& app, platform::Modifiers) {
 void gradient_cancel(App& app) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
+    in.gradient_stale = false;
     if (!in.gradient_start) return;
     in.gradient_start.reset();
     in.gradient_end.reset();
@@ -38,6 +113,21 @@ void gradient_cancel(App& app) {
     } else {
         abandon_edit(d);
     }
+}
+
+void gradient_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
+    const OpenDrawing& d = *app.drawing;
+    const CanvasInput& in = d.canvas_input;
+    if (!in.gradient_start || !in.gradient_end || !d.view) return;
+    const Vec2 s = canvas_to_screen(*d.view, rect, *in.gradient_start);
+    const Vec2 e = canvas_to_screen(*d.view, rect, *in.gradient_end);
+    const ImVec2 a(s.x, s.y), b(e.x, e.y);
+    list->AddLine(a, b, IM_COL32(0, 0, 0, 110), 3.0f);
+    list->AddLine(a, b, IM_COL32_WHITE, 1.5f);
+    list->AddCircleFilled(a, 5.0f, IM_COL32_WHITE);
+    list->AddCircle(a, 5.0f, IM_COL32(0, 0, 0, 140), 0, 1.0f);
+    list->AddCircleFilled(b, 5.0f, straight_u32(app.theme_colors->accent));
+    list->AddCircle(b, 5.0f, IM_COL32_WHITE, 0, 1.0f);
 }
 
 }  // namespace ivelorn
