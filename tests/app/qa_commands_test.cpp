@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/qa/commands.h"
+#include "engine/bounds.h"
 #include "qa_fake_host.h"
 
 namespace ivelorn {
@@ -383,6 +384,72 @@ TEST_F(QaCommands, HomeHideuiPopAndUnknownWords) {
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{"qa: unknown command New", "qa: unknown command Stroke",
                                         "qa: unknown command frobnicate"}));
+}
+
+}  // namespace
+}  // namespace ivelorn
+
+namespace ivelorn {
+namespace {
+
+struct QaSelection : testing::Test {
+    App app;
+    test::FakeQaHost host;
+    void run(std::string_view command) { run_qa_command(app, host, command); }
+    std::optional<Rect> selected() {
+        const Document& doc = app.drawing->document;
+        return doc.selection ? selection_bounds(*doc.selection) : std::nullopt;
+    }
+};
+
+// "sel" amounts are i32 with a sign and digits only; anything else is the default 4.
+TEST_F(QaSelection, SelAmounts) {
+    const struct {
+        const char* command;
+        Rect bounds;
+    } cases[] = {
+        {"sel:grow,-3", {22, 22, 38, 38}}, {"sel:grow", {16, 16, 44, 44}},
+        {"sel:grow,+2", {18, 18, 42, 42}}, {"sel:grow, 2", {16, 16, 44, 44}},
+        {"sel:grow,2.5", {16, 16, 44, 44}}, {"sel:grow,-", {16, 16, 44, 44}},
+    };
+    for (const auto& c : cases) {
+        run("new:100,100");
+        run("select:rect,20,20,40,40");
+        run(c.command);
+        EXPECT_EQ(selected(), c.bounds) << c.command;
+    }
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(QaSelection, ShapesCombineAndTheWand) {
+    run("new:100,100");
+    run("select:ellipse,10,10,50,50");
+    EXPECT_EQ(app.settings.select_shape, SelectShape::Ellipse);
+    run("selectadd:rect,60,60,70,80");
+    EXPECT_EQ(selected(), (Rect{10, 10, 70, 80}));
+    run("selectsub:rect,0,0,100,100");
+    EXPECT_FALSE(selected());
+    run("select:lasso,10,10,30,10,30,30");
+    EXPECT_EQ(app.settings.select_shape, SelectShape::Lasso);
+    EXPECT_EQ(selected(), (Rect{10, 10, 30, 30}));
+    run("wand:500,5");  // off the canvas
+    EXPECT_EQ(app.settings.select_shape, SelectShape::MagicWand);
+    EXPECT_EQ(selected(), (Rect{10, 10, 30, 30}));
+    run("wand:5");
+    EXPECT_EQ(host.lines, std::vector<std::string>{"qa: unknown command wand"});
+    run("selshape:1");
+    EXPECT_EQ(app.settings.select_shape, SelectShape::Ellipse);
+}
+
+TEST_F(QaSelection, GradientIsRadialOnlyWhenTheWordComesLast) {
+    run("new:100,10");
+    run("gradient:radial,0,0,100,0");
+    EXPECT_EQ(app.settings.fill_mode, FillMode::LinearGradient);
+    run("gradient:50,0,100,0,radial");
+    EXPECT_EQ(app.settings.fill_mode, FillMode::RadialGradient);
+    EXPECT_EQ(app.drawing->undo_stack.size(), 2u);
+    run("gradient:1,2,3");
+    EXPECT_EQ(host.lines, std::vector<std::string>{"qa: unknown command gradient"});
 }
 
 }  // namespace
