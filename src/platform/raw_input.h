@@ -128,9 +128,9 @@ struct ScreenshotTaken {
     std::any user_data;
 };
 
-using RawEvent = std::variant<PointerMoved, PointerLeft, PointerButton, Wheel, Key, TextInput,
-                              Touch, FilesDropped, FocusChanged, CloseRequested, ScreenshotTaken,
-                              ClipboardReceived>;
+using RawEvent =
+    std::variant<PointerMoved, PointerLeft, PointerButton, Wheel, Key, TextInput, Touch,
+                 FilesDropped, FocusChanged, CloseRequested, ScreenshotTaken, ClipboardReceived>;
 
 // What Dear ImGui is told each frame. Buttons, keys, modifiers and the pointer persist between
 // frames; the wheel and text are per frame.

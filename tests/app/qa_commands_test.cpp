@@ -408,8 +408,8 @@ TEST_F(QaSelection, SelAmounts) {
         const char* command;
         Rect bounds;
     } cases[] = {
-        {"sel:grow,-3", {22, 22, 38, 38}}, {"sel:grow", {16, 16, 44, 44}},
-        {"sel:grow,+2", {18, 18, 42, 42}}, {"sel:grow, 2", {16, 16, 44, 44}},
+        {"sel:grow,-3", {22, 22, 38, 38}},  {"sel:grow", {16, 16, 44, 44}},
+        {"sel:grow,+2", {18, 18, 42, 42}},  {"sel:grow, 2", {16, 16, 44, 44}},
         {"sel:grow,2.5", {16, 16, 44, 44}}, {"sel:grow,-", {16, 16, 44, 44}},
     };
     for (const auto& c : cases) {

@@ -32,11 +32,11 @@ TEST(SelectionShape, EllipsePointCountFollowsItsSizeWithinLimits) {
         Vec2 b;
         size_t count;
     } cases[] = {
-        {{20, 20}, 24},      // rx = ry = 10: 16 raised to 24
-        {{1000, 1200}, 720}, // rx = 500, ry = 600: 880 limited to 720
-        {{50, 50}, 40},      // 25 + 25 = 50, times 0.8
-        {{31, 31}, 24},      // 24.8 truncated
-        {{0, 0}, 24},        // a point still gives a polygon
+        {{20, 20}, 24},       // rx = ry = 10: 16 raised to 24
+        {{1000, 1200}, 720},  // rx = 500, ry = 600: 880 limited to 720
+        {{50, 50}, 40},       // 25 + 25 = 50, times 0.8
+        {{31, 31}, 24},       // 24.8 truncated
+        {{0, 0}, 24},         // a point still gives a polygon
     };
     for (const auto& c : cases) {
         const Vec2 pts[] = {{0, 0}, c.b};
@@ -73,8 +73,7 @@ TEST(SelectionRelease, ShiftSquaresOnlyANewSelection) {
     EXPECT_EQ(selection_bounds(*app.drawing->document.selection), (Rect{70, 100, 100, 130}));
     // Shift already at the press adds, and then the box stays as dragged.
     App adding = app_with_drawing(200, 200);
-    drag(adding, SelectShape::Rectangle, {{100, 100}, {70, 110}}, {.shift = true},
-         {.shift = true});
+    drag(adding, SelectShape::Rectangle, {{100, 100}, {70, 110}}, {.shift = true}, {.shift = true});
     EXPECT_EQ(selection_bounds(*adding.drawing->document.selection), (Rect{70, 100, 100, 110}));
 }
 
@@ -86,8 +85,8 @@ TEST(SelectionRelease, CombineComesFromTheModifiersBeforeTheOptionsBar) {
 }
 
 TEST(SelectionRelease, ClickDeselectsOnlyInNewMode) {
-    for (const SelectCombine mode : {SelectCombine::New, SelectCombine::Add,
-                                     SelectCombine::Subtract}) {
+    for (const SelectCombine mode :
+         {SelectCombine::New, SelectCombine::Add, SelectCombine::Subtract}) {
         App app = app_with_drawing();
         drag(app, SelectShape::Rectangle, {{10, 10}, {40, 30}});
         OpenDrawing& d = *app.drawing;

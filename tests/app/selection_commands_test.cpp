@@ -256,12 +256,12 @@ TEST(Paste, PlacementTable) {
         uint32_t w, h;
         std::array<int32_t, 2> at;
     } cases[] = {
-        {std::nullopt, 60, 40, {120, 80}},                 // centred
-        {CopyOrigin{5, 7, 60, 40}, 60, 40, {5, 7}},        // back where it was copied
-        {CopyOrigin{5, 7, 60, 41}, 60, 40, {120, 80}},     // another size: centred
-        {std::nullopt, 61, 41, {119, 79}},                 // halves truncated
-        {std::nullopt, 500, 301, {-100, -50}},             // larger: toward zero, negative
-        {std::nullopt, 4000000000u, 1, {-1999999850, 99}}, // no wrap-around
+        {std::nullopt, 60, 40, {120, 80}},                  // centred
+        {CopyOrigin{5, 7, 60, 40}, 60, 40, {5, 7}},         // back where it was copied
+        {CopyOrigin{5, 7, 60, 41}, 60, 40, {120, 80}},      // another size: centred
+        {std::nullopt, 61, 41, {119, 79}},                  // halves truncated
+        {std::nullopt, 500, 301, {-100, -50}},              // larger: toward zero, negative
+        {std::nullopt, 4000000000u, 1, {-1999999850, 99}},  // no wrap-around
     };
     for (const auto& c : cases) {
         EXPECT_EQ(paste_position(c.origin, 300, 200, c.w, c.h), c.at) << c.w << "x" << c.h;
@@ -280,7 +280,8 @@ TEST(Paste, AsksTheClipboardAndPastesItsAnswerAsANewLayer) {
     EXPECT_TRUE(d.undo_stack.empty());  // nothing until the answer comes
 
     RgbaImage green = RgbaImage::blank(4, 2);
-    for (size_t i = 0; i < green.pixels.size(); i += 4) green.pixels[i + 1] = green.pixels[i + 3] = 255;
+    for (size_t i = 0; i < green.pixels.size(); i += 4)
+        green.pixels[i + 1] = green.pixels[i + 3] = 255;
     std::vector<uint8_t> mask(300 * 200, 255);
     set_selection_from_mask(d.document, mask);
     paste_answer(app, {"image/bmp", *encode_bmp_v5(green)}, 1.0);
@@ -303,8 +304,8 @@ TEST(Paste, AnswersWithoutAPictureSaySo) {
         const char* mime;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"", {}},                                                       // neither format
-        {"image/png", {1, 2, 3}},                                       // not a PNG
+        {"", {}},                                                          // neither format
+        {"image/png", {1, 2, 3}},                                          // not a PNG
         {"image/png", std::vector<uint8_t>(png.begin(), png.end() - 20)},  // cut short
         {"image/bmp", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40)},
         {"image/bmp", huge_bmp},

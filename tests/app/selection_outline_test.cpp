@@ -25,13 +25,12 @@ TEST(SelectionOutline, OnePixelGivesFourUnitEdgesHorizontalFirst) {
 TEST(SelectionOutline, RunsMergeAndHalfCoverageDecides) {
     // An L across a tile boundary: one row of three, and a column of two below its left end.
     const auto l = selection_of(300, 10, {{255, 2}, {256, 2}, {257, 2}, {255, 3}});
-    EXPECT_EQ(selection_outline_segments(l, 300, 10),
-              (std::vector<Segment>{{255, 2, 258, 2},
-                                    {256, 3, 258, 3},
-                                    {255, 4, 256, 4},
-                                    {255, 2, 255, 4},
-                                    {256, 3, 256, 4},
-                                    {258, 2, 258, 3}}));
+    EXPECT_EQ(selection_outline_segments(l, 300, 10), (std::vector<Segment>{{255, 2, 258, 2},
+                                                                            {256, 3, 258, 3},
+                                                                            {255, 4, 256, 4},
+                                                                            {255, 2, 255, 4},
+                                                                            {256, 3, 256, 4},
+                                                                            {258, 2, 258, 3}}));
     EXPECT_TRUE(selection_outline_segments(selection_of(10, 10, {{1, 1}}, 127), 10, 10).empty());
     EXPECT_EQ(selection_outline_segments(selection_of(10, 10, {{1, 1}}, 128), 10, 10).size(), 4u);
 }
@@ -48,8 +47,7 @@ TEST(SelectionOutline, DashesStartAtTheSegmentAndStayInsideTheView) {
     expect_near(outline_dashes({0, 0}, {23, 0}, all),
                 {{0, 0, 5, 0}, {10, 0, 15, 0}, {20, 0, 23, 0}});
     // Cut by the view: the dashes keep their places along the segment.
-    expect_near(outline_dashes({0, 0}, {0, 30}, {-5, 12, 5, 27}),
-                {{0, 12, 0, 15}, {0, 20, 0, 25}});
+    expect_near(outline_dashes({0, 0}, {0, 30}, {-5, 12, 5, 27}), {{0, 12, 0, 15}, {0, 20, 0, 25}});
     EXPECT_TRUE(outline_dashes({0, 0}, {30, 0}, {0, 5, 40, 9}).empty());
     // A segment a million points long costs only the dashes inside the view.
     EXPECT_EQ(outline_dashes({-1e6f, 0}, {1e6f, 0}, {0, -1, 100, 1}).size(), 10u);

@@ -104,4 +104,28 @@ grep -q '"select_shape": 1' "$work/config/settings.json" || fail "selshape not i
 dark="$(png count "$work/ants.png" 260 235 620 238 "r < 40 and g < 40 and b < 40")"
 light="$(png count "$work/ants.png" 260 235 620 238 "r > 215 and g > 215 and b > 215")"
 [ "$dark" -ge 100 ] && [ "$light" -ge 100 ] || fail "no dashes on the outline ($dark dark, $light light)"
+# The same through the pointer: a rectangle dragged with the select tool, and a gradient dragged
+# with the fill tool. At zoom 1 canvas pixel (x, y) sits at window (x + 440, y + 286).
+run_qa "new:400,300
+tool:select
+selshape:0
+drag:540,386,640,436
+color:#ff0000
+sel:fill
+export:$work/dragged.png
+sel:none
+tool:fill
+fillmode:2
+color:#000000
+drag:640,436,740,436
+wait:2
+export:$work/dragged_radial.png
+quit"
+[ "$status" = 0 ] || fail "exit status $status"
+[ "$(png count "$work/dragged.png" 0 0 400 300 "$red")" = 5000 ] || fail "dragged rectangle"
+[ "$(png count "$work/dragged.png" 100 100 200 150 "$red")" = 5000 ] || fail "rectangle placement"
+[ "$(png pixel "$work/dragged_radial.png" 200 150)" = "0 0 0 255" ] || fail "radial centre"
+[ "$(png pixel "$work/dragged_radial.png" 200 40)" = "255 255 255 255" ] || fail "radial reach"
+[ "$(png count "$work/dragged_radial.png" 150 100 250 200 "r > 0 and r < 255")" -gt 5000 ] ||
+  fail "no radial fade"
 echo "selection: ok"

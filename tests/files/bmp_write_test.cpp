@@ -23,9 +23,9 @@ TEST(BmpWrite, TheBitmapAfterTheFileHeaderReadsBackThroughTheDibReader) {
         const Result<std::vector<uint8_t>> bmp = encode_bmp_v5(img);
         ASSERT_TRUE(bmp.ok());
         EXPECT_EQ(bmp->size(), BMP_FILE_HEADER_SIZE + BMP_V5_HEADER_SIZE + w * h * 4);
-        EXPECT_EQ(u32_at(*bmp, 2), bmp->size());                    // file size
-        EXPECT_EQ(u32_at(*bmp, 10), 14u + 124u);                     // pixel offset
-        EXPECT_EQ(u32_at(*bmp, BMP_FILE_HEADER_SIZE), 124u);         // a version 5 header
+        EXPECT_EQ(u32_at(*bmp, 2), bmp->size());                          // file size
+        EXPECT_EQ(u32_at(*bmp, 10), 14u + 124u);                          // pixel offset
+        EXPECT_EQ(u32_at(*bmp, BMP_FILE_HEADER_SIZE), 124u);              // a version 5 header
         EXPECT_EQ(u32_at(*bmp, BMP_FILE_HEADER_SIZE + 52), 0xFF000000u);  // with alpha
         const std::span<const uint8_t> dib = std::span(*bmp).subspan(BMP_FILE_HEADER_SIZE);
         const Result<RgbaImage> back = decode_dib(dib, PICTURE_MEMORY_LIMIT);

@@ -573,9 +573,9 @@ void cmd_gradient(App& app, QaHost& host, const QaArgs& a) {
 }
 
 constexpr CommandRow SELECTION_COMMANDS[] = {
-    {"wand", cmd_wand},   {"select", cmd_select}, {"selectadd", cmd_selectadd},
-    {"selectsub", cmd_selectsub}, {"sel", cmd_sel},       {"copy", cmd_copy},
-    {"paste", cmd_paste}, {"selshape", cmd_selshape}, {"gradient", cmd_gradient},
+    {"wand", cmd_wand},           {"select", cmd_select},     {"selectadd", cmd_selectadd},
+    {"selectsub", cmd_selectsub}, {"sel", cmd_sel},           {"copy", cmd_copy},
+    {"paste", cmd_paste},         {"selshape", cmd_selshape}, {"gradient", cmd_gradient},
 };
 
 // ---- the table --------------------------------------------------------------------------------

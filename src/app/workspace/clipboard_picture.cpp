@@ -71,8 +71,7 @@ RgbaImage tiles_image(const TileMap<Tile>& tiles, const Rect& r) {
             const auto it = tiles.find(TileKey{x >> TILE_SHIFT, y >> TILE_SHIFT});
             if (it != tiles.end()) {
                 uint8_t* dst = img.pixel(uint32_t(x - r.x0), uint32_t(y - r.y0));
-                std::memcpy(dst, it->second->px.data() + tile_index(x, y) * 4,
-                            size_t(end - x) * 4);
+                std::memcpy(dst, it->second->px.data() + tile_index(x, y) * 4, size_t(end - x) * 4);
                 unpremultiply_pixels(dst, size_t(end - x));
             }
             x = end;
@@ -121,7 +120,8 @@ Result<RgbaImage> clipboard_picture(std::string_view mime, std::span<const uint8
         image = decode_png(bytes, PASTE_PICTURE_LIMIT);
     } else if (mime == CLIPBOARD_BMP) {
         // Programs offer a whole .bmp file; the bitmap follows its 14-byte file header.
-        const bool file = bytes.size() >= BMP_FILE_HEADER_SIZE && bytes[0] == 'B' && bytes[1] == 'M';
+        const bool file =
+            bytes.size() >= BMP_FILE_HEADER_SIZE && bytes[0] == 'B' && bytes[1] == 'M';
         image = decode_dib(file ? bytes.subspan(BMP_FILE_HEADER_SIZE) : bytes, PASTE_PICTURE_LIMIT);
     }
     if (!image) return image;

@@ -90,7 +90,8 @@ void request_paste(App& app) {
 
 ClipboardAccess system_clipboard(platform::WindowShell& shell) {
     ClipboardAccess access;
-    access.offer = [](std::vector<platform::ClipboardFormat> formats) -> std::optional<std::string> {
+    access.offer =
+        [](std::vector<platform::ClipboardFormat> formats) -> std::optional<std::string> {
         const Status offered = platform::clipboard_offer(std::move(formats));
         if (offered) return std::nullopt;
         return fmt::format(fmt::runtime(CLIPBOARD_ERROR_MESSAGE), offered.error().message);
@@ -168,7 +169,8 @@ std::optional<std::string> copy_to_clipboard(App& app, bool merged) {
     app.copy_origin =
         CopyOrigin{copied->at.x0, copied->at.y0, int32_t(image.width), int32_t(image.height)};
     Result<std::vector<platform::ClipboardFormat>> formats = clipboard_formats(image);
-    if (!formats) return fmt::format(fmt::runtime(CLIPBOARD_ERROR_MESSAGE), formats.error().message);
+    if (!formats)
+        return fmt::format(fmt::runtime(CLIPBOARD_ERROR_MESSAGE), formats.error().message);
     if (!app.clipboard.offer) {
         return fmt::format(fmt::runtime(CLIPBOARD_ERROR_MESSAGE), "no clipboard");
     }
@@ -190,8 +192,8 @@ void paste_picture(App& app, const RgbaImage& image) {
     Document& doc = d.document;
     begin_edit(d);
     add_layer(doc, PASTED_LAYER_NAME);
-    const auto [x, y] = paste_position(app.copy_origin, doc.width, doc.height, image.width,
-                                       image.height);
+    const auto [x, y] =
+        paste_position(app.copy_origin, doc.width, doc.height, image.width, image.height);
     set_layer_from_image(doc, doc.active, image, x, y);
     doc.selection.reset();
     commit_edit_whole(d);

@@ -60,8 +60,8 @@ Vec2 along(Vec2 a, Vec2 b, float t) {
 
 }  // namespace
 
-std::vector<Segment> selection_outline_segments(const TileMap<MaskTile>& selection,
-                                                uint32_t width, uint32_t height) {
+std::vector<Segment> selection_outline_segments(const TileMap<MaskTile>& selection, uint32_t width,
+                                                uint32_t height) {
     std::vector<Segment> horizontal, vertical;
     const std::optional<Rect> b = selection_bounds(selection);
     if (!b) return {};
@@ -87,7 +87,8 @@ std::vector<Segment> selection_outline_segments(const TileMap<MaskTile>& selecti
             }
             size_t j = i;
             while (j < w && row[j] != above[j]) ++j;
-            horizontal.push_back({float(x0 + int64_t(i)), float(y), float(x0 + int64_t(j)), float(y)});
+            horizontal.push_back(
+                {float(x0 + int64_t(i)), float(y), float(x0 + int64_t(j)), float(y)});
             i = j;
         }
         // Vertical edges of this row, merged downwards with the rows before.
@@ -144,8 +145,7 @@ void draw_selection_outline(App& app, ImDrawList* list, const ViewRect& rect,
         const Vec2 p = along(a, b, (*r)[0]), q = along(a, b, (*r)[1]);
         list->AddLine(ImVec2(p.x, p.y), ImVec2(q.x, q.y), IM_COL32(0, 0, 0, 255), 1.0f);
         for (const Segment& dash : outline_dashes(a, b, clip)) {
-            list->AddLine(ImVec2(dash[0], dash[1]), ImVec2(dash[2], dash[3]), IM_COL32_WHITE,
-                          1.0f);
+            list->AddLine(ImVec2(dash[0], dash[1]), ImVec2(dash[2], dash[3]), IM_COL32_WHITE, 1.0f);
         }
     }
 }

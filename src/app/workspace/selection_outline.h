@@ -26,8 +26,8 @@ using Segment = std::array<float, 4>;  // x0, y0, x1, y1
 // The outline of a width x height canvas's selection: the horizontal edges row boundary by row
 // boundary, each run of neighbouring unit edges merged into one segment; then the vertical edges
 // column by column, merged along y.
-std::vector<Segment> selection_outline_segments(const TileMap<MaskTile>& selection,
-                                                uint32_t width, uint32_t height);
+std::vector<Segment> selection_outline_segments(const TileMap<MaskTile>& selection, uint32_t width,
+                                                uint32_t height);
 
 // The white dashes along the screen segment a-b (5 points long, starting every 10 points from a)
 // as far as they lie inside `clip`.
@@ -35,7 +35,6 @@ std::vector<Segment> outline_dashes(Vec2 a, Vec2 b, const ViewRect& clip);
 
 // Draws the open drawing's selection outline, refreshing the kept segments when the selection
 // changed. Nothing without a selection.
-void draw_selection_outline(App& app, ImDrawList* list, const ViewRect& rect,
-                            const ViewRect& clip);
+void draw_selection_outline(App& app, ImDrawList* list, const ViewRect& rect, const ViewRect& clip);
 
 }  // namespace ivelorn

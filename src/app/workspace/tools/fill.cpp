@@ -104,9 +104,9 @@ void fill_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
     if (!in.points.empty() && d.view) {
         std::optional<Vec2> pointer;
         if (in.last_pointer) pointer = screen_to_canvas(*d.view, rect, *in.last_pointer);
-        draw_drag_preview(
-            app, list, rect,
-            drag_preview_polygon(in.points, SelectShape::Lasso, false, pointer ? &*pointer : nullptr));
+        draw_drag_preview(app, list, rect,
+                          drag_preview_polygon(in.points, SelectShape::Lasso, false,
+                                               pointer ? &*pointer : nullptr));
     }
     gradient_overlay(app, list, rect);
 }

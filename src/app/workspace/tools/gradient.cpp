@@ -36,9 +36,9 @@ void rebuild_gradient(App& app) {
     in.gradient_stale = false;
     if (!in.gradient_start || !in.gradient_end) return;
     if (in.live_stroke) dirty_coverage(d, *in.live_stroke);
-    in.live_stroke = gradient_fill(d.document, app.settings.color, *in.gradient_start,
-                                   *in.gradient_end,
-                                   app.settings.fill_mode == FillMode::RadialGradient);
+    in.live_stroke =
+        gradient_fill(d.document, app.settings.color, *in.gradient_start, *in.gradient_end,
+                      app.settings.fill_mode == FillMode::RadialGradient);
 }
 
 }  // namespace

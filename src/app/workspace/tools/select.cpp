@@ -96,8 +96,8 @@ void selection_press(App& app, Vec2 at, platform::Modifiers mods) {
         return;
     }
     edit_selection(d, [&](Document& document) {
-        std::vector<uint8_t> mask = fill_mask(document, x, y, app.settings.wand_tolerance,
-                                              app.settings.fill_all_layers, 0);
+        std::vector<uint8_t> mask =
+            fill_mask(document, x, y, app.settings.wand_tolerance, app.settings.fill_all_layers, 0);
         for (uint8_t& m : mask) m = m != 0 ? 255 : 0;
         combine_selection(document, std::move(mask), combine);
     });
@@ -146,8 +146,8 @@ void selection_release(App& app, platform::Modifiers mods) {
     });
 }
 
-std::vector<Vec2> drag_preview_polygon(std::span<const Vec2> points, SelectShape shape,
-                                       bool square, const Vec2* pointer) {
+std::vector<Vec2> drag_preview_polygon(std::span<const Vec2> points, SelectShape shape, bool square,
+                                       const Vec2* pointer) {
     std::vector<Vec2> polygon(points.begin(), points.end());
     if (shape == SelectShape::Lasso && pointer) polygon.push_back(*pointer);
     if (polygon.size() < 2) return {};

@@ -42,8 +42,8 @@ void count_selection_change(OpenDrawing& drawing);
 
 // The dragged shape's outline as the canvas shows it: the drag's points, the lasso closed through
 // the pointer when it is known, in canvas pixels; none for a single point.
-std::vector<Vec2> drag_preview_polygon(std::span<const Vec2> points, SelectShape shape,
-                                       bool square, const Vec2* pointer);
+std::vector<Vec2> drag_preview_polygon(std::span<const Vec2> points, SelectShape shape, bool square,
+                                       const Vec2* pointer);
 
 // Draws the dragged polygon (canvas pixels) over the canvas: twice, dark and wide, then in the
 // accent colour.
