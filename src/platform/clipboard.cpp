@@ -80,6 +80,8 @@ Status clipboard_offer(std::vector<ClipboardFormat> formats) {
         delete kept;
         return Error{"the window system refused the clipboard", {}};
     }
+    // A clipboard manager, where the desktop runs one, keeps the picture after this program ends.
+    gtk_clipboard_set_can_store(clipboard, nullptr, 0);
     return {};
 }
 
