@@ -37,6 +37,7 @@
 namespace ivelorn {
 
 struct UiFonts;
+class IconCache;
 
 enum class Tool : uint8_t { Brush, Eraser, Fill, Picker, Smudge, Transform, Select, Retouch };
 
@@ -92,6 +93,11 @@ struct App {
     Tool tool = Tool::Brush;
     Tool previous_tool = Tool::Brush;
     SelectCombine select_combine = SelectCombine::New;
+
+    // The workspace chrome: the icons of the bars and sheets, and whether the window has the
+    // input focus (the keyboard focus ring shows only then).
+    std::unique_ptr<IconCache> icon_cache;
+    bool window_focused = true;
 
     App();
     ~App();
