@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The workspace frame: the toolbar band over the canvas with its title, and no chrome at all while
-# the interface is hidden.
+# The workspace frame: the 52-point toolbar band (bar colour wherever no widget is, a divider as
+# its last row) over the canvas, with the title line of a zoomed, turned and mirrored view; no
+# chrome at all while the interface is hidden.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -18,6 +19,32 @@ shot:$work/hidden.png
 quit"
 [ "$status" = 0 ] || fail "exit status $status"
 expect_line "qa: shot $work/toolbar.png"
+expect_line "qa: shot $work/hidden.png"
+
+bar='r == 50 and g == 50 and b == 54'
+divider='r == 65 and g == 65 and b == 71'
+canvas_bg='r == 30 and g == 30 and b == 33'
+shot=$work/toolbar.png
+# Between the left group and the title, and between the title and the tools, only the bar.
+[ "$(png count "$shot" 160 0 540 51 "not ($bar)")" = 0 ] || fail "not bar_bg left of the title"
+[ "$(png count "$shot" 740 0 870 51 "not ($bar)")" = 0 ] || fail "not bar_bg right of the title"
+[ "$(png count "$shot" 0 51 1280 52 "not ($divider)")" = 0 ] || fail "row 51 is not the divider"
+# The canvas area starts at y 52 (the turned picture itself only further down).
+[ "$(png count "$shot" 0 52 1280 53 "not ($canvas_bg)")" = 0 ] || fail "row 52 is not the canvas"
+# The buttons, the title and the swatch are drawn.
+for box in "10 13 40 39" "83 13 113 39" "884 13 914 39" "1122 13 1152 39" "1234 9 1268 43" \
+  "580 10 700 24" "580 28 700 42"; do
+  # shellcheck disable=SC2086
+  [ "$(png count "$shot" $box "not ($bar)")" -gt 20 ] || fail "nothing drawn in $box"
+done
+# The active Brush is drawn selected (the accent wash), the Eraser not.
+[ "$(png count "$shot" 1122 13 1152 39 'b > g + 20')" -gt 100 ] || fail "the brush is not selected"
+[ "$(png count "$shot" 1088 13 1118 39 'b > g + 20')" = 0 ] || fail "the eraser looks selected"
+
+hidden=$work/hidden.png
+[ "$(png count "$hidden" 0 0 1280 40 "not ($canvas_bg)")" = 0 ] || fail "chrome while hidden"
+[ "$(png count "$hidden" 0 0 100 820 "not ($canvas_bg)")" = 0 ] || fail "side sliders while hidden"
+
 # IVELORN_KEEP_SHOTS=DIR keeps the screenshots for a person to look at.
 [ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
 echo "toolbar: ok"
