@@ -10,10 +10,10 @@ namespace ivelorn {
 float sheet_left(float anchor_left, float width, float screen_left, float screen_right);
 
 struct SheetPointer {
-    bool escape = false;     // Escape was pressed this frame
-    bool pressed = false;    // a pointer button went down this frame
-    bool hovered = false;    // the toolkit has the sheet (or a window of its own) under the pointer
-    float x = 0, y = 0;      // the pointer
+    bool escape = false;   // Escape was pressed this frame
+    bool pressed = false;  // a pointer button went down this frame
+    bool hovered = false;  // the toolkit has the sheet (or a window of its own) under the pointer
+    float x = 0, y = 0;    // the pointer
 };
 
 // Escape, or a press away from the sheet and its anchor. A press on the anchor is the toolbar

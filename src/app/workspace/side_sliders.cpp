@@ -71,8 +71,8 @@ void draw_bubble(const Interaction& r, SliderKind kind, float t, float zoom, boo
                   ImVec2(min.x + 8.0f, cy - text_extent.y / 2.0f), straight_u32(c.text_primary),
                   text.data(), text.data() + text.size());
     if (circle) {
-        list->AddCircle(ImVec2(max.x - 6.0f - radius, cy), radius, straight_u32(c.text_primary),
-                        0, 1.0f);
+        list->AddCircle(ImVec2(max.x - 6.0f - radius, cy), radius, straight_u32(c.text_primary), 0,
+                        1.0f);
     }
 }
 
@@ -80,8 +80,8 @@ void draw_bubble(const Interaction& r, SliderKind kind, float t, float zoom, boo
 // the one written this frame.
 void side_slider(SliderKind kind, float& value, float zoom, const ThemeColors& c) {
     ImGui::PushID(int(kind));
-    const Interaction r = reserve("side_slider", ImVec2(SLIDER_WIDTH, SLIDER_HEIGHT),
-                                  Sense::ClickAndDrag);
+    const Interaction r =
+        reserve("side_slider", ImVec2(SLIDER_WIDTH, SLIDER_HEIGHT), Sense::ClickAndDrag);
     ImGui::PopID();
     float t = kind == SliderKind::Size ? size_to_t(value) : std::clamp(value, 0.0f, 1.0f);
     const ImGuiIO& io = ImGui::GetIO();
@@ -111,8 +111,7 @@ float opacity_from_t(float t) {
 }
 
 float t_at_pointer(float y, float top, float bottom) {
-    return std::clamp((bottom - TRACK_INSET - y) / (bottom - top - 2.0f * TRACK_INSET), 0.0f,
-                      1.0f);
+    return std::clamp((bottom - TRACK_INSET - y) / (bottom - top - 2.0f * TRACK_INSET), 0.0f, 1.0f);
 }
 
 float brush_circle_radius(float zoom, float t) {
@@ -126,10 +125,10 @@ void side_sliders(App& app, platform::WindowShell&) {
                             ImGuiCond_Always);
     push_floating_frame(c, ImVec2(6.0f, 10.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, SLIDER_GAP));
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-        ImGuiWindowFlags_NoNav;
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration |
+                                       ImGuiWindowFlags_AlwaysAutoResize |
+                                       ImGuiWindowFlags_NoSavedSettings |
+                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
     if (ImGui::Begin("##side-sliders", nullptr, flags)) {
         draw_frame_shadow(c);
         const float zoom = app.drawing && app.drawing->view ? app.drawing->view->zoom : 1.0f;
