@@ -26,6 +26,12 @@ shot:$work/layers.png
 key:Escape
 wait:3
 shot:$work/escaped.png
+click:1251,26
+wait:3
+shot:$work/colour.png
+click:1251,26
+wait:3
+shot:$work/colour_closed.png
 quit"
 [ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
 [ "$status" = 0 ] || fail "exit status $status"
@@ -48,5 +54,9 @@ b=$work/brushes.png
 [ "$(png count "$work/layers.png" 900 45 1280 80 "$sheet")" -gt 500 ] || fail "no layers sheet"
 [ "$(png count "$work/escaped.png" 900 45 1280 80 "$sheet")" = 0 ] || fail "Escape kept it"
 
-[ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
+# The colour swatch (x 1234..1268) opens the 288-point colour sheet, clamped to start at 984;
+# a second click on it closes the sheet again.
+[ "$(png count "$work/colour.png" 994 54 1262 56 "not ($sheet)")" = 0 ] || fail "no colour sheet"
+[ "$(png count "$work/colour.png" 960 54 983 56 "$sheet")" = 0 ] || fail "colour sheet too far left"
+[ "$(png count "$work/colour_closed.png" 900 45 1280 80 "$sheet")" = 0 ] || fail "swatch kept it"
 echo "popup_sheets: ok"

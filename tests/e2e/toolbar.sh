@@ -16,6 +16,11 @@ shot:$work/toolbar.png
 hideui
 wait:3
 shot:$work/hidden.png
+hideui
+wait:2
+click:25,26
+wait:3
+shot:$work/gallery.png
 quit"
 [ "$status" = 0 ] || fail "exit status $status"
 expect_line "qa: shot $work/toolbar.png"
@@ -44,6 +49,9 @@ done
 hidden=$work/hidden.png
 [ "$(png count "$hidden" 0 0 1280 40 "not ($canvas_bg)")" = 0 ] || fail "chrome while hidden"
 [ "$(png count "$hidden" 0 0 100 820 "not ($canvas_bg)")" = 0 ] || fail "side sliders while hidden"
+
+# Gallery on a drawing without unsaved changes goes straight to the home screen: no toolbar band.
+[ "$(png count "$work/gallery.png" 160 0 540 51 "$bar")" = 0 ] || fail "Gallery kept the drawing"
 
 # IVELORN_KEEP_SHOTS=DIR keeps the screenshots for a person to look at.
 [ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/

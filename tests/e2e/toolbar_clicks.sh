@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The toolbar's buttons and the side sliders answer real clicks: Undo takes a stroke back and Redo
 # brings it again, the Fill button chooses the fill tool, a second click on the active Brush opens
-# the brushes sheet, and dragging the size slider to its top sets the brush size to 1000.
+# the brushes sheet, and dragging the size slider to its top sets the brush size to 1000 (the
+# opacity slider dragged to its bottom stops at 1 %).
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -37,6 +38,8 @@ click:1137,26
 wait:2
 drag:33,380,33,100
 wait:2
+drag:33,450,33,760
+wait:2
 shot:$work/slider.png
 quit"
 [ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
@@ -53,11 +56,13 @@ red='r > 200 and g < 60 and b < 60'
 # The second click on the active Brush opened the brushes sheet (window_bg under the toolbar).
 [ "$(png count "$work/brushes_sheet.png" 924 54 1262 56 'not (r == 58 and g == 58 and b == 63)')" = 0 ] ||
   fail "no brushes sheet after the second click on Brush"
-# The size slider dragged to the top: the settings written at the end hold a 1000-pixel brush.
-"$python" - "$work/config/settings.json" <<'PY' || fail "the brush size is not 1000"
+# The size slider dragged to the top and the opacity slider (y 414..564) past its bottom: the
+# settings written at the end hold a 1000-pixel brush at 1 % opacity.
+"$python" - "$work/config/settings.json" <<'PY' || fail "the sliders did not set size and opacity"
 import json, sys
 s = json.load(open(sys.argv[1]))
-size = s["brushes"][s["brush"]]["size"]
-sys.exit(0 if size == 1000 else f"size {size}")
+brush = s["brushes"][s["brush"]]
+ok = brush["size"] == 1000 and abs(brush["opacity"] - 0.01) < 1e-6
+sys.exit(0 if ok else f"size {brush['size']} opacity {brush['opacity']}")
 PY
 echo "toolbar_clicks: ok"
