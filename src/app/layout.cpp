@@ -106,8 +106,12 @@ void focus_ring(App& app, platform::WindowShell&) {
     if (!window || ImGui::GetIO().WantTextInput) return;
     const ImRect rect = ImGui::WindowRectRelToAbs(window, window->NavRectRel[g.NavLayer]);
     if (rect.GetWidth() <= 0.0f || rect.GetHeight() <= 0.0f) return;
-    window->DrawList->AddRect(rect.Min, rect.Max,
-                              straight_u32(app.theme_colors->accent_wash_strong), 8.0f, 0, 3.0f);
+    // The window has ended: draw within its own rectangle, ring included.
+    ImDrawList* list = window->DrawList;
+    list->PushClipRect(window->OuterRectClipped.Min, window->OuterRectClipped.Max);
+    list->AddRect(rect.Min, rect.Max, straight_u32(app.theme_colors->accent_wash_strong), 8.0f, 0,
+                  3.0f);
+    list->PopClipRect();
 }
 
 // While a save or export runs: a small label in the bottom-right corner, over everything.
