@@ -25,6 +25,16 @@ quit"
 [ "$status" = 0 ] || fail "exit status $status"
 expect_line "qa: shot $work/toolbar.png"
 expect_line "qa: shot $work/hidden.png"
+# IVELORN_KEEP_SHOTS=DIR keeps the screenshots for a person to look at.
+[ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
+
+# The checks read only a top-left part of a screenshot: cut it down to that first (reading a whole
+# window in Python takes over a second per check). Coordinates stay those of the window.
+top_left() { /usr/bin/convert "$1" -crop "$2+0+0" +repage "PNG32:$3"; }
+top_left "$work/toolbar.png" 1280x53 "$work/toolbar.png"
+top_left "$work/hidden.png" 100x820 "$work/hidden_left.png"
+top_left "$work/hidden.png" 1280x40 "$work/hidden.png"
+top_left "$work/gallery.png" 1280x53 "$work/gallery.png"
 
 bar='r == 50 and g == 50 and b == 54'
 divider='r == 65 and g == 65 and b == 71'
@@ -48,11 +58,9 @@ done
 
 hidden=$work/hidden.png
 [ "$(png count "$hidden" 0 0 1280 40 "not ($canvas_bg)")" = 0 ] || fail "chrome while hidden"
-[ "$(png count "$hidden" 0 0 100 820 "not ($canvas_bg)")" = 0 ] || fail "side sliders while hidden"
+[ "$(png count "$work/hidden_left.png" 0 0 100 820 "not ($canvas_bg)")" = 0 ] ||
+  fail "side sliders while hidden"
 
 # Gallery on a drawing without unsaved changes goes straight to the home screen: no toolbar band.
 [ "$(png count "$work/gallery.png" 160 0 540 51 "$bar")" = 0 ] || fail "Gallery kept the drawing"
-
-# IVELORN_KEEP_SHOTS=DIR keeps the screenshots for a person to look at.
-[ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
 echo "toolbar: ok"

@@ -32,6 +32,7 @@ export:$work/filled.png
 click:1137,26
 wait:2
 click:1137,26
+move:640,760
 wait:3
 shot:$work/brushes_sheet.png
 click:1137,26
@@ -45,6 +46,12 @@ quit"
 [ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
 [ "$status" = 0 ] || fail "exit status $status"
 expect_line "qa: wrote $work/filled.png"
+
+# The checks read only the top of a screenshot: cut it down to that first (reading a whole window
+# in Python takes over a second per check). Coordinates stay those of the window.
+top_band() { /usr/bin/convert "$1" -crop 1280x${2}+0+0 +repage "PNG32:$1"; }
+top_band "$work/fill_tool.png" 60
+top_band "$work/brushes_sheet.png" 60
 
 red='r > 200 and g < 60 and b < 60'
 [ "$(png count "$work/undone.png" 0 0 400 300 "$red")" = 0 ] || fail "Undo did not undo"

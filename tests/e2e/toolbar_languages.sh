@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The toolbar in Japanese, Korean and Simplified Chinese: the title and a tool's tooltip are drawn
-# from the script's fonts (no "?" stand-ins), and the title line keeps its signs.
+# from the script's fonts (no "?" stand-ins), and the title line keeps its signs. The pointer
+# rests on Blur & liquify for 100 frames, well past the tooltip's half second at any frame rate a
+# software renderer reaches.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -12,13 +14,18 @@ view:zoom,0.5
 view:rot,350
 view:flip
 move:1035,26
-wait:60
+wait:100
 shot:$work/$locale.png
 quit"
   [ "$status" = 0 ] || fail "$locale: exit status $status"
   expect_line "qa: shot $work/$locale.png"
 done
 [ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
+
+# The checks read only the top of a screenshot: cut it down to that first (reading a whole window
+# in Python takes over a second per check). Coordinates stay those of the window.
+top_band() { /usr/bin/convert "$1" -crop 1280x${2}+0+0 +repage "PNG32:$1"; }
+for f in "$work"/*.png; do top_band "$f" 60; done
 
 ink='r > 120 and g > 120 and b > 120'
 line2=
