@@ -2,7 +2,7 @@
 # The toolbar's buttons and the side sliders answer real clicks: Undo takes a stroke back and Redo
 # brings it again, the Fill button chooses the fill tool, a second click on the active Brush opens
 # the brushes sheet, and dragging the size slider to its top sets the brush size to 1000 (the
-# opacity slider dragged to its bottom stops at 1 %).
+# opacity slider dragged to its bottom stops at 1 %); Gallery with unsaved changes asks first.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -42,10 +42,16 @@ wait:2
 drag:33,450,33,760
 wait:2
 shot:$work/slider.png
+click:25,26
+wait:3
+shot:$work/question.png
+export:$work/still_open.png
 quit"
 [ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
 [ "$status" = 0 ] || fail "exit status $status"
 expect_line "qa: wrote $work/filled.png"
+# Gallery on a drawing with unsaved changes only asks: the drawing is still there to export.
+expect_line "qa: wrote $work/still_open.png"
 
 # The checks read only the top of a screenshot: cut it down to that first (reading a whole window
 # in Python takes over a second per check). Coordinates stay those of the window.
