@@ -12,12 +12,9 @@ namespace {
 TEST(CursorNames, EveryCanvasCursorHasItsDesktopName) {
     const std::pair<PointerCursor, std::string> cases[] = {
         {PointerCursor::Default, ""},  // the window's own arrow
-        {PointerCursor::Hidden, "none"},
-        {PointerCursor::Crosshair, "crosshair"},
-        {PointerCursor::Move, "move"},
-        {PointerCursor::Grab, "grab"},
-        {PointerCursor::Grabbing, "grabbing"},
-        {PointerCursor::NotAllowed, "not-allowed"},
+        {PointerCursor::Hidden, "none"},       {PointerCursor::Crosshair, "crosshair"},
+        {PointerCursor::Move, "move"},         {PointerCursor::Grab, "grab"},
+        {PointerCursor::Grabbing, "grabbing"}, {PointerCursor::NotAllowed, "not-allowed"},
     };
     for (const auto& [cursor, name] : cases) EXPECT_EQ(pointer_cursor_name(cursor), name);
 }
