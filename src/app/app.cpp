@@ -8,6 +8,7 @@
 #include "app/frame_steps.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
+#include "ui/icons.h"
 #include "ui/repaint.h"
 #include "ui/widgets.h"
 
@@ -85,8 +86,9 @@ void set_status_message_until(App& app, std::string text, double expires_at) {
 void app_update(App& app, platform::WindowShell& shell, std::span<const platform::RawEvent> events) {
     app.frame_count += 1;
     for (const auto& e : events) {
-        if (const auto* f = std::get_if<platform::FocusChanged>(&e); f && f->focused) {
-            app.system_scheme = platform::system_color_scheme();
+        if (const auto* f = std::get_if<platform::FocusChanged>(&e)) {
+            app.window_focused = f->focused;
+            if (f->focused) app.system_scheme = platform::system_color_scheme();
         }
     }
     check_appearance(app, app.system_scheme);

@@ -38,6 +38,7 @@
 namespace ivelorn {
 
 struct UiFonts;
+class IconCache;
 
 enum class Tool : uint8_t { Brush, Eraser, Fill, Picker, Smudge, Transform, Select, Retouch };
 
@@ -95,6 +96,11 @@ struct App {
     SelectCombine select_combine = SelectCombine::New;
     // Selection commands: the clipboard that copy and paste go through.
     ClipboardAccess clipboard;
+
+    // The workspace chrome: the icons of the bars and sheets, and whether the window has the
+    // input focus (the keyboard focus ring shows only then).
+    std::unique_ptr<IconCache> icon_cache;
+    bool window_focused = true;
 
     App();
     ~App();

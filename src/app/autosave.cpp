@@ -157,26 +157,6 @@ void maybe_autosave(App& app, double now) {
     }
 }
 
-void show_saving_label(App& app) {
-    if (!save_in_flight(app)) return;
-    const ThemeColors& c = *app.theme_colors;
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(
-        ImVec2(vp->WorkPos.x + vp->WorkSize.x - 12.0f, vp->WorkPos.y + vp->WorkSize.y - 10.0f),
-        ImGuiCond_Always, ImVec2(1.0f, 1.0f));
-    ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_secondary));
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs;
-    if (ImGui::Begin("##saving-label", nullptr, flags)) {
-        const std::string_view text = tr("Saving…");
-        ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    }
-    ImGui::End();
-    ImGui::PopStyleColor();
-}
-
 // ---- the frame steps ---------------------------------------------------------------------------
 
 void poll_file_dialog(App& app, platform::WindowShell& shell) {

@@ -28,7 +28,4 @@ bool autosave_due(const App& app, double now);
 // Starts the autosave when it is due.
 void maybe_autosave(App& app, double now);
 
-// The "Saving…" label in the bottom-right corner while a save or export runs.
-void show_saving_label(App& app);
-
 }  // namespace ivelorn

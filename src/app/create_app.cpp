@@ -5,6 +5,9 @@
 #include "app/document_commands.h"
 #include "app/qa/script.h"
 #include "ui/fonts.h"
+#include "ui/gl_textures.h"
+#include "ui/icons.h"
+#include "ui/widgets.h"
 
 namespace ivelorn {
 
@@ -19,6 +22,8 @@ App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs
     app.applied_language = system_language(app.settings.lang);
     app.applied_theme = app.settings.theme;
     app.applied_dark_mode = app.system_scheme != platform::SystemColorScheme::Light;
+    set_widget_fonts(app.fonts.get());
+    app.icon_cache = std::make_unique<IconCache>(gl_texture_service());
     if (args.qa_arg) app.qa.commands = load_qa_script(*args.qa_arg);
     if (args.file_arg) open_file(app, *args.file_arg);
     return app;

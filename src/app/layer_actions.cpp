@@ -143,6 +143,12 @@ float& active_tool_size(App& app) {
     return preset_at(app, app.settings.*tool.preset).size;
 }
 
+float& active_tool_opacity(App& app) {
+    const ToolFacts& tool = tool_facts(app.tool);
+    if (tool.opacity) return app.settings.*tool.opacity;
+    return preset_at(app, app.settings.*tool.preset).opacity;
+}
+
 void paint_stroke_points(App& app, std::span<const StrokeSample> samples) {
     const Brush brush = active_brush(app);
     if (!app.drawing) return;

@@ -42,6 +42,8 @@ Brush active_brush(const App& app);
 
 // The size setting of the active tool; writing it changes the setting.
 float& active_tool_size(App& app);
+// The opacity setting of the active tool (the strength of smudge and Blur & liquify).
+float& active_tool_opacity(App& app);
 
 // Paints one stroke through every sample onto the active layer as one undo step (no refusals).
 void paint_stroke_points(App& app, std::span<const StrokeSample> samples);

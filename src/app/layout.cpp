@@ -2,6 +2,7 @@
 #include "app/layout.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 
@@ -9,10 +10,13 @@
 #include "app/autosave.h"
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
+#include "app/workers.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "ui/gl_textures.h"
+#include "ui/i18n.h"
+#include "ui/theme.h"
 
 namespace ivelorn {
 namespace {
@@ -93,9 +97,44 @@ void layout_screen(App& app, platform::WindowShell& shell, FrameEvents events) {
     if (has_options && !transform_pending(app) && !adjustment_pending(app)) options_bar(app, shell);
 }
 
-void focus_ring(App&, platform::WindowShell&) {}
+// The keyboard focus ring: around the widget that holds keyboard focus (a text field shows its
+// own caret instead), only while the window has the input focus.
+void focus_ring(App& app, platform::WindowShell&) {
+    const ImGuiContext& g = *GImGui;
+    if (!app.window_focused || g.NavId == 0 || g.NavDisableHighlight || !g.NavIdIsAlive) return;
+    ImGuiWindow* window = g.NavWindow;
+    if (!window || ImGui::GetIO().WantTextInput) return;
+    const ImRect rect = ImGui::WindowRectRelToAbs(window, window->NavRectRel[g.NavLayer]);
+    if (rect.GetWidth() <= 0.0f || rect.GetHeight() <= 0.0f) return;
+    // The window has ended: draw within its own rectangle, ring included.
+    ImDrawList* list = window->DrawList;
+    list->PushClipRect(window->OuterRectClipped.Min, window->OuterRectClipped.Max);
+    list->AddRect(rect.Min, rect.Max, straight_u32(app.theme_colors->accent_wash_strong), 8.0f, 0,
+                  3.0f);
+    list->PopClipRect();
+}
+
+// While a save or export runs: a small label in the bottom-right corner, over everything.
 void saving_label(App& app, platform::WindowShell&) {
-    show_saving_label(app);
+    if (!save_in_flight(app)) return;
+    const ThemeColors& c = *app.theme_colors;
+    const ViewRect r = content_rect();
+    ImGui::SetNextWindowPos(ImVec2(r.x1 - 16.0f, r.y1 - 14.0f), ImGuiCond_Always,
+                            ImVec2(1.0f, 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_secondary));
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs |
+        ImGuiWindowFlags_Tooltip;
+    if (ImGui::Begin("##saving-label", nullptr, flags)) {
+        const std::string_view text = tr("Saving…");
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    }
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
 }
 
 }  // namespace ivelorn

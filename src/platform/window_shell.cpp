@@ -55,6 +55,8 @@ struct ShellState {
     gint64 start_time = 0;
     gint64 frame_time = 0;
     std::array<float, 4> clear{0, 0, 0, 1};
+    PointerCursor cursor = PointerCursor::Default;  // asked for in this frame
+    std::string shown_cursor;                       // the name last set on the drawing area
 };
 
 namespace {
@@ -477,6 +479,30 @@ void on_area_unrealize(GtkGLArea* area, gpointer data) {
     s.imgui_ready = false;
 }
 
+// The frame's cursor reaches the drawing area only when it changes: the desktop asks the
+// display server for a cursor by name, which is not free.
+void show_cursor(ShellState& s) {
+    const std::string_view wanted = s.cursor != PointerCursor::Default
+                                        ? pointer_cursor_name(s.cursor)
+                                        : toolkit_cursor_name(ImGui::GetMouseCursor());
+    if (wanted == s.shown_cursor) return;
+    GdkWindow* window = gtk_widget_get_window(s.area);
+    if (!window) return;
+    s.shown_cursor = std::string(wanted);
+    GdkCursor* cursor = nullptr;
+    if (!wanted.empty()) {
+        GdkDisplay* display = gdk_window_get_display(window);
+        cursor = gdk_cursor_new_from_name(display, s.shown_cursor.c_str());
+        // Cursor themes without the name (a bare X server has none) still hide the pointer.
+        if (!cursor && s.cursor == PointerCursor::Hidden) {
+            cursor = gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+        }
+    }
+    gdk_window_set_cursor(window, cursor);
+    if (cursor) g_object_unref(cursor);
+    os::log_target("ivelorn::window").debug("pointer cursor \"{}\"", s.shown_cursor);
+}
+
 void give_imgui(const FedInput& fed) {
     ImGuiIO& io = ImGui::GetIO();
     if (fed.pointer) {
@@ -541,7 +567,9 @@ gboolean on_render(GtkGLArea*, GdkGLContext*, gpointer data) {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
+    s.cursor = PointerCursor::Default;
     if (s.app.frame) s.app.frame(s.handle, events);
+    show_cursor(s);
     ImGui::Render();
 
     glViewport(0, 0, width * scale, height * scale);
@@ -676,6 +704,55 @@ double WindowShell::time() const {
 
 void WindowShell::set_clear_color(float r, float g, float b, float a) {
     s_.clear = {r, g, b, a};
+}
+
+void WindowShell::set_cursor(PointerCursor cursor) {
+    s_.cursor = cursor;
+}
+
+std::string_view pointer_cursor_name(PointerCursor cursor) {
+    switch (cursor) {
+        case PointerCursor::Default:
+            return "";
+        case PointerCursor::Hidden:
+            return "none";
+        case PointerCursor::Crosshair:
+            return "crosshair";
+        case PointerCursor::Move:
+            return "move";
+        case PointerCursor::Grab:
+            return "grab";
+        case PointerCursor::Grabbing:
+            return "grabbing";
+        case PointerCursor::NotAllowed:
+            return "not-allowed";
+    }
+    return "";
+}
+
+std::string_view toolkit_cursor_name(int imgui_cursor) {
+    switch (imgui_cursor) {
+        case ImGuiMouseCursor_None:
+            return "none";
+        case ImGuiMouseCursor_TextInput:
+            return "text";
+        case ImGuiMouseCursor_ResizeAll:
+            return "move";
+        case ImGuiMouseCursor_ResizeNS:
+            return "ns-resize";
+        case ImGuiMouseCursor_ResizeEW:
+            return "ew-resize";
+        case ImGuiMouseCursor_ResizeNESW:
+            return "nesw-resize";
+        case ImGuiMouseCursor_ResizeNWSE:
+            return "nwse-resize";
+        case ImGuiMouseCursor_Hand:
+            return "pointer";
+        case ImGuiMouseCursor_NotAllowed:
+            return "not-allowed";
+        default:
+            return "";  // the arrow
+    }
 }
 
 // ---- the loop -------------------------------------------------------------------------------

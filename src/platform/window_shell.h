@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/result.h"
@@ -32,6 +33,15 @@ struct WindowOptions {
     int width = 1280, height = 820;  // points, the drawing area
     int min_width = 760, min_height = 520;
 };
+
+// The pointer's look over the window. Default leaves it to the widgets (a text field's I-beam,
+// else the arrow); the others are asked for by the canvas.
+enum class PointerCursor : uint8_t { Default, Hidden, Crosshair, Move, Grab, Grabbing, NotAllowed };
+
+// The name of the desktop cursor for a cursor asked for, "" for the window's default arrow.
+std::string_view pointer_cursor_name(PointerCursor cursor);
+// The desktop cursor for the cursor Dear ImGui asks for (an ImGuiMouseCursor value).
+std::string_view toolkit_cursor_name(int imgui_cursor);
 
 struct WakeTarget;
 
@@ -69,6 +79,8 @@ class WindowShell {
     double time() const;
     // The colour the frame is cleared to before the interface is drawn (straight RGBA 0..1).
     void set_clear_color(float r, float g, float b, float a);
+    // The pointer cursor for this frame, in place of the widgets' own; reset every frame.
+    void set_cursor(PointerCursor cursor);
 
   private:
     ShellState& s_;

@@ -58,6 +58,9 @@ Interaction reserve(std::string_view kind, ImVec2 size, Sense sense) {
         r.hovered = ImGui::ItemHoverable(bb, 0);
         return r;
     }
+    // The toolkit drops an active id nobody declared alive this frame, which would end a hold
+    // after its second frame.
+    if (ImGui::GetActiveID() == id) ImGui::KeepAliveID(id);
     bool hovered = false, held = false;
     r.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft);
     r.hovered = hovered;

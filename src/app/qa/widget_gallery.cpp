@@ -66,7 +66,6 @@ void draw_widget_gallery(WidgetGallery& g, const UiFonts* fonts) {
     small_label("Small label in the accent text colour", c.accent_text);
 
     ImGui::End();
-    set_widget_fonts(nullptr);
 }
 
 }  // namespace ivelorn

@@ -292,27 +292,25 @@ bool canvas_window_on_top(const ImGuiWindow* canvas, Vec2 p) {
     return true;
 }
 
-void set_cursor(CanvasCursor c) {
+// The canvas's cursor, handed to the window (the toolkit has no crosshair or grab cursors).
+platform::PointerCursor pointer_cursor(CanvasCursor c) {
     switch (c) {
         case CanvasCursor::Default:
             break;
         case CanvasCursor::Hidden:
-            ImGui::SetMouseCursor(ImGuiMouseCursor_None);
-            break;
+            return platform::PointerCursor::Hidden;
         case CanvasCursor::Crosshair:
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
-            break;
+            return platform::PointerCursor::Crosshair;
         case CanvasCursor::Move:
-            ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
-            break;
+            return platform::PointerCursor::Move;
         case CanvasCursor::Grab:
+            return platform::PointerCursor::Grab;
         case CanvasCursor::Grabbing:
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            break;
+            return platform::PointerCursor::Grabbing;
         case CanvasCursor::NotAllowed:
-            ImGui::SetMouseCursor(ImGuiMouseCursor_NotAllowed);
-            break;
+            return platform::PointerCursor::NotAllowed;
     }
+    return platform::PointerCursor::Default;
 }
 
 }  // namespace
@@ -365,7 +363,7 @@ void canvas_view(App& app, platform::WindowShell& shell,
         in.last_pointer && f.rect.contains(*in.last_pointer) && f.canvas_on_top(*in.last_pointer);
     pointer.space_held = f.space_held;
     pointer.alt_held = f.mods.alt;
-    set_cursor(canvas_draw(app, ImGui::GetWindowDrawList(), f.rect, pointer));
+    shell.set_cursor(pointer_cursor(canvas_draw(app, ImGui::GetWindowDrawList(), f.rect, pointer)));
 
     if (repaint.now) shell.repaint();
     if (repaint.after) shell.repaint_after(*repaint.after);

@@ -1,5 +1,9 @@
-// The popup sheet that belongs to `popup`: placed under its toolbar button, holding its panel.
+// The popup sheet that belongs to `popup`: placed under its toolbar button, holding its panel,
+// closed by Escape or by a press anywhere but on the sheet and its button.
+#include "app/workspace/popup_sheet.h"
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string_view>
@@ -7,7 +11,6 @@
 #include "app/app.h"
 #include "app/workspace/panels.h"
 #include "ui/theme.h"
-#include "ui/tooltips.h"
 #include "ui/widgets.h"
 
 namespace ivelorn {
@@ -36,19 +39,36 @@ Sheet sheet_of(const App& app) {
     return {"adjust", 250.0f, adjustments_panel};
 }
 
+bool inside(const AnchorRect& r, float x, float y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The window under the pointer is the sheet, one of its children or a popup the body opened.
+bool sheet_hovered(const ImGuiWindow* sheet) {
+    for (const ImGuiWindow* w = GImGui->HoveredWindow; w; w = w->ParentWindow) {
+        if (w == sheet) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+float sheet_left(float anchor_left, float width, float screen_left, float screen_right) {
+    if (anchor_left + width <= screen_right - 8.0f) return anchor_left;
+    return std::max(screen_right - 8.0f - width, screen_left + 8.0f);
+}
+
+bool sheet_closes(const SheetPointer& p, const AnchorRect& sheet, const AnchorRect& anchor) {
+    if (p.escape) return true;
+    return p.pressed && !p.hovered && !inside(sheet, p.x, p.y) && !inside(anchor, p.x, p.y);
+}
 
 void popup_sheet(App& app, platform::WindowShell& shell) {
     if (app.popup == Popup::None) return;
     const Sheet sheet = sheet_of(app);
     const AnchorRect a = popup_anchor(*ImGui::GetCurrentContext(), sheet.anchor);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const float screen_left = vp->Pos.x;
-    const float screen_right = vp->Pos.x + vp->Size.x;
-    float x = a.left;
-    if (x + sheet.width > screen_right - 8.0f) {
-        x = std::max(screen_right - 8.0f - sheet.width, screen_left + 8.0f);
-    }
+    const float x = sheet_left(a.left, sheet.width, vp->Pos.x, vp->Pos.x + vp->Size.x);
     const ThemeColors& c = *app.theme_colors;
     ImGui::SetNextWindowPos(ImVec2(x, a.bottom + 6.0f), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(sheet.width, 0.0f), ImGuiCond_Always);
@@ -56,12 +76,26 @@ void popup_sheet(App& app, platform::WindowShell& shell) {
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration |
                                        ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
+    AnchorRect rect;
+    bool hovered = false;
     if (ImGui::Begin("##popup-sheet", nullptr, flags)) {
         draw_frame_shadow(c);
         sheet.body(app, shell, sheet.width);
+        const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        rect = {pos.x, pos.y, pos.x + size.x, pos.y + size.y};
+        hovered = sheet_hovered(ImGui::GetCurrentWindow());
     }
     ImGui::End();
     pop_floating_frame();
+
+    const ImGuiIO& io = ImGui::GetIO();
+    SheetPointer p;
+    p.escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b) p.pressed |= ImGui::IsMouseClicked(b);
+    p.hovered = hovered;
+    p.x = io.MousePos.x;
+    p.y = io.MousePos.y;
+    if (sheet_closes(p, rect, a)) app.popup = Popup::None;
 }
 
 }  // namespace ivelorn

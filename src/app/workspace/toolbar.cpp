@@ -1,8 +1,229 @@
+// The bar across the top of the workspace: Gallery, Menu, Undo and Redo on the left, the title in
+// the middle, the tools, Adjustments, Layers and the colour on the right. Each group is laid out
+// from the widths of its items, the right one from the right edge leftwards; every button that
+// opens a sheet leaves its rectangle as the sheet's anchor.
+#include "app/workspace/toolbar.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
 #include "app/app.h"
+#include "app/closing.h"
 #include "app/workspace/panels.h"
+#include "app/workspace/tool_input.h"
+#include "engine/numeric.h"
+#include "ui/i18n.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/tooltips.h"
+#include "ui/widgets.h"
 
 namespace ivelorn {
+namespace {
 
-void toolbar(App&, platform::WindowShell&) {}
+constexpr float GAP = 4.0f;
+constexpr float ICON_BUTTON_WIDTH = 30.0f;
+constexpr float ICON_BUTTON_HEIGHT = 26.0f;
+constexpr float SWATCH_SIDE = 34.0f;
+constexpr float TITLE_HALF_GAP = 120.0f;  // the groups leave 240 points around the centre free
+
+struct ToolbarTool {
+    std::string_view label;  // translated when shown
+    Tool tool;
+    Icon icon;
+    std::string_view letter;
+    std::optional<std::string_view> anchor;
+};
+
+// In the order they are placed from the right edge leftwards.
+constexpr std::array<ToolbarTool, 8> TOOLBAR_TOOLS{{
+    {"Brush", Tool::Brush, Icon::Pen, "B", "brush"},
+    {"Eraser", Tool::Eraser, Icon::Eraser, "E", "eraser"},
+    {"Smudge", Tool::Smudge, Icon::Blur, "S", std::nullopt},
+    {"Blur & liquify", Tool::Retouch, Icon::Mosaic, "U", std::nullopt},
+    {"Fill", Tool::Fill, Icon::Fill, "G", std::nullopt},
+    {"Eyedropper", Tool::Picker, Icon::Eyedropper, "I", std::nullopt},
+    {"Select", Tool::Select, Icon::Select, "M", std::nullopt},
+    {"Transform", Tool::Transform, Icon::Move, "V", std::nullopt},
+}};
+
+// Places items along a row, vertically centred, GAP apart; leftwards when `leftwards` is set.
+struct RowCursor {
+    float x;
+    float cy;
+    bool leftwards;
+
+    // Moves the layout cursor to where the next item of this size goes.
+    void place(ImVec2 size) {
+        const float left = leftwards ? x - size.x : x;
+        ImGui::SetCursorScreenPos(ImVec2(left, cy - size.y / 2.0f));
+        x = leftwards ? left - GAP : left + size.x + GAP;
+    }
+};
+
+AnchorRect anchor_of(const Interaction& r) {
+    return {r.min.x, r.min.y, r.max.x, r.max.y};
+}
+
+void keep_anchor(std::string_view name, const Interaction& r) {
+    store_popup_anchor(*ImGui::GetCurrentContext(), name, anchor_of(r));
+}
+
+void toggle_popup(App& app, Popup sheet) {
+    app.popup = app.popup == sheet ? Popup::None : sheet;
+}
+
+Interaction toolbar_icon_button(RowCursor& row, App& app, Icon icon, bool selected, bool enabled,
+                                std::string_view label, std::optional<std::string_view> shortcut) {
+    const ThemeColors& c = *app.theme_colors;
+    row.place(ImVec2(ICON_BUTTON_WIDTH, ICON_BUTTON_HEIGHT));
+    return hover_tooltip(icon_button(*app.icon_cache, icon, selected, enabled, c), tr(label),
+                         shortcut, c);
+}
+
+void vertical_rule(RowCursor& row, const ThemeColors& c) {
+    row.place(ImVec2(1.0f, 20.0f));
+    const Interaction r = reserve("rule", ImVec2(1.0f, 20.0f), Sense::Hover);
+    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, straight_u32(c.border));
+}
+
+// A 34-point square with the current colour as a disc, ringed while its sheet is open or the
+// pointer is over it.
+Interaction colour_swatch(RowCursor& row, App& app) {
+    const ThemeColors& c = *app.theme_colors;
+    row.place(ImVec2(SWATCH_SIDE, SWATCH_SIDE));
+    const Interaction r = reserve("swatch", ImVec2(SWATCH_SIDE, SWATCH_SIDE), Sense::Click);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 centre((r.min.x + r.max.x) / 2.0f, (r.min.y + r.max.y) / 2.0f);
+    if (app.popup == Popup::Colour || r.hovered) {
+        list->AddCircle(centre, 15.5f, straight_u32(c.accent), 0, 2.0f);
+    }
+    const Rgb colour = app.settings.color;
+    list->AddCircleFilled(centre, 12.0f, straight_u32(Color32{colour.r, colour.g, colour.b, 255}));
+    list->AddCircle(centre, 12.0f, straight_u32(c.border), 0, 1.0f);
+    return hover_tooltip(r, tr("Colour"), std::nullopt, c);
+}
+
+void left_group(App& app, platform::WindowShell& shell, RowCursor row) {
+    const ThemeColors& c = *app.theme_colors;
+    if (toolbar_icon_button(row, app, Icon::Folder, false, true, "Gallery", std::nullopt).clicked) {
+        request_close_drawing(app);
+        if (!app.drawing) return;
+    }
+    const Interaction menu = toolbar_icon_button(row, app, Icon::Panel, app.popup == Popup::Menu,
+                                                 true, "Menu", std::nullopt);
+    keep_anchor("menu", menu);
+    if (menu.clicked) toggle_popup(app, Popup::Menu);
+    vertical_rule(row, c);
+    const bool can_undo = app.drawing && !app.drawing->undo_stack.empty();
+    if (toolbar_icon_button(row, app, Icon::Undo, false, can_undo, "Undo", "Ctrl+Z").clicked) {
+        undo(app, shell.time());
+    }
+    const bool can_redo = app.drawing && !app.drawing->redo_stack.empty();
+    if (toolbar_icon_button(row, app, Icon::Redo, false, can_redo, "Redo", "Ctrl+Shift+Z")
+            .clicked) {
+        redo(app);
+    }
+}
+
+void right_group(App& app, RowCursor row) {
+    const ThemeColors& c = *app.theme_colors;
+    const Interaction swatch = colour_swatch(row, app);
+    keep_anchor("color", swatch);
+    if (swatch.clicked) toggle_popup(app, Popup::Colour);
+    const Interaction layers = toolbar_icon_button(
+        row, app, Icon::NewLayer, app.popup == Popup::Layers, true, "Layers", std::nullopt);
+    keep_anchor("layers", layers);
+    if (layers.clicked) toggle_popup(app, Popup::Layers);
+    vertical_rule(row, c);
+    const Interaction adjust =
+        toolbar_icon_button(row, app, Icon::BlendMode, app.popup == Popup::Adjustments, true,
+                            "Adjustments", std::nullopt);
+    keep_anchor("adjust", adjust);
+    if (adjust.clicked) toggle_popup(app, Popup::Adjustments);
+    vertical_rule(row, c);
+    for (const ToolbarTool& t : TOOLBAR_TOOLS) {
+        const Interaction r =
+            toolbar_icon_button(row, app, t.icon, app.tool == t.tool, true, t.label, t.letter);
+        if (t.anchor) keep_anchor(*t.anchor, r);
+        if (!r.clicked) continue;
+        // A second click on the active Brush or Eraser opens (or closes) the brushes sheet.
+        if (t.anchor && app.tool == t.tool) {
+            toggle_popup(app, Popup::Brushes);
+        } else {
+            set_tool(app, t.tool);
+            if (app.popup == Popup::Brushes) app.popup = Popup::None;
+        }
+    }
+}
+
+void centred_text(ImDrawList* list, FontFamily family, float size, ImVec2 centre, Color32 colour,
+                  const std::string& text) {
+    const ImVec2 extent = text_size(family, size, text);
+    list->AddText(widget_font(family, size), size,
+                  ImVec2(centre.x - extent.x / 2.0f, centre.y - extent.y / 2.0f),
+                  straight_u32(colour), text.data(), text.data() + text.size());
+}
+
+// Painted, not laid out: the title takes no room and no input.
+void title(const App& app, ImVec2 centre) {
+    const OpenDrawing& d = *app.drawing;
+    const ThemeColors& c = *app.theme_colors;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    std::string first = document_title(d);
+    if (d.modified) first += " \u2022";
+    centred_text(list, FontFamily::SansMedium, 13.0f, ImVec2(centre.x, centre.y - 8.0f),
+                 c.text_primary, first);
+    centred_text(list, FontFamily::Proportional, 11.0f, ImVec2(centre.x, centre.y + 9.0f),
+                 c.text_secondary, view_line(d.document.width, d.document.height, d.view));
+}
+
+}  // namespace
+
+int32_t whole_degrees(float rotation) {
+    int32_t d = sat_cast<int32_t>(std::round(double(rotation) * 57.29578));
+    d %= 360;
+    return d > 180 ? d - 360 : d;
+}
+
+std::string view_line(uint32_t width, uint32_t height, const std::optional<View>& view) {
+    const View v = view.value_or(View{});
+    const int64_t percent = sat_cast<int64_t>(std::round(double(v.zoom) * 100.0));
+    std::string line = fmt::format("{} \u00d7 {}   {}%", width, height, percent);
+    if (const int32_t degrees = whole_degrees(v.rotation); degrees != 0) {
+        line += fmt::format("   {}\u00b0", degrees);
+    }
+    if (v.mirror) line += "   \u21cb";
+    return line;
+}
+
+void toolbar(App& app, platform::WindowShell& shell) {
+    if (!app.drawing) return;
+    const ImVec2 p0 = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    const float x0 = p0.x, y0 = p0.y, x1 = p0.x + size.x, y1 = p0.y + size.y;
+    const float cx = (x0 + x1) / 2.0f, cy = (y0 + y1) / 2.0f;
+    const ThemeColors& c = *app.theme_colors;
+    // The divider: the bar's bottom row of pixels.
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x0, y1 - 1.0f), ImVec2(x1, y1),
+                                              straight_u32(c.divider));
+
+    ImGui::PushClipRect(ImVec2(x0 + 10.0f, y0), ImVec2(cx - TITLE_HALF_GAP, y1), true);
+    left_group(app, shell, RowCursor{x0 + 10.0f, cy, false});
+    ImGui::PopClipRect();
+    if (!app.drawing) return;  // Gallery closed it
+
+    title(app, ImVec2(cx, cy));
+
+    ImGui::PushClipRect(ImVec2(cx + TITLE_HALF_GAP, y0), ImVec2(x1 - 12.0f, y1), true);
+    right_group(app, RowCursor{x1 - 12.0f, cy, true});
+    ImGui::PopClipRect();
+}
 
 }  // namespace ivelorn
