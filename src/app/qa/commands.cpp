@@ -3,6 +3,7 @@
 //   tools and settings              tool, size, opacity, brush, color, sym, fillgap, fillmode
 //   painting                        stroke, pen, shape, bench, retouch, fill
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
+//   flip-book                       flipbook, frame, play
 //   the table                       the sections' rows, word -> command
 #include "app/qa/commands.h"
 
@@ -18,6 +19,7 @@
 
 #include "app/app.h"
 #include "app/document_commands.h"
+#include "app/flipbook.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/qa/arguments.h"
@@ -467,6 +469,30 @@ constexpr CommandRow LAYER_COMMANDS[] = {
     {"lock", cmd_lock},   {"reference", cmd_reference}, {"canvas", cmd_canvas},
 };
 
+// ---- flip-book --------------------------------------------------------------------------------
+
+void cmd_flipbook(App& app, QaHost&, const QaArgs&) {
+    toggle_flipbook(app);
+}
+
+// Frames are numbered from 1, the background not counted; anything unreadable is the first.
+void cmd_frame(App& app, QaHost&, const QaArgs& a) {
+    if (!app.drawing) return;
+    const uint64_t n = std::max<uint64_t>(qa_unsigned(a.text).value_or(1), 1);
+    const uint64_t first = frame_range(app.drawing->document).first;
+    go_to_frame(app, first + std::min(n - 1, UINT64_MAX - first));
+}
+
+void cmd_play(App& app, QaHost& host, const QaArgs&) {
+    toggle_playback(app, host.time());
+}
+
+constexpr CommandRow FLIPBOOK_COMMANDS[] = {
+    {"flipbook", cmd_flipbook},
+    {"frame", cmd_frame},
+    {"play", cmd_play},
+};
+
 // ---- the table --------------------------------------------------------------------------------
 
 // Each section's rows, in the order they are searched.
@@ -475,6 +501,7 @@ constexpr std::span<const CommandRow> COMMANDS[] = {
     TOOL_COMMANDS,
     PAINTING_COMMANDS,
     LAYER_COMMANDS,
+    FLIPBOOK_COMMANDS,
 };
 
 char ascii_lower(char c) {
