@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +26,8 @@
 #include "app/document_commands.h"
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
+#include "app/workspace/home_screen.h"
+#include "app/workspace/reference_image.h"
 #include "app/workers.h"
 #include "engine/selection.h"
 #include "files/language.h"
@@ -32,6 +35,7 @@
 #include "platform/dark_mode.h"
 #include "platform/raw_input.h"
 #include "platform/window_shell.h"
+#include "ui/icons.h"
 #include "ui/theme.h"
 
 namespace ivelorn {
@@ -92,6 +96,12 @@ struct App {
     Tool tool = Tool::Brush;
     Tool previous_tool = Tool::Brush;
     SelectCombine select_combine = SelectCombine::New;
+
+    // Home screen and reference picture.
+    std::optional<OwnedTexture> logo_texture;  // made on the first frame of the home screen
+    std::map<std::filesystem::path, RecentThumbnail> thumbnail_cache;
+    std::unique_ptr<IconCache> home_icons;
+    std::optional<ReferenceImage> reference_image;  // none: no reference window
 
     App();
     ~App();

@@ -1,5 +1,6 @@
 // The QA commands. Sections, each ending with its rows of the command table:
-//   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop
+//   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop,
+//                                   refimg
 //   tools and settings              tool, size, opacity, brush, color, sym, fillgap, fillmode
 //   painting                        stroke, pen, shape, bench, retouch, fill
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
@@ -134,6 +135,10 @@ void cmd_gallery(App& app, QaHost&, const QaArgs& a) {
     set_widget_gallery(app.qa.gallery, a.text);
 }
 
+void cmd_refimg(App& app, QaHost& host, const QaArgs& a) {
+    load_reference_image(app, std::string(a.text), host.time());
+}
+
 void cmd_pop(App& app, QaHost&, const QaArgs& a) {
     struct Row {
         std::string_view name;
@@ -155,6 +160,7 @@ constexpr CommandRow DOCUMENT_COMMANDS[] = {
     {"export", cmd_write},  {"undo", cmd_undo}, {"redo", cmd_redo}, {"view", cmd_view},
     {"hideui", cmd_hideui}, {"pop", cmd_pop},
     {"gallery", cmd_gallery},
+    {"refimg", cmd_refimg},
 };
 
 // ---- tools and settings -----------------------------------------------------------------------
