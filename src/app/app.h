@@ -58,6 +58,7 @@ struct CanvasSizeState {
     uint32_t height = 0;
     bool resize_picture = false;
     bool keep_proportions = false;
+    bool apply_after_stroke = false;  // Apply came during a stroke: it runs at the release
 };
 
 struct CopyOrigin {

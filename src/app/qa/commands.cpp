@@ -1,6 +1,6 @@
 // The QA commands. Sections, each ending with its rows of the command table:
 //   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop,
-//                                   refimg
+//                                   refimg, canvasdialog
 //   tools and settings              tool, size, opacity, brush, color, sym, fillgap, fillmode
 //   painting                        stroke, pen, shape, bench, retouch, fill
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
@@ -139,6 +139,14 @@ void cmd_refimg(App& app, QaHost& host, const QaArgs& a) {
     load_reference_image(app, std::string(a.text), host.time());
 }
 
+// QA only: the canvas-size dialog opens as its menu entry opens it.
+void cmd_canvasdialog(App& app, QaHost&, const QaArgs&) {
+    if (!app.drawing) return;
+    const Document& doc = app.drawing->document;
+    app.canvas_size_state = CanvasSizeState{doc.width, doc.height, false, true};
+    app.popup = Popup::None;
+}
+
 void cmd_pop(App& app, QaHost&, const QaArgs& a) {
     struct Row {
         std::string_view name;
@@ -161,6 +169,7 @@ constexpr CommandRow DOCUMENT_COMMANDS[] = {
     {"hideui", cmd_hideui}, {"pop", cmd_pop},
     {"gallery", cmd_gallery},
     {"refimg", cmd_refimg},
+    {"canvasdialog", cmd_canvasdialog},
 };
 
 // ---- tools and settings -----------------------------------------------------------------------
