@@ -29,6 +29,16 @@ play
 wait:30
 shot:$work/playing.png
 play
+click:168,798
+export:$work/cell1.png
+click:125,798
+export:$work/next.png
+click:125,798
+export:$work/wrapped.png
+click:36,798
+export:$work/back.png
+click:256,798
+export:$work/added.gif
 quit"
 [ "$status" = 0 ] || fail "exit status $status"
 expect_line "qa: wrote $work/anim.gif"
@@ -49,6 +59,15 @@ png same "$work/frame2.png" "$work/frame9.png" || fail "frame 9 is not clamped t
 # was added) is filled with the accent.
 [ "$(png count "$work/bar.png" 0 780 1280 820 'r == 26 and g == 115 and b == 232')" -gt 400 ] ||
   fail "no accent-filled frame cell"
+
+# The bar's buttons (from the screenshot: "◀" at (36, 798), "▶" at (125, 798), the first cell at
+# (168, 798), "Add frame" at (256, 798)): the cell chose frame 1, "▶" stepped to 2 and wrapped
+# to 1, "◀" wrapped back to 2, and "Add frame" added a third frame.
+png same "$work/cell1.png" "$work/frame1.png" || fail "the cell did not choose frame 1"
+png same "$work/next.png" "$work/frame2.png" || fail "next did not step to frame 2"
+png same "$work/wrapped.png" "$work/frame1.png" || fail "next did not wrap to frame 1"
+png same "$work/back.png" "$work/frame2.png" || fail "previous did not wrap to frame 2"
+gifsicle --info "$work/added.gif" | grep -q '3 images' || fail "Add frame did not add a frame"
 
 # The GIF: two frames (the background is not one), 1/12 s each (8 hundredths).
 info=$(gifsicle --info "$work/anim.gif")

@@ -1,6 +1,7 @@
 // The reference picture's floating window, over the workspace and the home screen alike: the
 // picture fitted to the window, a click or drag on it picks the painting colour, and closing the
 // window drops the picture.
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include "app/app.h"
@@ -52,7 +53,7 @@ void reference_window(App& app, platform::WindowShell&) {
                             ImGuiCond_FirstUseEver);
     // The title changes with the picture; the part after "###" keeps the window the same.
     const std::string title =
-        tr_fmt("{} · {}", tr("Reference"), app.reference_image->name) + "###reference";
+        fmt::format("{} · {}###reference", tr("Reference"), app.reference_image->name);
     bool open = true;
     push_floating_frame(c, ImVec2(8.0f, 8.0f));
     ImGui::PushStyleColor(ImGuiCol_TitleBg, straight_vec4(c.window_bg));
