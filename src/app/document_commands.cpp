@@ -20,8 +20,8 @@ std::string suggested_name(const App& app) {
 }
 
 // The pictures the reference window takes, in the order the dialog lists them.
-constexpr std::string_view REFERENCE_EXTENSIONS[] = {"png", "jpg",  "jpeg", "webp", "bmp",
-                                                     "gif", "tif",  "tiff", "psd"};
+constexpr std::string_view REFERENCE_EXTENSIONS[] = {"png", "jpg", "jpeg", "webp", "bmp",
+                                                     "gif", "tif", "tiff", "psd"};
 
 std::vector<platform::FileFilter> dialog_filters(const std::vector<FormatFilter>& formats) {
     std::vector<platform::FileFilter> out;
@@ -59,7 +59,8 @@ platform::FileDialogRequest file_dialog_request(const App& app, FileDialogKind k
         case FileDialogKind::ReferenceImage:
             r.title = tr("Reference image…");
             r.filters = dialog_filters(
-                {{tr("Images"), {std::begin(REFERENCE_EXTENSIONS), std::end(REFERENCE_EXTENSIONS)}}});
+                {{tr("Images"),
+                  {std::begin(REFERENCE_EXTENSIONS), std::end(REFERENCE_EXTENSIONS)}}});
             break;
         case FileDialogKind::None:
             break;

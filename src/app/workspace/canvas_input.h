@@ -72,7 +72,8 @@ struct CanvasInput {
     std::optional<HoldTimer> hold_timer;
     PressOwner owner;
     std::vector<Vec2> points;  // a selection or lasso-fill drag, in canvas pixels
-    std::optional<QuickShape> quick_shape;  // the shape the live stroke has been replaced by
+    // The shape the live stroke has been replaced by (a recognised hold, a Shift line).
+    std::optional<QuickShape> quick_shape;
     float quick_shape_pressure = 1.0f;
     std::set<uint64_t> touches;  // ids currently down
     double press_time = 0.0;

@@ -61,7 +61,9 @@ Interaction bar_text(std::string_view text, const ThemeColors& c, float spacing 
 }
 
 // The numbered cells of the frames; a click records a go-to for its frame.
-void frame_strip(FrameRange range, uint64_t shown, const ThemeColors& c, BarCommand& command) {
+// While playing, the strip scrolls so that the shown frame stays in sight.
+void frame_strip(FrameRange range, uint64_t shown, bool playing, const ThemeColors& c,
+                 BarCommand& command) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     for (uint64_t layer = range.first; layer < range.count; ++layer) {
         if (layer > range.first) ImGui::SameLine(0.0f, CELL_SPACING);
@@ -78,6 +80,7 @@ void frame_strip(FrameRange range, uint64_t shown, const ThemeColors& c, BarComm
                       current ? IM_COL32_WHITE : straight_u32(c.text_secondary), number.c_str());
         hover_tooltip(r, tr_fmt("Frame {}", number), std::nullopt, c);
         if (r.clicked) command = GoTo{layer};
+        if (current && playing) ImGui::SetScrollHereX(0.5f);
     }
 }
 
@@ -136,7 +139,7 @@ void flipbook_controls(App& app, double now, const ThemeColors& c, float bar_wid
                           false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar |
                               ImGuiWindowFlags_NoBackground)) {
-        frame_strip(range, shown_frame(d, now).first, c, command);
+        frame_strip(range, shown_frame(d, now).first, d.playing, c, command);
     }
     ImGui::EndChild();
 
