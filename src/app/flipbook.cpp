@@ -1,9 +1,11 @@
 #include "app/flipbook.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/app.h"
 #include "app/pending_work.h"
+#include "engine/numeric.h"
 
 namespace ivelorn {
 namespace {
@@ -68,6 +70,18 @@ void go_to_frame(App& app, uint64_t layer) {
     d->playing = false;
     d->document.active = std::clamp(layer, r.first, r.count - 1);
     invalidate_canvas(d->tile_cache, int32_t(d->document.width), int32_t(d->document.height));
+}
+
+void set_flipbook_settings(App& app, float fps, float onion, bool background) {
+    if (!app.drawing || !app.drawing->document.anim) return;
+    OpenDrawing& d = *app.drawing;
+    Anim& anim = *d.document.anim;
+    anim.fps = sat_cast<uint32_t>(std::round(fps));
+    anim.onion = sat_cast<uint32_t>(std::round(onion));
+    anim.background = background;
+    invalidate_canvas(d.tile_cache, int32_t(d.document.width), int32_t(d.document.height));
+    d.modified = true;
+    d.revision += 1;
 }
 
 double playback_repaint_delay(uint32_t fps) {

@@ -39,8 +39,13 @@ void toggle_playback(App& app, double now);
 // frame is no change of the drawing: no undo step, `modified` and `revision` stay.
 void go_to_frame(App& app, uint64_t layer);
 
-// The three do nothing without a drawing, during a live stroke, or while a free transform or an
-// adjustment preview is pending; playback and frames also need a flip-book.
+// The flip-book bar's settings written into the drawing's Anim: fps and onion rounded to whole
+// numbers (halves away from zero), the onion opacity kept. A setting, not an edit of the
+// pictures: the drawing counts as changed but no undo step is made. Nothing without a flip-book.
+void set_flipbook_settings(App& app, float fps, float onion, bool background);
+
+// The three commands above do nothing without a drawing, during a live stroke, or while a free
+// transform or an adjustment preview is pending; playback and frames also need a flip-book.
 
 // The delay before the next frame of a playing flip-book: one frame period, but never so short
 // that a huge fps from a file makes the frame loop spin.

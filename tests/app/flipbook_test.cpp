@@ -138,6 +138,28 @@ TEST(Flipbook, NeighbourFramesWrapAtTheEnds) {
     }
 }
 
+TEST(Flipbook, BarSettingsRoundAndMarkAChangeWithoutAnUndoStep) {
+    const struct {
+        float fps, onion;
+        uint32_t want_fps, want_onion;
+    } cases[] = {
+        {7.6f, 1.0f, 8, 1}, {7.5f, 2.5f, 8, 3}, {12.0f, 0.49f, 12, 0}, {30.0f, 3.0f, 30, 3}};
+    for (const auto& c : cases) {
+        App app = flipbook_with(3, true);
+        app.drawing->document.anim->onion_opacity = 0.6f;
+        set_flipbook_settings(app, c.fps, c.onion, false);
+        const OpenDrawing& d = *app.drawing;
+        EXPECT_EQ(*d.document.anim, (Anim{c.want_fps, c.want_onion, 0.6f, false})) << c.fps;
+        EXPECT_TRUE(d.modified);
+        EXPECT_EQ(d.revision, 2u);
+        EXPECT_TRUE(d.undo_stack.empty());
+    }
+    App plain = app_with_layers(2);
+    set_flipbook_settings(plain, 5.0f, 1.0f, true);
+    EXPECT_FALSE(plain.drawing->document.anim);
+    EXPECT_FALSE(plain.drawing->modified);
+}
+
 TEST(Flipbook, RepaintDelayIsOneFramePeriodButNotAFileSpin) {
     EXPECT_DOUBLE_EQ(playback_repaint_delay(0), 1.0);
     EXPECT_DOUBLE_EQ(playback_repaint_delay(12), 1.0 / 12.0);

@@ -8,7 +8,6 @@
 //   4. while playback runs, the next frame is asked for one frame period later.
 #include <imgui.h>
 
-#include <cmath>
 #include <string>
 #include <variant>
 
@@ -16,7 +15,6 @@
 #include "app/flipbook.h"
 #include "app/layer_actions.h"
 #include "app/workspace/panels.h"
-#include "engine/numeric.h"
 #include "ui/i18n.h"
 #include "ui/repaint.h"
 #include "ui/tooltips.h"
@@ -101,10 +99,6 @@ void run_command(App& app, const BarCommand& command, double now) {
     }
 }
 
-uint32_t rounded_setting(float v) {
-    return sat_cast<uint32_t>(std::round(v));
-}
-
 void flipbook_controls(App& app, double now, const ThemeColors& c, float bar_width) {
     ImGui::Dummy(ImVec2(12.0f - ITEM_SPACING, 1.0f));
     if (!app.drawing || !app.drawing->document.anim) return;
@@ -132,7 +126,8 @@ void flipbook_controls(App& app, double now, const ThemeColors& c, float bar_wid
         command = StepForward{};
     }
 
-    const float strip_width = float(range.frames()) * (CELL_SIDE + CELL_SPACING) - CELL_SPACING;
+    const float strip_width =
+        std::max(float(range.frames()) * (CELL_SIDE + CELL_SPACING) - CELL_SPACING, CELL_SIDE);
     const float max_width = std::max(112.0f, bar_width - 640.0f);
     next_item(CELL_SIDE, ITEM_SPACING * 2.0f);
     if (ImGui::BeginChild("##frame-strip", ImVec2(std::min(strip_width, max_width), CELL_SIDE),
@@ -167,12 +162,7 @@ void flipbook_controls(App& app, double now, const ThemeColors& c, float bar_wid
     changed |= toggle_switch(background, c).changed;
 
     if (changed) {
-        // A setting, not an edit of the pictures: saved with the drawing, no undo step.
-        d.document.anim =
-            Anim{rounded_setting(fps), rounded_setting(onion), anim.onion_opacity, background};
-        invalidate_canvas(d.tile_cache, int32_t(d.document.width), int32_t(d.document.height));
-        d.modified = true;
-        d.revision += 1;
+        set_flipbook_settings(app, fps, onion, background);  // the buttons' command is dropped
         return;
     }
     run_command(app, command, now);
