@@ -10,7 +10,8 @@ in_xvfb "$0" "$@"
 
 # Points of the 1280 x 820 window, from the screenshots: with the card shown, "Open it" at
 # (340, 106), "Discard" at (408, 106) and the first recent tile's picture at (120, 456); without
-# it everything below the header moves up by 72 points.
+# it everything below the header moves up by 72 points: the Square tile at (111, 157), the custom
+# width and height fields at (127, 237) and (238, 237), "Create" at (322, 237).
 run_qa "wait:3
 shot:$work/empty.png
 new:300,200
@@ -35,6 +36,17 @@ export:$work/reopened.png
 home
 click:111,157
 export:$work/square.png
+home
+dblclick:127,237
+keys:640
+key:Enter
+dblclick:238,237
+keys:5
+key:Enter
+wait:3
+shot:$work/typed.png
+click:322,237
+export:$work/custom.png
 quit"
 [ "$status" = 0 ] || fail "exit status $status"
 for f in empty home discarded; do expect_line "qa: shot $work/$f.png"; done
@@ -62,4 +74,6 @@ white='r == 255 and g == 255 and b == 255'
 [ "$(png count "$work/reopened.png" 0 0 300 200 'b > 200 and r < 60 and g < 60')" -gt 40000 ] ||
   fail "the recent tile did not open the drawing"
 [ "$(png size "$work/square.png")" = "2048 2048" ] || fail "square size $(png size "$work/square.png")"
+# The custom size: a typed width, and a height typed below the range kept at its 16 px minimum.
+[ "$(png size "$work/custom.png")" = "640 16" ] || fail "custom size $(png size "$work/custom.png")"
 echo "home_screen: ok"
