@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/qa/commands.h"
 #include "app/workspace/canvas_size_dialog.h"
 #include "engine/layer_ops.h"
+#include "qa_fake_host.h"
 
 namespace ivelorn {
 namespace {
@@ -95,6 +97,22 @@ TEST(CanvasSize, ApplyWaitsForALiveStroke) {
     app.drawing->canvas_input.live_stroke.reset();
     EXPECT_TRUE(apply_canvas_size(app, {400, 400, false, true}));
     EXPECT_EQ(app.drawing->document.width, 400u);
+}
+
+TEST(CanvasSize, QaWordOpensTheDialogAsTheMenuDoes) {
+    App app = app_with(300, 200);
+    app.popup = Popup::Layers;
+    test::FakeQaHost host;
+    run_qa_command(app, host, "canvasdialog");
+    ASSERT_TRUE(app.canvas_size_state);
+    EXPECT_EQ(app.canvas_size_state->width, 300u);
+    EXPECT_EQ(app.canvas_size_state->height, 200u);
+    EXPECT_TRUE(app.canvas_size_state->keep_proportions);
+    EXPECT_FALSE(app.canvas_size_state->resize_picture);
+    EXPECT_EQ(app.popup, Popup::None);
+    App home;
+    run_qa_command(home, host, "canvasdialog");
+    EXPECT_FALSE(home.canvas_size_state);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "app/qa/commands.h"
 #include "documents_test_util.h"
 #include "files/export.h"
 #include "files/png_encode.h"
+#include "qa_fake_host.h"
 
 namespace ivelorn {
 namespace {
@@ -109,6 +111,20 @@ TEST(ReferenceImage, ScaleFitsTheWindowAndKeepsAMinimumHeight) {
     EXPECT_FLOAT_EQ(reference_scale(ref, 304.0f, 68.0f), 0.6f);    // 68 - 18 -> 60 at least
     EXPECT_FLOAT_EQ(reference_scale(ref, 304.0f, 40.0f), 0.6f);
     EXPECT_FLOAT_EQ(reference_scale(ref, 0.0f, 244.0f), 0.0f);
+}
+
+TEST(ReferenceImage, QaWordReportsAMissingFileInTheToast) {
+    test::TempConfigDir cfg;
+    App app;
+    test::FakeQaHost host;
+    host.now = 3.0;
+    const auto missing = cfg.dir / "missing.png";
+    run_qa_command(app, host, "refimg:" + missing.string());
+    EXPECT_FALSE(app.reference_image);
+    ASSERT_TRUE(app.status.text);
+    EXPECT_EQ(app.status.text->rfind("Couldn't open " + missing.string() + ": read ", 0), 0u);
+    EXPECT_DOUBLE_EQ(app.status.expires_at, 5.5);
+    EXPECT_TRUE(host.lines.empty());
 }
 
 TEST(ReferenceImage, TheDialogOffersImages) {
