@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +27,8 @@
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
 #include "app/workers.h"
+#include "app/workspace/home_screen.h"
+#include "app/workspace/reference_image.h"
 #include "app/workspace/selection_commands.h"
 #include "engine/selection.h"
 #include "files/language.h"
@@ -33,6 +36,7 @@
 #include "platform/dark_mode.h"
 #include "platform/raw_input.h"
 #include "platform/window_shell.h"
+#include "ui/icons.h"
 #include "ui/theme.h"
 
 namespace ivelorn {
@@ -56,6 +60,7 @@ struct CanvasSizeState {
     uint32_t height = 0;
     bool resize_picture = false;
     bool keep_proportions = false;
+    bool apply_after_stroke = false;  // Apply came during a stroke: it runs at the release
 };
 
 struct CopyOrigin {
@@ -101,6 +106,11 @@ struct App {
     // input focus (the keyboard focus ring shows only then).
     std::unique_ptr<IconCache> icon_cache;
     bool window_focused = true;
+
+    // Home screen and reference picture.
+    std::optional<OwnedTexture> logo_texture;  // made on the first frame of the home screen
+    std::map<std::filesystem::path, RecentThumbnail> thumbnail_cache;
+    std::optional<ReferenceImage> reference_image;  // none: no reference window
 
     App();
     ~App();

@@ -33,7 +33,7 @@ std::string file_name_text(const std::filesystem::path& path) {
 
 }  // namespace
 
-void take_dialog_result(App& app, FileDialogKind kind, const DialogPaths& paths) {
+void take_dialog_result(App& app, FileDialogKind kind, const DialogPaths& paths, double now) {
     if (paths.empty()) {
         // A cancelled "Save as" reached from the close question must not close anything later.
         if (kind == FileDialogKind::SaveAs) {
@@ -58,7 +58,7 @@ void take_dialog_result(App& app, FileDialogKind kind, const DialogPaths& paths)
             start_save(app, path, false);
             break;
         case FileDialogKind::ReferenceImage:
-            // The reference window loads its picture itself once it exists.
+            load_reference_image(app, path, now);
             break;
         case FileDialogKind::Open:
         case FileDialogKind::None:
@@ -117,13 +117,13 @@ bool collect_save_outcomes(App& app, double now) {
     return !app.save_receivers.empty();
 }
 
-void poll_dialog_task(App& app, const platform::Waker& waker) {
+void poll_dialog_task(App& app, const platform::Waker& waker, double now) {
     if (app.pending_dialog.kind == FileDialogKind::None) return;
     std::optional<DialogPaths> paths = app.pending_dialog.task.poll(waker);
     if (!paths) return;
     const FileDialogKind kind = app.pending_dialog.kind;
     app.pending_dialog = PendingDialog{};
-    take_dialog_result(app, kind, *paths);
+    take_dialog_result(app, kind, *paths, now);
 }
 
 bool autosave_due(const App& app, double now) {
@@ -160,7 +160,7 @@ void maybe_autosave(App& app, double now) {
 // ---- the frame steps ---------------------------------------------------------------------------
 
 void poll_file_dialog(App& app, platform::WindowShell& shell) {
-    poll_dialog_task(app, repaint_waker(shell));
+    poll_dialog_task(app, repaint_waker(shell), shell.time());
 }
 
 void poll_save_outcome(App& app, platform::WindowShell& shell) {

@@ -12,10 +12,11 @@ struct App;
 inline constexpr double AUTOSAVE_INTERVAL = 60.0;  // seconds of UI time
 inline constexpr double SAVE_FAILED_SECONDS = 8.0;
 
-// Polls the pending dialog once; a finished one is dropped and its result acted on.
-void poll_dialog_task(App& app, const platform::Waker& waker);
+// Polls the pending dialog once; a finished one is dropped and its result acted on. `now` is the
+// UI time a toast about the result counts from.
+void poll_dialog_task(App& app, const platform::Waker& waker, double now = 0.0);
 // Acts on a finished dialog's paths (the first one; none = cancelled).
-void take_dialog_result(App& app, FileDialogKind kind, const DialogPaths& paths);
+void take_dialog_result(App& app, FileDialogKind kind, const DialogPaths& paths, double now = 0.0);
 
 // Takes every outcome that has arrived. Returns true while a save or export is still in flight.
 bool collect_save_outcomes(App& app, double now);

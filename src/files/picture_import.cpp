@@ -52,9 +52,9 @@ Decoder decoder_of(PictureFormat format) {
 }
 
 // A decoder's picture, upright; an allocation that fails inside the limit is reported as the limit.
-Result<RgbaImage> upright(Decoder decode, std::span<const uint8_t> bytes) {
+Result<RgbaImage> upright(Decoder decode, std::span<const uint8_t> bytes, uint64_t memory_limit) {
     try {
-        Result<DecodedPicture> p = decode(bytes, PICTURE_MEMORY_LIMIT);
+        Result<DecodedPicture> p = decode(bytes, memory_limit);
         if (!p) return p.error();
         return apply_orientation(std::move(p->image), p->orientation);
     } catch (const std::bad_alloc&) {
@@ -72,7 +72,7 @@ bool is_heif_path(const std::filesystem::path& path) {
     return false;
 }
 
-Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes) {
+Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes, uint64_t memory_limit) {
     const std::optional<PictureFormat> format = sniff_picture_format(bytes);
     if (!format) return Error{"The image format could not be determined", {}};
     const Decoder decode = decoder_of(*format);
@@ -81,18 +81,19 @@ Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes) {
             "The image format " + std::string(picture_format_name(*format)) + " is not supported",
             {}};
     }
-    return upright(decode, bytes);
+    return upright(decode, bytes, memory_limit);
 }
 
-Result<RgbaImage> load_heif_bytes(std::span<const uint8_t> bytes) {
-    if (!looks_like_heif(bytes)) return load_image_bytes(bytes);
-    return upright(decode_heif, bytes);
+Result<RgbaImage> load_heif_bytes(std::span<const uint8_t> bytes, uint64_t memory_limit) {
+    if (!looks_like_heif(bytes)) return load_image_bytes(bytes, memory_limit);
+    return upright(decode_heif, bytes, memory_limit);
 }
 
-Result<RgbaImage> load_image_file(const std::filesystem::path& path) {
-    Result<std::vector<uint8_t>> bytes = read_file_bounded(path, PICTURE_READ_LIMIT);
+Result<RgbaImage> load_image_file(const std::filesystem::path& path, const PictureLimits& limits) {
+    Result<std::vector<uint8_t>> bytes = read_file_bounded(path, limits.read);
     if (!bytes) return bytes.error().wrap("read " + path.string());
-    return is_heif_path(path) ? load_heif_bytes(*bytes) : load_image_bytes(*bytes);
+    return is_heif_path(path) ? load_heif_bytes(*bytes, limits.memory)
+                              : load_image_bytes(*bytes, limits.memory);
 }
 
 }  // namespace ivelorn

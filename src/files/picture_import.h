@@ -11,20 +11,32 @@
 
 #include "engine/image.h"
 #include "engine/result.h"
+#include "files/decoders/decoded_picture.h"
+#include "files/file_read.h"
 
 namespace ivelorn {
 
+// How much of a file is read and how much pixel memory its picture may take.
+struct PictureLimits {
+    ReadLimit read = PICTURE_READ_LIMIT;
+    uint64_t memory = PICTURE_MEMORY_LIMIT;
+};
+
 // The picture of the file, or the error: "read {path}" when it cannot be read (the system's error
-// as its cause), "The image format could not be determined", "The image format {} is not
-// supported", "Memory limit exceeded" past 512 MiB of pixels, or the decoder's message.
-Result<RgbaImage> load_image_file(const std::filesystem::path& path);
+// as its cause, the read limit's message for a file past it), "The image format could not be
+// determined", "The image format {} is not supported", "Memory limit exceeded" past the limit's
+// pixel memory (512 MiB unless told), or the decoder's message.
+Result<RgbaImage> load_image_file(const std::filesystem::path& path,
+                                  const PictureLimits& limits = {});
 
 // The second road over bytes in memory.
-Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes);
+Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes,
+                                   uint64_t memory_limit = PICTURE_MEMORY_LIMIT);
 
 // The first road over bytes in memory: HEIF content through libheif, anything else as
 // load_image_bytes.
-Result<RgbaImage> load_heif_bytes(std::span<const uint8_t> bytes);
+Result<RgbaImage> load_heif_bytes(std::span<const uint8_t> bytes,
+                                  uint64_t memory_limit = PICTURE_MEMORY_LIMIT);
 
 // True when the path's extension (lower-cased) is one of the HEIF road's.
 bool is_heif_path(const std::filesystem::path& path);

@@ -146,12 +146,15 @@ TEST(CanvasStroke, ShiftPressDrawsAStraightLineFromTheLastStrokeEnd) {
     platform::Modifiers shift;
     shift.shift = true;
     run(app, {down(500, 300)}, 2.0, shift);
-    ASSERT_TRUE(d.canvas_input.quick_line);
-    EXPECT_EQ(d.canvas_input.quick_line->start, *d.canvas_input.last_stroke_end);
+    ASSERT_TRUE(d.canvas_input.quick_shape);
+    const auto line_start = [&] {
+        return std::get<QuickShape::Line>(d.canvas_input.quick_shape->shape).start;
+    };
+    EXPECT_EQ(line_start(), *d.canvas_input.last_stroke_end);
     run(app, {moved(520, 320)}, 2.1, shift);
-    EXPECT_EQ(d.canvas_input.quick_line->start, *d.canvas_input.last_stroke_end);
+    EXPECT_EQ(line_start(), *d.canvas_input.last_stroke_end);
     run(app, {up(520, 320)}, 2.2, shift);
-    EXPECT_FALSE(d.canvas_input.quick_line);
+    EXPECT_FALSE(d.canvas_input.quick_shape);
 }
 
 TEST(CanvasTouch, FrameWithATouchHandlesOnlyTheTouch) {

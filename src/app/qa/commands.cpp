@@ -1,10 +1,12 @@
 // The QA commands. Sections, each ending with its rows of the command table:
-//   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop
+//   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop,
+//                                   refimg, canvasdialog
 //   tools and settings              tool, size, opacity, brush, color, sym, fillgap, fillmode
 //   painting                        stroke, pen, shape, bench, retouch, fill
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
 //   selection, clipboard, gradient  wand, select, selectadd, selectsub, sel, copy, paste,
 //                                   selshape, gradient
+//   flip-book                       flipbook, frame, play
 //   the table                       the sections' rows, word -> command
 #include "app/qa/commands.h"
 
@@ -20,6 +22,7 @@
 
 #include "app/app.h"
 #include "app/document_commands.h"
+#include "app/flipbook.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/qa/arguments.h"
@@ -137,6 +140,18 @@ void cmd_gallery(App& app, QaHost&, const QaArgs& a) {
     set_widget_gallery(app.qa.gallery, a.text);
 }
 
+void cmd_refimg(App& app, QaHost& host, const QaArgs& a) {
+    load_reference_image(app, std::string(a.text), host.time());
+}
+
+// QA only: the canvas-size dialog opens as its menu entry opens it.
+void cmd_canvasdialog(App& app, QaHost&, const QaArgs&) {
+    if (!app.drawing) return;
+    const Document& doc = app.drawing->document;
+    app.canvas_size_state = CanvasSizeState{doc.width, doc.height, false, true};
+    app.popup = Popup::None;
+}
+
 void cmd_pop(App& app, QaHost&, const QaArgs& a) {
     struct Row {
         std::string_view name;
@@ -158,6 +173,8 @@ constexpr CommandRow DOCUMENT_COMMANDS[] = {
     {"export", cmd_write},  {"undo", cmd_undo}, {"redo", cmd_redo}, {"view", cmd_view},
     {"hideui", cmd_hideui}, {"pop", cmd_pop},
     {"gallery", cmd_gallery},
+    {"refimg", cmd_refimg},
+    {"canvasdialog", cmd_canvasdialog},
 };
 
 // ---- tools and settings -----------------------------------------------------------------------
@@ -578,6 +595,29 @@ constexpr CommandRow SELECTION_COMMANDS[] = {
     {"paste", cmd_paste},         {"selshape", cmd_selshape}, {"gradient", cmd_gradient},
 };
 
+// ---- flip-book --------------------------------------------------------------------------------
+
+void cmd_flipbook(App& app, QaHost&, const QaArgs&) {
+    toggle_flipbook(app);
+}
+
+// Frames are numbered from 1, the background not counted; anything unreadable is the first.
+void cmd_frame(App& app, QaHost&, const QaArgs& a) {
+    const uint64_t n = std::max<uint64_t>(qa_unsigned(a.text).value_or(1), 1);
+    const uint64_t first = frame_range(app.drawing->document).first;
+    go_to_frame(app, first + std::min(n - 1, UINT64_MAX - first));
+}
+
+void cmd_play(App& app, QaHost& host, const QaArgs&) {
+    toggle_playback(app, host.time());
+}
+
+constexpr CommandRow FLIPBOOK_COMMANDS[] = {
+    {"flipbook", cmd_flipbook},
+    {"frame", cmd_frame},
+    {"play", cmd_play},
+};
+
 // ---- the table --------------------------------------------------------------------------------
 
 // Each section's rows, in the order they are searched.
@@ -587,6 +627,7 @@ constexpr std::span<const CommandRow> COMMANDS[] = {
     PAINTING_COMMANDS,
     LAYER_COMMANDS,
     SELECTION_COMMANDS,
+    FLIPBOOK_COMMANDS,
 };
 
 char ascii_lower(char c) {

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
+#include "app/workspace/quickshape_hold.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/retouch.h"
@@ -265,6 +266,9 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
     const double dt = f.time - in.retouch_time;
     in.retouch_time = f.time;
     if (retouch_hold_dab(d, dt)) repaint.now = true;
+    if (!in.live_retouch && quickshape_hold_check(app, f.time)) {
+        repaint.within(HOLD_FRAME_SECONDS);
+    }
     if (d.playing && f.held) d.playing = false;
     resolve_view(d, f.rect);
     view_gestures(app, f);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/workspace/view.h"
+#include "engine/quick_shape.h"
 #include "engine/retouch.h"
 #include "engine/smudge.h"
 #include "engine/stroke.h"
@@ -54,13 +55,6 @@ struct HoldTimer {
     double time = 0.0;  // UI time of the anchor
 };
 
-// The straight line a live stroke has been replaced by (a Shift press): it runs from `start` to
-// the pointer and is redrawn at each move.
-struct StraightLine {
-    Vec2 start;
-    Vec2 end;
-};
-
 struct SelectionOutline {
     uint64_t selection_id = 0;
     std::vector<std::array<float, 4>> segments;  // x0, y0, x1, y1 in canvas pixels
@@ -78,7 +72,8 @@ struct CanvasInput {
     std::optional<HoldTimer> hold_timer;
     PressOwner owner;
     std::vector<Vec2> points;  // a selection or lasso-fill drag, in canvas pixels
-    std::optional<StraightLine> quick_line;
+    // The shape the live stroke has been replaced by (a recognised hold, a Shift line).
+    std::optional<QuickShape> quick_shape;
     float quick_shape_pressure = 1.0f;
     std::set<uint64_t> touches;  // ids currently down
     double press_time = 0.0;

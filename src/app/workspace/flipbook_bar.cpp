@@ -1,8 +1,187 @@
+// The flip-book bar along the bottom of the workspace. Each frame:
+//   1. the line along its top edge;
+//   2. the controls, left to right: previous, Play/Pause, next, the frame cells, Add and
+//      Duplicate frame, fps, onion skin and the background switch; the buttons and cells only
+//      record a command;
+//   3. a settings change wins over the recorded command (it is written at once, with no undo
+//      step); otherwise the command runs;
+//   4. while playback runs, the next frame is asked for one frame period later.
+#include <imgui.h>
+
+#include <string>
+#include <variant>
+
 #include "app/app.h"
+#include "app/flipbook.h"
+#include "app/layer_actions.h"
 #include "app/workspace/panels.h"
+#include "ui/i18n.h"
+#include "ui/repaint.h"
+#include "ui/tooltips.h"
+#include "ui/widgets.h"
 
 namespace ivelorn {
+namespace {
 
-void flipbook_bar(App&, platform::WindowShell&) {}
+constexpr float BAR_HEIGHT = 44.0f;
+constexpr float ITEM_SPACING = 6.0f;
+constexpr float CELL_SIDE = 28.0f;
+constexpr float CELL_SPACING = 3.0f;
+constexpr float FPS_MIN = 1.0f, FPS_MAX = 30.0f;
+constexpr float ONION_MAX = 3.0f;
+
+struct StepBack {};
+struct StepForward {};
+struct PlayPause {};
+struct GoTo {
+    uint64_t layer;
+};
+struct AddFrame {
+    LayerAction action;
+};
+using BarCommand = std::variant<std::monostate, StepBack, StepForward, PlayPause, GoTo, AddFrame>;
+
+// The next item on the row, `spacing` after the last one, its `height` centred in the bar.
+void next_item(float height, float spacing = ITEM_SPACING) {
+    ImGui::SameLine(0.0f, spacing);
+    ImGui::SetCursorPosY((BAR_HEIGHT - height) / 2.0f);
+}
+
+// A text of the row in the proportional 12 pt, answering hover for its tooltip.
+Interaction bar_text(std::string_view text, const ThemeColors& c, float spacing = ITEM_SPACING) {
+    const ImVec2 size = text_size(FontFamily::Proportional, 12.0f, text);
+    next_item(size.y, spacing);
+    const Interaction r = reserve("bar_text", size, Sense::Hover);
+    ImGui::GetWindowDrawList()->AddText(widget_font(FontFamily::Proportional, 12.0f), 12.0f, r.min,
+                                        straight_u32(c.text_secondary), text.data(),
+                                        text.data() + text.size());
+    return r;
+}
+
+// The numbered cells of the frames; a click records a go-to for its frame.
+// While playing, the strip scrolls so that the shown frame stays in sight.
+void frame_strip(FrameRange range, uint64_t shown, bool playing, const ThemeColors& c,
+                 BarCommand& command) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    for (uint64_t layer = range.first; layer < range.count; ++layer) {
+        if (layer > range.first) ImGui::SameLine(0.0f, CELL_SPACING);
+        ImGui::PushID(int(layer));
+        const Interaction r = reserve("frame_cell", ImVec2(CELL_SIDE, CELL_SIDE), Sense::Click);
+        ImGui::PopID();
+        const bool current = layer == shown;
+        list->AddRectFilled(r.min, r.max, straight_u32(current ? c.accent : c.panel_bg), 5.0f);
+        list->AddRect(r.min, r.max, straight_u32(c.divider), 5.0f, 0, 1.0f);
+        const std::string number = std::to_string(layer - range.first + 1);
+        const ImVec2 size = text_size(FontFamily::SansMedium, 12.0f, number);
+        list->AddText(widget_font(FontFamily::SansMedium, 12.0f), 12.0f,
+                      ImVec2((r.min.x + r.max.x - size.x) / 2, (r.min.y + r.max.y - size.y) / 2),
+                      current ? IM_COL32_WHITE : straight_u32(c.text_secondary), number.c_str());
+        hover_tooltip(r, tr_fmt("Frame {}", number), std::nullopt, c);
+        if (r.clicked) command = GoTo{layer};
+        if (current && playing) ImGui::SetScrollHereX(0.5f);
+    }
+}
+
+void run_command(App& app, const BarCommand& command, double now) {
+    if (!app.drawing) return;
+    const Document& doc = app.drawing->document;
+    if (std::holds_alternative<StepBack>(command)) {
+        go_to_frame(app, neighbour_frame(doc, false));
+    } else if (std::holds_alternative<StepForward>(command)) {
+        go_to_frame(app, neighbour_frame(doc, true));
+    } else if (std::holds_alternative<PlayPause>(command)) {
+        toggle_playback(app, now);
+    } else if (const auto* go = std::get_if<GoTo>(&command)) {
+        go_to_frame(app, go->layer);
+    } else if (const auto* add = std::get_if<AddFrame>(&command)) {
+        go_to_frame(app, doc.active);  // stops playback
+        layer_action(app, add->action);
+    }
+}
+
+void flipbook_controls(App& app, double now, const ThemeColors& c, float bar_width) {
+    ImGui::Dummy(ImVec2(12.0f - ITEM_SPACING, 1.0f));
+    if (!app.drawing || !app.drawing->document.anim) return;
+    OpenDrawing& d = *app.drawing;
+    const Anim anim = *d.document.anim;
+    const FrameRange range = frame_range(d.document);
+    BarCommand command;
+
+    next_item(28.0f);
+    if (hover_tooltip(text_button("◀", std::nullopt, true, false, c), tr("Previous frame"),
+                      std::nullopt, c)
+            .clicked) {
+        command = StepBack{};
+    }
+    next_item(28.0f);
+    if (text_button(d.playing ? tr("Pause") : tr("Play"), std::nullopt, range.frames() > 1, false,
+                    c)
+            .clicked) {
+        command = PlayPause{};
+    }
+    next_item(28.0f);
+    if (hover_tooltip(text_button("▶", std::nullopt, true, false, c), tr("Next frame"),
+                      std::nullopt, c)
+            .clicked) {
+        command = StepForward{};
+    }
+
+    const float strip_width =
+        std::max(float(range.frames()) * (CELL_SIDE + CELL_SPACING) - CELL_SPACING, CELL_SIDE);
+    const float max_width = std::max(112.0f, bar_width - 640.0f);
+    next_item(CELL_SIDE, ITEM_SPACING * 2.0f);
+    if (ImGui::BeginChild("##frame-strip", ImVec2(std::min(strip_width, max_width), CELL_SIDE),
+                          false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar |
+                              ImGuiWindowFlags_NoBackground)) {
+        frame_strip(range, shown_frame(d, now).first, d.playing, c, command);
+    }
+    ImGui::EndChild();
+
+    next_item(28.0f);
+    if (text_button(tr("Add frame"), std::nullopt, true, false, c).clicked) {
+        command = AddFrame{LayerAction::AddLayer};
+    }
+    next_item(28.0f);
+    if (text_button(tr("Duplicate frame"), std::nullopt, true, false, c).clicked) {
+        command = AddFrame{LayerAction::Duplicate};
+    }
+
+    float fps = float(anim.fps);
+    float onion = float(anim.onion);
+    bool background = anim.background;
+    bar_text(tr_fmt("{} fps", anim.fps), c, ITEM_SPACING * 2.0f + 8.0f);  // the settings apart
+    next_item(20.0f);
+    bool changed = slider(fps, FPS_MIN, FPS_MAX, 80.0f, c).changed;
+    bar_text(tr("Onion skin"), c);
+    next_item(20.0f);
+    changed |= slider(onion, 0.0f, ONION_MAX, 60.0f, c).changed;
+    hover_tooltip(bar_text(tr("Background layer"), c),
+                  tr("The bottom layer stays under every frame."), std::nullopt, c);
+    next_item(20.0f);
+    changed |= toggle_switch(background, c).changed;
+
+    if (changed) {
+        set_flipbook_settings(app, fps, onion, background);  // the buttons' command is dropped
+        return;
+    }
+    run_command(app, command, now);
+}
+
+}  // namespace
+
+void flipbook_bar(App& app, platform::WindowShell& shell) {
+    const ThemeColors& c = *app.theme_colors;
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(pos.x, pos.y + 0.5f),
+                                        ImVec2(pos.x + size.x, pos.y + 0.5f),
+                                        straight_u32(c.divider), 1.0f);
+    flipbook_controls(app, shell.time(), c, size.x);
+    if (app.drawing && app.drawing->playing) {
+        const auto& anim = app.drawing->document.anim;
+        ui_repaint_request().ask(playback_repaint_delay(anim ? anim->fps : DEFAULT_FPS));
+    }
+}
 
 }  // namespace ivelorn

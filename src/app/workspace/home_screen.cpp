@@ -1,8 +1,372 @@
+// The home screen, shown while no drawing is open. Top to bottom:
+//   1. the header: the logo, the program's name and the "Open…" button at the right;
+//   2. the recovery card while a recovery file exists ("Open it", "Discard");
+//   3. "New canvas": the six preset tiles and the custom size row;
+//   4. the recent drawings as tiles with their previews, or a hint while there are none; a
+//      clicked tile forgets its cached preview, then opens the file.
+#include "app/workspace/home_screen.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
 #include "app/app.h"
+#include "app/workers.h"
 #include "app/workspace/panels.h"
+#include "engine/alpha_convert.h"
+#include "engine/numeric.h"
+#include "files/lossy_text.h"
+#include "files/open.h"
+#include "files/picture_import.h"
+#include "files/zip_reader.h"
+#include "ui/app_icon.h"
+#include "ui/gl_textures.h"
+#include "ui/i18n.h"
+#include "ui/icons.h"
+#include "ui/tooltips.h"
+#include "ui/widgets.h"
 
 namespace ivelorn {
+namespace {
 
-void home_screen(App&, platform::WindowShell&) {}
+// A preview is at most 512 px a side as written; the caps leave room for other writers while
+// keeping a hostile file from stalling the screen.
+constexpr uint64_t PREVIEW_READ_CAP = uint64_t{16} << 20;
+constexpr uint64_t PREVIEW_PIXEL_CAP = uint64_t{64} << 20;
+
+constexpr float LOGO_SIDE = 30.0f;
+const ImVec2 PRESET_TILE{150.0f, 112.0f};
+const ImVec2 RECENT_TILE{168.0f, 194.0f};
+constexpr float RECENT_PICTURE = 150.0f;
+
+bool file_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(st);
+}
+
+ImVec2 add(ImVec2 a, ImVec2 b) {
+    return ImVec2(a.x + b.x, a.y + b.y);
+}
+
+void text_at(ImDrawList* list, FontFamily family, float size, ImVec2 pos, Color32 colour,
+             std::string_view text) {
+    list->AddText(widget_font(family, size), size, pos, straight_u32(colour), text.data(),
+                  text.data() + text.size());
+}
+
+// Text centred on a point.
+void text_centred(ImDrawList* list, FontFamily family, float size, ImVec2 centre, Color32 colour,
+                  std::string_view text) {
+    const ImVec2 s = text_size(family, size, text);
+    text_at(list, family, size, ImVec2(centre.x - s.x / 2, centre.y - s.y / 2), colour, text);
+}
+
+// A line of text at the layout cursor.
+void text_line(std::string_view text, FontFamily family, float size, Color32 colour) {
+    const Interaction r = reserve("home_text", text_size(family, size, text), Sense::Hover);
+    text_at(ImGui::GetWindowDrawList(), family, size, r.min, colour, text);
+}
+
+void space(float height) {
+    ImGui::Dummy(ImVec2(0.0f, height));
+}
+
+// The channels of a and b mixed 95 : 5, each rounded half up.
+Color32 hover_mix(Color32 a, Color32 b) {
+    auto mix = [](uint8_t x, uint8_t y) {
+        return uint8_t(
+            std::clamp(std::floor(0.95f * float(x) + 0.05f * float(y) + 0.5f), 0.0f, 255.0f));
+    };
+    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
+void draw_texture(ImDrawList* list, uint64_t id, ImVec2 min, ImVec2 max) {
+    list->AddCallback(premultiplied_blend, nullptr);
+    list->AddImage(imgui_texture(id), min, max);
+    list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+OwnedTexture logo_texture() {
+    const float px = std::round(LOGO_SIDE * ImGui::GetIO().DisplayFramebufferScale.x);
+    RgbaImage icon = render_app_icon(sat_cast<uint32_t>(px));
+    premultiply_pixels(icon.pixels.data(), icon.pixels.size() / 4);
+    return OwnedTexture(gl_texture_service(), "ivelorn-logo", icon);
+}
+
+void home_header(App& app, const ThemeColors& c) {
+    if (!app.logo_texture) app.logo_texture = logo_texture();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    draw_texture(list, app.logo_texture->id(), top, add(top, ImVec2(LOGO_SIDE, LOGO_SIDE)));
+    const ImVec2 name = text_size(FontFamily::SansSemibold, 22.0f, "Ivelorn");
+    text_at(list, FontFamily::SansSemibold, 22.0f,
+            ImVec2(top.x + 38.0f, top.y + (LOGO_SIDE - name.y) / 2), c.text_primary, "Ivelorn");
+
+    // "Open…" at the right edge, centred on the row.
+    const std::string_view label = tr("Open…");
+    const ImVec2 text = text_size(FontFamily::SansMedium, 13.0f, label);
+    const ImVec2 size(text.x + 44.0f, 26.0f);
+    ImGui::SetCursorScreenPos(ImVec2(top.x + width - size.x, top.y + (LOGO_SIDE - size.y) / 2));
+    const Interaction r = reserve("home_open", size, Sense::Click);
+    list->AddRectFilled(
+        r.min, r.max,
+        straight_u32(r.hovered ? hover_mix(c.button_bg, c.text_primary) : c.button_bg), 6.0f);
+    list->AddRect(r.min, r.max, straight_u32(c.border), 6.0f, 0, 0.5f);
+    const float cy = (r.min.y + r.max.y) / 2;
+    paint_icon(*app.icon_cache, list, Icon::Open, ImVec2(r.min.x + 10, cy - 8),
+               ImVec2(r.min.x + 26, cy + 8), c.text_primary);
+    text_at(list, FontFamily::SansMedium, 13.0f, ImVec2(r.min.x + 32, cy - text.y / 2),
+            c.text_primary, label);
+    ImGui::SetCursorScreenPos(top);
+    ImGui::Dummy(ImVec2(width, LOGO_SIDE));
+    if (r.clicked) open_dialog(app);
+}
+
+void recovery_banner(App& app, const ThemeColors& c) {
+    const std::string_view text = tr("A drawing wasn't saved last time. It was kept for you.");
+    const ImVec2 size = text_size(FontFamily::Proportional, 13.0f, text);
+    const float row = 28.0f;
+    const float y = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(y + (row - size.y) / 2);
+    text_line(text, FontFamily::Proportional, 13.0f, c.text_primary);
+    ImGui::SameLine(0.0f, 12.0f);
+    ImGui::SetCursorPosY(y);
+    const bool open = text_button(tr("Open it"), std::nullopt, true, true, c).clicked;
+    ImGui::SameLine(0.0f, 8.0f);
+    ImGui::SetCursorPosY(y);
+    const bool discard = text_button(tr("Discard"), std::nullopt, true, false, c).clicked;
+    if (open) open_recovery(app);
+    if (discard) delete_recovery_file(app);
+}
+
+// The floating frame around the banner, drawn under it once its size is known.
+void recovery_card(App& app, const ThemeColors& c) {
+    constexpr float MARGIN = 14.0f;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    list->ChannelsSplit(2);
+    list->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos(add(top, ImVec2(MARGIN, MARGIN)));
+    ImGui::BeginGroup();
+    recovery_banner(app, c);
+    ImGui::EndGroup();
+    const float height = ImGui::GetItemRectSize().y + 2.0f * MARGIN;
+    list->ChannelsSetCurrent(0);
+    const ImVec2 bottom = add(top, ImVec2(width, height));
+    draw_shadow(list, top, bottom, 10.0f, c.elevation_popup.shadow);
+    list->AddRectFilled(top, bottom, straight_u32(c.window_bg), 10.0f);
+    if (c.elevation_popup.outline_width > 0.0f) {
+        list->AddRect(top, bottom, straight_u32(c.elevation_popup.outline), 10.0f, 0,
+                      c.elevation_popup.outline_width);
+    }
+    list->ChannelsMerge();
+    ImGui::SetCursorScreenPos(top);
+    ImGui::Dummy(ImVec2(width, height));
+}
+
+// A row of same-sized items that wraps to new lines; `gap` apart both ways.
+struct WrapRow {
+    float gap;
+    float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    bool first = true;
+    void next(float width) {
+        if (!first) {
+            ImGui::SameLine(0.0f, gap);
+            if (ImGui::GetCursorScreenPos().x + width > right) {
+                ImGui::NewLine();
+                space(gap);
+            }
+        }
+        first = false;
+    }
+};
+
+void preset_tiles(App& app, const ThemeColors& c) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    WrapRow row{12.0f};
+    std::optional<CanvasPreset> chosen;
+    for (const CanvasPreset& p : CANVAS_PRESETS) {
+        row.next(PRESET_TILE.x);
+        const Interaction r = reserve("preset_tile", PRESET_TILE, Sense::Click);
+        list->AddRectFilled(r.min, r.max, straight_u32(r.hovered ? c.row_hover_wash : c.card_bg_2),
+                            10.0f);
+        list->AddRect(r.min, r.max, straight_u32(c.divider), 10.0f, 0, 0.5f);
+        const float cx = (r.min.x + r.max.x) / 2;
+        const auto [tw, th] = preset_thumbnail_size(p.width, p.height);
+        const ImVec2 t0(cx - tw / 2, r.min.y + 38.0f - th / 2);
+        list->AddRectFilled(t0, add(t0, ImVec2(tw, th)), IM_COL32_WHITE, 2.0f);
+        list->AddRect(t0, add(t0, ImVec2(tw, th)), straight_u32(c.border), 2.0f, 0, 1.0f);
+        text_centred(list, FontFamily::SansMedium, 12.5f, ImVec2(cx, r.max.y - 30.0f),
+                     c.text_primary, tr(p.name));
+        text_centred(list, FontFamily::Proportional, 11.0f, ImVec2(cx, r.max.y - 13.0f),
+                     c.text_secondary, fmt::format("{} × {}", p.width, p.height));
+        if (r.clicked) chosen = p;
+    }
+    if (chosen) new_document(app, chosen->width, chosen->height);
+}
+
+void size_field(const char* id, uint32_t& value) {
+    ImGui::SetNextItemWidth(90.0f);
+    ImGui::DragScalar(id, ImGuiDataType_U32, &value, 4.0f, &CUSTOM_SIDE_MIN, &CUSTOM_SIDE_MAX,
+                      "%u px", ImGuiSliderFlags_AlwaysClamp);
+    value = std::clamp(value, CUSTOM_SIDE_MIN, CUSTOM_SIDE_MAX);
+}
+
+void custom_size_row(App& app, const ThemeColors& c) {
+    const float y = ImGui::GetCursorPosY();
+    const auto centred = [y](float h) { ImGui::SetCursorPosY(y + (28.0f - h) / 2); };
+    centred(text_size(FontFamily::Proportional, 13.0f, "C").y);
+    text_line(tr("Custom"), FontFamily::Proportional, 13.0f, c.text_secondary);
+    ImGui::SameLine(0.0f, 10.0f);
+    centred(ImGui::GetFrameHeight());
+    size_field("##custom-width", app.custom_canvas_size[0]);
+    ImGui::SameLine(0.0f, 8.0f);
+    centred(text_size(FontFamily::Proportional, 13.0f, "×").y);
+    text_line("×", FontFamily::Proportional, 13.0f, c.text_secondary);
+    ImGui::SameLine(0.0f, 8.0f);
+    centred(ImGui::GetFrameHeight());
+    size_field("##custom-height", app.custom_canvas_size[1]);
+    ImGui::SameLine(0.0f, 12.0f);
+    ImGui::SetCursorPosY(y);
+    if (text_button(tr("Create"), std::nullopt, true, true, c).clicked) {
+        new_document(app, app.custom_canvas_size[0], app.custom_canvas_size[1]);
+    }
+}
+
+RecentThumbnail make_thumbnail(const std::filesystem::path& path) {
+    std::optional<RgbaImage> picture = read_recent_preview(path);
+    if (!picture) return {};
+    premultiply_pixels(picture->pixels.data(), picture->pixels.size() / 4);
+    return {OwnedTexture(gl_texture_service(), "preview", *picture)};
+}
+
+// One recent tile; true when it was clicked.
+bool recent_tile(App& app, const std::filesystem::path& path, const ThemeColors& c) {
+    auto it = app.thumbnail_cache.find(path);
+    if (it == app.thumbnail_cache.end()) {
+        it = app.thumbnail_cache.emplace(path, make_thumbnail(path)).first;
+    }
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const Interaction r = reserve("recent_tile", RECENT_TILE, Sense::Click);
+    const ImVec2 square_max = add(r.min, ImVec2(RECENT_TILE.x, RECENT_TILE.x));
+    list->AddRectFilled(r.min, square_max, straight_u32(r.hovered ? c.row_hover_wash : c.card_bg_2),
+                        10.0f);
+    const OwnedTexture& tex = it->second.texture;
+    if (tex.id() != 0 && tex.width() > 0 && tex.height() > 0) {
+        const float s =
+            std::min(RECENT_PICTURE / float(tex.width()), RECENT_PICTURE / float(tex.height()));
+        const ImVec2 size(float(tex.width()) * s, float(tex.height()) * s);
+        const ImVec2 p0(r.min.x + (RECENT_TILE.x - size.x) / 2,
+                        r.min.y + (RECENT_TILE.x - size.y) / 2);
+        draw_texture(list, tex.id(), p0, add(p0, size));
+    }
+    const std::string stem = recent_stem(path);
+    const float h = text_size(FontFamily::Proportional, 12.0f, stem).y;
+    list->PushClipRect(r.min, r.max, true);
+    text_at(list, FontFamily::Proportional, 12.0f, ImVec2(r.min.x + 4.0f, r.min.y + 181.0f - h / 2),
+            c.text_primary, stem);
+    list->PopClipRect();
+    hover_tooltip(r, utf8_lossy(path.string()), std::nullopt, c);
+    return r.clicked;
+}
+
+void recent_part(App& app, const ThemeColors& c) {
+    const std::vector<std::filesystem::path> recent = existing_recent_files(app.settings.recent);
+    if (recent.empty()) {
+        text_line(tr("Drawings you save appear here."), FontFamily::Proportional, 13.0f,
+                  c.text_tertiary);
+        return;
+    }
+    text_line(tr("Recent"), FontFamily::SansSemibold, 15.0f, c.text_primary);
+    space(8.0f);
+    std::optional<std::filesystem::path> clicked;
+    if (ImGui::BeginChild("##recent", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground)) {
+        WrapRow row{14.0f};
+        for (const std::filesystem::path& path : recent) {
+            row.next(RECENT_TILE.x);
+            ImGui::PushID(path.c_str());
+            if (recent_tile(app, path, c)) clicked = path;
+            ImGui::PopID();
+        }
+    }
+    ImGui::EndChild();
+    if (clicked) {
+        app.thumbnail_cache.erase(*clicked);  // the next visit shows a fresh preview
+        open_file(app, *clicked);
+    }
+}
+
+}  // namespace
+
+std::optional<RgbaImage> read_recent_preview(const std::filesystem::path& path) {
+    if (!path_has_extension(path)) return std::nullopt;
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
+    if (ext != ".ivelorn") return std::nullopt;
+    Result<ZipReader> zip = ZipReader::open_file(path);
+    if (!zip) return std::nullopt;
+    const Result<uint64_t> entry = zip->find("preview.png");
+    if (!entry) return std::nullopt;
+    const Result<std::vector<uint8_t>> bytes = zip->read(*entry, PREVIEW_READ_CAP);
+    if (!bytes) return std::nullopt;
+    Result<RgbaImage> picture = load_image_bytes(*bytes, PREVIEW_PIXEL_CAP);
+    if (!picture) return std::nullopt;
+    return std::move(*picture);
+}
+
+std::string recent_stem(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const size_t dot = name.rfind('.');
+    return utf8_lossy(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+std::vector<std::filesystem::path> existing_recent_files(
+    const std::vector<std::filesystem::path>& recent) {
+    std::vector<std::filesystem::path> out;
+    for (const std::filesystem::path& p : recent) {
+        if (file_exists(p)) out.push_back(p);
+    }
+    return out;
+}
+
+std::array<float, 2> preset_thumbnail_size(uint32_t width, uint32_t height) {
+    const float s = 46.0f / float(std::max({width, height, 1u}));
+    return {float(width) * s, float(height) * s};
+}
+
+void open_recovery(App& app) {
+    Result<Document> doc = open_document(recovery_path());
+    if (!doc) return;
+    OpenDrawing d = open_drawing_new(std::move(*doc), std::nullopt);
+    d.modified = true;
+    replace_drawing(app, std::move(d));
+}
+
+void home_screen(App& app, platform::WindowShell&) {
+    const ThemeColors& c = *app.theme_colors;
+    if (!app.icon_cache) app.icon_cache = std::make_unique<IconCache>(gl_texture_service());
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 0.0f));
+    home_header(app, c);
+    space(20.0f);
+    if (file_exists(recovery_path())) {
+        recovery_card(app, c);
+        space(16.0f);
+    }
+    text_line(tr("New canvas"), FontFamily::SansSemibold, 15.0f, c.text_primary);
+    space(8.0f);
+    preset_tiles(app, c);
+    space(10.0f);
+    custom_size_row(app, c);
+    space(26.0f);
+    recent_part(app, c);
+    ImGui::PopStyleVar();
+}
 
 }  // namespace ivelorn

@@ -6,13 +6,11 @@
 #include "app/app.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
+#include "app/workspace/quickshape_hold.h"
 #include "engine/stroke_apply.h"
 
 namespace ivelorn {
 namespace {
-
-// Screen points the pointer may wander before the QuickShape hold timer starts again.
-constexpr float HOLD_REANCHOR_POINTS = 4.0f;
 
 void dirty_coverage(OpenDrawing& d, const Stroke& s) {
     for (const auto& [key, tile] : s.coverage) d.tile_cache.dirty.insert(key);
@@ -34,10 +32,11 @@ void brush_press(App& app, const ToolPress& press) {
     if (doc.selection) s.selection = *doc.selection;
     s.symmetry = app.settings.symmetry;
     in.hold_timer = HoldTimer{press.screen, press.time};
-    in.quick_line.reset();
+    in.quick_shape.reset();
     if (press.mods.shift && in.last_stroke_end) {
         in.live_stroke = std::move(s);
-        stroke_straight_line(d, *in.last_stroke_end, press.at, press.pressure);
+        stroke_quick_shape(d, QuickShape{QuickShape::Line{*in.last_stroke_end, press.at}},
+                           press.pressure);
     } else {
         stroke_add_point(s, press.at.x, press.at.y, press.pressure);
         in.live_stroke = std::move(s);
@@ -49,12 +48,14 @@ void brush_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
     if (!in.live_stroke) return;
-    if (!in.hold_timer || std::hypot(drag.screen.x - in.hold_timer->at.x,
-                                     drag.screen.y - in.hold_timer->at.y) > HOLD_REANCHOR_POINTS) {
+    if (hold_reanchors(in.hold_timer, drag.screen))
         in.hold_timer = HoldTimer{drag.screen, drag.time};
-    }
-    if (in.quick_line) {
-        stroke_straight_line(d, in.quick_line->start, drag.at, in.quick_shape_pressure);
+    if (in.quick_shape) {
+        // A line's end follows the pointer; other shapes stay as recognised.
+        if (const auto* line = std::get_if<QuickShape::Line>(&in.quick_shape->shape)) {
+            stroke_quick_shape(d, QuickShape{QuickShape::Line{line->start, drag.at}},
+                               in.quick_shape_pressure);
+        }
     } else {
         stroke_add_point(*in.live_stroke, drag.at.x, drag.at.y, drag.pressure);
     }
@@ -64,7 +65,7 @@ void brush_drag(App& app, const ToolDrag& drag) {
 void brush_release(App& app, platform::Modifiers) {
     CanvasInput& in = app.drawing->canvas_input;
     in.hold_timer.reset();
-    in.quick_line.reset();
+    in.quick_shape.reset();
     const std::optional<Stroke> s = commit_live_stroke(*app.drawing);
     if (!s) return;
     in.last_stroke_end.reset();
@@ -76,24 +77,12 @@ void brush_release(App& app, platform::Modifiers) {
 void brush_cancel(App& app) {
     CanvasInput& in = app.drawing->canvas_input;
     in.hold_timer.reset();
-    in.quick_line.reset();
+    in.quick_shape.reset();
     drop_live_stroke(*app.drawing);
 }
 
 // The symmetry guides, which brush and eraser strokes follow, are drawn with the canvas.
 void brush_overlay(const App&, ImDrawList*, const ViewRect&) {}
-
-void stroke_straight_line(OpenDrawing& d, Vec2 start, Vec2 end, float pressure) {
-    CanvasInput& in = d.canvas_input;
-    if (!in.live_stroke) return;
-    Stroke fresh = stroke_restart(*in.live_stroke);
-    const StrokeSample samples[2] = {{start.x, start.y, pressure}, {end.x, end.y, pressure}};
-    stroke_replay(fresh, samples);
-    dirty_coverage(d, *in.live_stroke);
-    in.live_stroke = std::move(fresh);
-    in.quick_line = StraightLine{start, end};
-    in.quick_shape_pressure = pressure;
-}
 
 std::optional<Stroke> commit_live_stroke(OpenDrawing& d) {
     CanvasInput& in = d.canvas_input;

@@ -1,7 +1,8 @@
 // The brush and the eraser. A stroke, from press to release:
 //   1. press: the edit begins, the press is taken and a Stroke starts (a Shift press after an
-//      earlier stroke starts a straight line from that stroke's end instead);
-//   2. drag: every move adds a sample (or moves the straight line's end); the stroke lives in its
+//      earlier stroke starts a straight line from that stroke's end instead), and the QuickShape
+//      hold is armed (quickshape_hold.h);
+//   2. drag: every move adds a sample (or moves a recognised line's end); the stroke lives in its
 //      own coverage and reaches the screen through the tile cache;
 //   3. release: the stroke catches up with the pointer and is written into the layer once,
 //      committing the edit; a stroke that painted nothing abandons it.
@@ -21,10 +22,6 @@ void brush_drag(App& app, const ToolDrag& drag);
 void brush_release(App& app, platform::Modifiers mods);
 void brush_cancel(App& app);
 void brush_overlay(const App& app, ImDrawList* list, const ViewRect& rect);
-
-// Replaces the live stroke by a straight line from `start` to `end` drawn at `pressure`; the old
-// stroke's tiles are redrawn without it.
-void stroke_straight_line(OpenDrawing& drawing, Vec2 start, Vec2 end, float pressure);
 
 // The live stroke (a brush, eraser or gradient stroke) finished and written into the active
 // layer, committing the edit begun at its press, and handed back. A stroke that painted nothing,

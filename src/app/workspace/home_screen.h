@@ -1,0 +1,65 @@
+// The home screen's pieces that need no window: the new-canvas presets, the recent drawings'
+// previews and names, and the recovery card's two answers. home_screen (panels.h) lays them out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/image.h"
+#include "ui/owned_texture.h"
+
+namespace ivelorn {
+
+struct App;
+
+struct CanvasPreset {
+    std::string_view name;  // a translation key
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+inline constexpr std::array<CanvasPreset, 6> CANVAS_PRESETS{{
+    {"Square", 2048, 2048},
+    {"Screen (Full HD)", 1920, 1080},
+    {"4K", 3840, 2160},
+    {"A4 at 300 dpi", 2480, 3508},
+    {"Phone wallpaper", 1290, 2796},
+    {"Social post", 1080, 1350},
+}};
+
+// The range of the custom size fields.
+inline constexpr uint32_t CUSTOM_SIDE_MIN = 16;
+inline constexpr uint32_t CUSTOM_SIDE_MAX = 16384;
+
+// A recent drawing's preview as the home screen keeps it: no texture (id 0) when the file has
+// no readable preview. Made once per path and kept until its tile is clicked.
+struct RecentThumbnail {
+    OwnedTexture texture;
+};
+
+// A native drawing's stored preview picture (straight RGBA8), read and decoded within small
+// caps, since it happens on the main thread while the screen is shown. None for any other file
+// and for any failure along the way.
+std::optional<RgbaImage> read_recent_preview(const std::filesystem::path& path);
+
+// The name under a recent tile: the file name without its last extension (a name whose only dot
+// is its first character keeps it), invalid UTF-8 replaced.
+std::string recent_stem(const std::filesystem::path& path);
+
+// The recent paths whose file can still be found, in the list's order.
+std::vector<std::filesystem::path> existing_recent_files(
+    const std::vector<std::filesystem::path>& recent);
+
+// The aspect thumbnail of a preset: its sides scaled so that the longer one is 46 points.
+std::array<float, 2> preset_thumbnail_size(uint32_t width, uint32_t height);
+
+// "Open it": the recovery file becomes the drawing, counted as unsaved and without a path. A
+// file that cannot be read does nothing. The file stays until a save or "Don't save".
+void open_recovery(App& app);
+
+}  // namespace ivelorn

@@ -1,0 +1,55 @@
+#include "app/workspace/quickshape_hold.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "engine/shape_outline.h"
+
+namespace ivelorn {
+
+bool hold_reanchors(const std::optional<HoldTimer>& timer, Vec2 screen) {
+    return !timer ||
+           std::hypot(screen.x - timer->at.x, screen.y - timer->at.y) > HOLD_REANCHOR_POINTS;
+}
+
+float median_pressure(std::span<const StrokeSample> samples) {
+    if (samples.empty()) return 1.0f;
+    std::vector<float> p;
+    p.reserve(samples.size());
+    for (const StrokeSample& s : samples) p.push_back(s.pressure);
+    std::sort(p.begin(), p.end());
+    return p[p.size() / 2];
+}
+
+void stroke_quick_shape(OpenDrawing& d, const QuickShape& shape, float pressure) {
+    CanvasInput& in = d.canvas_input;
+    if (!in.live_stroke) return;
+    Stroke fresh = stroke_restart(*in.live_stroke);
+    std::vector<StrokeSample> samples;
+    for (const Vec2 p : shape_outline_points(shape)) samples.push_back({p.x, p.y, pressure});
+    stroke_replay(fresh, samples);
+    for (const auto& [key, tile] : in.live_stroke->coverage) d.tile_cache.dirty.insert(key);
+    in.live_stroke = std::move(fresh);
+    in.quick_shape = shape;
+    in.quick_shape_pressure = pressure;
+}
+
+bool quickshape_hold_check(App& app, double now) {
+    if (!app.drawing) return false;
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    if (app.tool != Tool::Brush && app.tool != Tool::Eraser) return false;
+    if (!app.settings.quickshape || !in.live_stroke || in.quick_shape) return false;
+    if (in.hold_timer && now - in.hold_timer->time >= HOLD_SECONDS) {
+        in.hold_timer.reset();
+        if (const std::optional<QuickShape> shape = recognise_shape(in.live_stroke->samples)) {
+            stroke_quick_shape(d, *shape, median_pressure(in.live_stroke->samples));
+        }
+    }
+    return true;
+}
+
+}  // namespace ivelorn
