@@ -11,6 +11,7 @@
 #include "app/workspace/canvas_draw.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/retouch.h"
+#include "app/workspace/tools/transform.h"
 #include "engine/numeric.h"
 #include "os/logging.h"
 #include "ui/gl_textures.h"
@@ -36,10 +37,9 @@ float pointer_pressure(platform::PointerKind kind, std::optional<float> pressure
     return touch_pressure(pressure, curve);
 }
 
-// Nothing on the canvas starts while a free transform or an adjustment is being previewed; the
-// drawing holds neither kind of pending work yet.
-bool input_paused(const OpenDrawing&) {
-    return false;
+// Nothing on the canvas starts while a free transform or an adjustment is being previewed.
+bool input_paused(const OpenDrawing& d) {
+    return d.transform || d.adjustment;
 }
 
 void handle_touch(App& app, const platform::Touch& t, const CanvasFrame& f, bool paused) {
@@ -326,6 +326,9 @@ void canvas_view(App& app, platform::WindowShell& shell,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
     const ImGuiIO& io = ImGui::GetIO();
+    // A left-button drag of the canvas widget starting or ending: the transform handles use it.
+    const bool drag_started = ImGui::IsItemActivated() && GImGui->ActiveIdMouseButton == 0;
+    const bool drag_stopped = ImGui::IsItemDeactivated();
 
     CanvasFrame f;
     f.time = shell.time();
@@ -351,6 +354,12 @@ void canvas_view(App& app, platform::WindowShell& shell,
     const CanvasRepaint repaint = canvas_handle_frame(app, f);
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
+    std::optional<CanvasCursor> transform_cursor;
+    if (d.transform && d.view) {
+        TransformFrame tf{drag_started, drag_stopped, std::nullopt, f.hovered, f.mods.shift};
+        if (ImGui::IsMousePosValid()) tf.pointer = Vec2{io.MousePos.x, io.MousePos.y};
+        transform_cursor = transform_canvas_frame(d, f.rect, tf);
+    }
     const auto [frame, onion] = shown_frame(d, f.time);
     collect_released_textures();
     const Stroke* live = d.canvas_input.live_stroke ? &*d.canvas_input.live_stroke : nullptr;
@@ -363,7 +372,8 @@ void canvas_view(App& app, platform::WindowShell& shell,
         in.last_pointer && f.rect.contains(*in.last_pointer) && f.canvas_on_top(*in.last_pointer);
     pointer.space_held = f.space_held;
     pointer.alt_held = f.mods.alt;
-    set_cursor(canvas_draw(app, ImGui::GetWindowDrawList(), f.rect, pointer));
+    const CanvasCursor cursor = canvas_draw(app, ImGui::GetWindowDrawList(), f.rect, pointer);
+    set_cursor(transform_cursor.value_or(cursor));
 
     if (repaint.now) shell.repaint();
     if (repaint.after) shell.repaint_after(*repaint.after);
