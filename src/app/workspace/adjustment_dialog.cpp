@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -46,13 +47,13 @@ const char* flag_label(FilterKind kind) {
     return nullptr;
 }
 
-void dialog_title(std::string_view text, const ThemeColors& c) {
-    constexpr float SIZE = 13.0f;
-    const Interaction r =
-        reserve("title", text_size(FontFamily::SansSemibold, SIZE, text), Sense::Hover);
-    ImGui::GetWindowDrawList()->AddText(widget_font(FontFamily::SansSemibold, SIZE), SIZE, r.min,
-                                        straight_u32(c.text_primary), text.data(),
-                                        text.data() + text.size());
+// Text in `family` at `size`, vertically centred in a cell `height` points high.
+void text_cell(std::string_view text, FontFamily family, float size, float height, Color32 colour) {
+    const ImVec2 sz = text_size(family, size, text);
+    const Interaction r = reserve("text", ImVec2(sz.x, std::max(sz.y, height)), Sense::Hover);
+    const ImVec2 at(r.min.x, (r.min.y + r.max.y - sz.y) / 2.0f);
+    ImGui::GetWindowDrawList()->AddText(widget_font(family, size), size, at, straight_u32(colour),
+                                        text.data(), text.data() + text.size());
 }
 
 // Keyboard focus on a widget keeps Enter for that widget.
@@ -61,7 +62,7 @@ bool widget_has_keyboard_focus() {
 }
 
 DialogAction dialog_body(FilterParams& edited, const FilterParams& shown, const ThemeColors& c) {
-    dialog_title(tr(filter_name(edited.kind)), c);
+    text_cell(tr(filter_name(edited.kind)), FontFamily::SansSemibold, 13.0f, 0.0f, c.text_primary);
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     for (const AdjustParam& row : adjust_params(edited.kind)) {
         ImGui::PushID(row.label);
@@ -127,7 +128,7 @@ void adjust_param_row(const ThemeColors& c, std::string_view label, float& value
     ImGui::SameLine();
     slider(value, min, max, 220.0f, c);
     ImGui::SameLine();
-    small_label(value_text, c.text_tertiary);
+    text_cell(value_text, FontFamily::Proportional, 11.0f, 20.0f, c.text_tertiary);
 }
 
 void adjustment_dialog(App& app, platform::WindowShell&) {
