@@ -4,7 +4,8 @@
 //     bounds and shrunk to the 2048-pixel preview.
 //   - TransformDragFrame: one frame of a Move drag: the handle maths and the tiles to redraw
 //     (none: only the preview quad moves).
-//   - BlurPreviewJob: the worker's filter run for one radius (how long until the preview shows).
+//   - BlurPreviewJob: the worker's filter run for one radius (how long until the preview shows);
+//     BlurCoarsePreviewJob: the same as the coarse picture made while the slider is dragged.
 //   - BlurPreviewArrivalFrame: the frame in which a preview arrives: the changed tiles are
 //     composited again at the zoom that fits the canvas (and at zoom 1).
 #include <benchmark/benchmark.h>
@@ -90,6 +91,16 @@ void BM_BlurPreviewJob(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BlurPreviewJob)->Arg(2)->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond);
+
+void BM_BlurCoarsePreviewJob(benchmark::State& state) {
+    const Document doc = busy_document();
+    const FilterParams p{.kind = FilterKind::GaussianBlur, .p0 = float(state.range(0))};
+    for (auto _ : state) {
+        auto tiles = coarse_filter(doc.layers[9], p, doc.width, doc.height, COARSE_SHRINK);
+        benchmark::DoNotOptimize(tiles);
+    }
+}
+BENCHMARK(BM_BlurCoarsePreviewJob)->Arg(2)->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond);
 
 void BM_BlurPreviewArrivalFrame(benchmark::State& state) {
     App app = busy_app();

@@ -185,6 +185,40 @@ TEST(AdjustmentPreview, ApplyReusesAPreviewOfTheSameValuesOnly) {
     EXPECT_EQ(layer_pixel(other.drawing->document, 0, 50, 50) & 0xffffffu, 0u);
 }
 
+// While a slider is held over a large layer the preview is coarse and Apply cannot keep it; let
+// go, and the exact picture follows.
+TEST(AdjustmentPreview, CoarseWhileDraggingThenExact) {
+    App app;
+    app.drawing = open_drawing_new(document_new(2048, 2048), std::nullopt);
+    for (int32_t ty = 0; ty < 5; ++ty) {
+        for (int32_t tx = 0; tx < 5; ++tx) {
+            Tile& t = layer_tile_mut(app.drawing->document.layers[0], tx, ty);
+            for (size_t i = 0; i < TILE_PIXELS; ++i) {
+                t.px[i * 4] = 200, t.px[i * 4 + 1] = 100, t.px[i * 4 + 2] = 0,
+                         t.px[i * 4 + 3] = 255;
+            }
+        }
+    }
+    const Document& doc = app.drawing->document;
+    begin_adjustment(app, {.kind = FilterKind::GaussianBlur, .p0 = 8}, 0.0);
+    AdjustmentPreview& a = *app.drawing->adjustment;
+    a.dragging = true;
+    wait_for_preview(app);
+    EXPECT_TRUE(a.coarse);
+    EXPECT_FALSE(a.previewed);
+    EXPECT_EQ(layer_pixel(doc, 0, 600, 600), 0xff0064c8u);  // the inside keeps its colour
+    const uint32_t edge = layer_pixel(doc, 0, 1279, 600) >> 24;
+    EXPECT_GT(edge, 60u);
+    EXPECT_LT(edge, 230u);  // the edge is soft
+    a.dragging = false;
+    wait_for_preview(app);
+    ASSERT_TRUE(a.previewed);
+    EXPECT_FALSE(a.coarse);
+    const Tile* exact = tile_at(app, {4, 2});
+    end_adjustment(app, true);
+    EXPECT_EQ(tile_at(app, {4, 2}), exact);
+}
+
 TEST(ApplyFilterWithUndo, InvertIsOneStepAndNothingWhileWorkIsPending) {
     App app = app_with_square();
     apply_filter_with_undo(app, {.kind = FilterKind::HueSaturationBrightness, .flag = true}, 0.0);

@@ -61,13 +61,17 @@ bool widget_has_keyboard_focus() {
     return ImGui::GetIO().WantTextInput || ImGui::IsAnyItemFocused();
 }
 
-DialogAction dialog_body(FilterParams& edited, const FilterParams& shown, const ThemeColors& c) {
+// The dialog's rows and buttons; `dragging` tells whether a slider is held.
+DialogAction dialog_body(FilterParams& edited, const FilterParams& shown, bool& dragging,
+                         const ThemeColors& c) {
     text_cell(tr(filter_name(edited.kind)), FontFamily::SansSemibold, 13.0f, 0.0f, c.text_primary);
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     for (const AdjustParam& row : adjust_params(edited.kind)) {
         ImGui::PushID(row.label);
-        adjust_param_row(c, tr(row.label), edited.*row.value, row.min, row.max,
-                         adjust_value_text(row, shown.*row.value));
+        if (adjust_param_row(c, tr(row.label), edited.*row.value, row.min, row.max,
+                             adjust_value_text(row, shown.*row.value))) {
+            dragging = true;
+        }
         ImGui::PopID();
     }
     if (const char* flag = flag_label(edited.kind)) {
@@ -122,13 +126,14 @@ std::string adjust_value_text(const AdjustParam& row, float value) {
     return number + row.unit;
 }
 
-void adjust_param_row(const ThemeColors& c, std::string_view label, float& value, float min,
+bool adjust_param_row(const ThemeColors& c, std::string_view label, float& value, float min,
                       float max, std::string_view value_text) {
     field_label(label, 110.0f, c);
     ImGui::SameLine();
-    slider(value, min, max, 220.0f, c);
+    const bool held = slider(value, min, max, 220.0f, c).pressed;
     ImGui::SameLine();
     text_cell(value_text, FontFamily::Proportional, 11.0f, 20.0f, c.text_tertiary);
+    return held;
 }
 
 void adjustment_dialog(App& app, platform::WindowShell&) {
@@ -144,9 +149,10 @@ void adjustment_dialog(App& app, platform::WindowShell&) {
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
     DialogAction action = DialogAction::None;
+    bool dragging = false;
     if (ImGui::Begin("##adjustment-dialog", nullptr, flags)) {
         draw_frame_shadow(c);
-        action = dialog_body(edited, a.params, c);
+        action = dialog_body(edited, a.params, dragging, c);
     }
     ImGui::End();
     pop_floating_frame();
@@ -163,6 +169,7 @@ void adjustment_dialog(App& app, platform::WindowShell&) {
         return;
     }
     a.params = edited;
+    a.dragging = dragging;
     if (action == DialogAction::Apply) end_adjustment(app, true);
     if (action == DialogAction::Cancel) end_adjustment(app, false);
 }

@@ -36,13 +36,14 @@ Layer* adjusted_layer(OpenDrawing& d, size_t index) {
     return &layers[std::min(index, layers.size() - 1)];
 }
 
-void start_preview_job(OpenDrawing& d, AdjustmentPreview& a) {
+void start_preview_job(OpenDrawing& d, AdjustmentPreview& a, bool coarse) {
     const Layer* shown = adjusted_layer(d, a.layer);
     if (!shown) return;
     auto [sender, receiver] = make_channel<PreviewResult>();
     PreviewJob job{std::move(sender),    *shown,           a.params,
                    d.document.selection, d.document.width, d.document.height};
     job.layer.tiles = a.tiles_before;  // every job filters the pixels from before, never a preview
+    if (coarse) job.shrink = COARSE_SHRINK;
     try {
         std::thread(filter_preview_worker, std::move(job)).detach();
         a.receiver = std::move(receiver);
@@ -111,7 +112,11 @@ void begin_adjustment(App& app, const FilterParams& params, double ui_time) {
         set_status_message(app, std::string(tr(EMPTY_LAYER_MESSAGE)), ui_time);
         return;
     }
-    d.adjustment = AdjustmentPreview{std::nullopt, params, std::nullopt, layer.tiles, doc.active};
+    AdjustmentPreview a;
+    a.params = params;
+    a.tiles_before = layer.tiles;
+    a.layer = doc.active;
+    d.adjustment = std::move(a);
     app.popup = Popup::None;
 }
 
@@ -161,9 +166,11 @@ void apply_filter_with_undo(App& app, const FilterParams& params, double ui_time
 
 void filter_preview_worker(PreviewJob job) {
     try {
+        const bool coarse = job.shrink > 1;
         TileMap<Tile> tiles =
-            apply_filter(job.layer, job.params, job.selection, job.width, job.height);
-        job.sender.send(PreviewResult{job.params, std::move(tiles)});
+            coarse ? coarse_filter(job.layer, job.params, job.width, job.height, job.shrink)
+                   : apply_filter(job.layer, job.params, job.selection, job.width, job.height);
+        job.sender.send(PreviewResult{job.params, std::move(tiles), coarse});
     } catch (...) {
         // The dropped sender tells the frame that no result comes; it starts another job.
     }
@@ -178,7 +185,10 @@ bool step_adjustment_preview(App& app) {
         if (r.status == RecvStatus::Empty) return true;
         a.receiver.reset();
         if (r.status == RecvStatus::Message) {
-            a.previewed = r.message->params;
+            // A coarse picture is no result Apply could keep.
+            a.previewed.reset();
+            a.coarse.reset();
+            (r.message->coarse ? a.coarse : a.previewed) = r.message->params;
             if (Layer* layer = adjusted_layer(d, a.layer)) {
                 mark_changed_tiles(d, layer->tiles, r.message->tiles);
                 layer->tiles = std::move(r.message->tiles);
@@ -186,7 +196,11 @@ bool step_adjustment_preview(App& app) {
         }
     }
     if (a.previewed && filter_params_equal(*a.previewed, a.params)) return false;
-    start_preview_job(d, a);
+    // While a slider is held over a large layer, a coarse picture keeps up with the pointer.
+    const bool coarse =
+        a.dragging && !d.document.selection && coarse_preview_helps(a.tiles_before, a.params);
+    if (coarse && a.coarse && filter_params_equal(*a.coarse, a.params)) return false;
+    start_preview_job(d, a, coarse);
     return a.receiver.has_value();
 }
 
