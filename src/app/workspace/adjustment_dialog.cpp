@@ -140,6 +140,8 @@ void adjustment_dialog(App& app, platform::WindowShell&) {
     if (!app.drawing || !app.drawing->adjustment) return;
     AdjustmentPreview& a = *app.drawing->adjustment;
     const ThemeColors& c = *app.theme_colors;
+    // The kit draws in the named fonts while this area is laid out.
+    set_widget_fonts(app.fonts.get());
     FilterParams edited = a.params;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y - 22.0f),
@@ -156,6 +158,7 @@ void adjustment_dialog(App& app, platform::WindowShell&) {
     }
     ImGui::End();
     pop_floating_frame();
+    set_widget_fonts(nullptr);
 
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         action = DialogAction::Cancel;

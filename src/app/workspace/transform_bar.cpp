@@ -55,6 +55,8 @@ bool key_pressed(ImGuiKey key) {
 void transform_bar(App& app, platform::WindowShell&) {
     if (!app.drawing || !app.drawing->transform) return;
     const ThemeColors& c = *app.theme_colors;
+    // The kit draws in the named fonts while this area is laid out.
+    set_widget_fonts(app.fonts.get());
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y - 22.0f),
                             ImGuiCond_Always, ImVec2(0.5f, 1.0f));
@@ -69,6 +71,7 @@ void transform_bar(App& app, platform::WindowShell&) {
     }
     ImGui::End();
     pop_floating_frame();
+    set_widget_fonts(nullptr);
 
     // Escape wins over a click of the same frame; Enter belongs to a focused widget when one is.
     if (key_pressed(ImGuiKey_Escape)) {
