@@ -74,12 +74,12 @@ TileMap<Tile> moved_over_rest(TileMap<Tile> rest, const Layer& lifted, const Tra
     return rest;
 }
 
-void release_texture(TransformState& t) {
-    if (t.texture != 0) gl_texture_service()->release(t.texture);
-    t.texture = 0;
-}
-
 }  // namespace
+
+void PreviewTexture::reset() {
+    if (id_ != 0) gl_texture_service()->release(id_);
+    id_ = 0;
+}
 
 bool pose_changed(const TransformPose& p) {
     // Written as "not equal to the identity" so that NaN counts as a change.
@@ -188,7 +188,7 @@ void end_transform(App& app, bool commit) {
         }
     }
     if (app.tool == Tool::Transform) app.tool = app.previous_tool;
-    release_texture(t);
+    t.texture.reset();
 }
 
 void transform_bar_action(App& app, TransformBarAction action) {

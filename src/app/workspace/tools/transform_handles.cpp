@@ -136,14 +136,15 @@ void draw_transform(App& app, ImDrawList* list, const ViewRect& rect) {
     if (!app.drawing || !app.drawing->transform || !app.drawing->view) return;
     TransformState& t = *app.drawing->transform;
     const ThemeColors& c = *app.theme_colors;
-    if (t.texture == 0 && t.preview.width > 0 && t.preview.height > 0) {
-        t.texture = gl_texture_service()->create("transform", t.preview.width, t.preview.height,
-                                                 t.preview.pixels.data());
+    if (t.texture.id() == 0 && t.preview.width > 0 && t.preview.height > 0) {
+        t.texture = PreviewTexture(gl_texture_service()->create(
+            "transform", t.preview.width, t.preview.height, t.preview.pixels.data()));
+        t.preview.pixels = {};  // the GPU holds it now
     }
     const TransformHandles h = transform_handles(*app.drawing->view, t, rect);
-    if (t.texture != 0) {
+    if (t.texture.id() != 0) {
         list->AddCallback(premultiplied_blend, nullptr);
-        list->AddImageQuad(imgui_texture(t.texture), im(h[0]), im(h[1]), im(h[2]), im(h[3]),
+        list->AddImageQuad(imgui_texture(t.texture.id()), im(h[0]), im(h[1]), im(h[2]), im(h[3]),
                            ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1), IM_COL32_WHITE);
         list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "engine/document.h"
 #include "engine/geometry.h"
@@ -32,15 +33,37 @@ struct TransformPose {
     friend bool operator==(const TransformPose&, const TransformPose&) = default;
 };
 
+// The preview's texture on the GPU (0: not made yet), given back when the transform ends or the
+// drawing closes with it pending.
+class PreviewTexture {
+  public:
+    PreviewTexture() = default;
+    explicit PreviewTexture(uint64_t id) : id_(id) {}
+    PreviewTexture(PreviewTexture&& o) noexcept : id_(std::exchange(o.id_, 0)) {}
+    PreviewTexture& operator=(PreviewTexture&& o) noexcept {
+        if (this != &o) {
+            reset();
+            id_ = std::exchange(o.id_, 0);
+        }
+        return *this;
+    }
+    ~PreviewTexture() { reset(); }
+    uint64_t id() const { return id_; }
+    void reset();  // transform.cpp
+
+  private:
+    uint64_t id_ = 0;
+};
+
 struct SourceRect {
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;  // canvas pixels, ends exclusive
 };
 
 struct TransformState {
-    // The preview: premultiplied pixels of the lifted part (its longer side at most 2048), put on
-    // the GPU at its first drawing; texture 0 until then.
+    // The preview: premultiplied pixels of the lifted part (its longer side at most 2048), handed
+    // to the GPU at its first drawing (the pixels are let go then).
     RgbaImage preview;
-    uint64_t texture = 0;
+    PreviewTexture texture;
     // A selection lifted: the layer's tiles from before, and the selected part as a layer of its
     // own. Both none when the whole layer is transformed (the layer is hidden meanwhile).
     std::optional<TileMap<Tile>> tiles_before;
