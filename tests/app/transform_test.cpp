@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -211,6 +212,28 @@ TEST(TransformPreview, TheLongerSideIsCutTo2048) {
     const RgbaImage thin = transform_preview(RgbaImage::blank(5000, 1), 2048);
     EXPECT_EQ(thin.height, 1u);
     EXPECT_EQ(transform_preview(RgbaImage::blank(2048, 10), 2048).width, 2048u);
+
+    // From tiles: a part more than twice the limit is averaged down first, to the same size; a
+    // flat colour stays that colour.
+    TileMap<Tile> tiles;
+    for (int32_t ty = 0; ty < 3; ++ty) {
+        for (int32_t tx = 0; tx < 3; ++tx) {
+            Tile& t = tile_mut(tiles, {tx, ty});
+            for (size_t i = 0; i < TILE_PIXELS; ++i) {
+                t.px[i * 4] = 40, t.px[i * 4 + 1] = 80, t.px[i * 4 + 2] = 120,
+                         t.px[i * 4 + 3] = 200;
+            }
+        }
+    }
+    const RgbaImage lifted = lifted_preview(tiles, {3, 5, 503, 305}, 100);
+    EXPECT_EQ(lifted.width, 100u);
+    EXPECT_EQ(lifted.height, 60u);
+    const uint8_t* mid = lifted.pixel(50, 30);
+    EXPECT_EQ((std::array<uint8_t, 4>{mid[0], mid[1], mid[2], mid[3]}),
+              (std::array<uint8_t, 4>{40, 80, 120, 200}));
+    const RgbaImage small = lifted_preview(tiles, {3, 5, 53, 35}, 100);
+    EXPECT_EQ(small.width, 50u);
+    EXPECT_EQ(small.height, 30u);
 }
 
 // end_transform compares the pose exactly: only the identity (and -0) is "unchanged"; a pose that

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/workspace/adjustments.h"
+#include "app/workspace/shrink_tiles.h"
 #include "engine/bounds.h"
 #include "engine/filter.h"
 #include "engine/parallel.h"
@@ -46,31 +47,6 @@ FilterParams shrunk(FilterParams p, float shrink) {
 struct Region {
     int32_t x0, y0, x1, y1;  // canvas pixels, ends exclusive; x0 and y0 multiples of the shrink
 };
-
-// Each pixel of the small picture is the mean of an s x s block of the region.
-std::vector<uint8_t> shrink_tiles(const TileMap<Tile>& tiles, Region r, int32_t s, uint32_t sw,
-                                  uint32_t sh) {
-    std::vector<uint8_t> out(size_t{sw} * sh * 4);
-    const uint32_t n = uint32_t(s * s);
-    parallel_for_each_index(sh, [&](size_t sy) {
-        const int32_t by = r.y0 + int32_t(sy) * s;
-        for (uint32_t sx = 0; sx < sw; ++sx) {
-            const int32_t bx = r.x0 + int32_t(sx) * s;
-            // A block never straddles two tiles: tiles are 256 wide and blocks start on
-            // multiples of s, which divides 256.
-            const Tile* t = tile_get(tiles, tile_key_of(bx, by));
-            if (!t) continue;
-            uint32_t sum[4] = {0, 0, 0, 0};
-            for (int32_t dy = 0; dy < s; ++dy) {
-                const uint8_t* row = &t->px[tile_index(bx, by + dy) * 4];
-                for (int32_t i = 0; i < s * 4; ++i) sum[i & 3] += row[i];
-            }
-            uint8_t* o = &out[(sy * sw + sx) * 4];
-            for (int c = 0; c < 4; ++c) o[c] = uint8_t((sum[c] + n / 2) / n);
-        }
-    });
-    return out;
-}
 
 // The small picture spread back over the region's pixels of the tile at `key` (a copy of the old
 // tile, or a new one): bilinear taps between the centres of the small pixels.
@@ -123,14 +99,14 @@ TileMap<Tile> coarse_filter(const Layer& layer, const FilterParams& p, uint32_t 
     if (!b || shrink < 2 || shrink > 256 || 256 % shrink != 0) return layer.tiles;
     const auto s = int32_t(shrink);
     const auto reach = int32_t(std::ceil(std::min(filter_reach(p), 4096.0f))) + 2;
-    Region r{std::max(b->x0 - reach, 0) / s * s, std::max(b->y0 - reach, 0) / s * s,
+    Region r{align_down(std::max(b->x0 - reach, 0), s), align_down(std::max(b->y0 - reach, 0), s),
              int32_t(std::min<int64_t>(int64_t{b->x1} + reach, w)),
              int32_t(std::min<int64_t>(int64_t{b->y1} + reach, h))};
     if (r.x0 >= r.x1 || r.y0 >= r.y1) return layer.tiles;
     const auto sw = uint32_t((r.x1 - r.x0 + s - 1) / s), sh = uint32_t((r.y1 - r.y0 + s - 1) / s);
 
     // The small picture as a layer of its own, filtered, and read back.
-    const std::vector<uint8_t> down = shrink_tiles(layer.tiles, r, s, sw, sh);
+    const std::vector<uint8_t> down = shrink_tiles(layer.tiles, r.x0, r.y0, s, sw, sh);
     Layer small;
     for (uint32_t y = 0; y < sh; ++y) {
         for (uint32_t x = 0; x < sw;) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/workspace/shrink_tiles.h"
 #include "app/workspace/tool_input.h"
 #include "engine/blend.h"
 #include "engine/bounds.h"
@@ -92,14 +93,34 @@ TransformParams transform_params(const TransformPose& p) {
             p.scale.x, p.scale.y, p.rotation};
 }
 
+namespace {
+
+// A side of the preview: integer arithmetic, so the longer side comes out at exactly `limit`.
+uint32_t preview_side(uint32_t side, uint32_t longer, uint32_t limit) {
+    return std::max<uint32_t>(1, uint32_t(uint64_t{side} * limit / longer));
+}
+
+}  // namespace
+
 RgbaImage transform_preview(RgbaImage picture, uint32_t limit) {
     const uint32_t longer = std::max(picture.width, picture.height);
     if (longer <= limit || longer == 0) return picture;
-    // Integer arithmetic: the longer side comes out at exactly `limit`.
-    const auto side = [&](uint32_t s) {
-        return std::max<uint32_t>(1, uint32_t(uint64_t{s} * limit / longer));
-    };
-    return resample_rgba(picture, side(picture.width), side(picture.height),
+    return resample_rgba(picture, preview_side(picture.width, longer, limit),
+                         preview_side(picture.height, longer, limit), ResampleFilter::Triangle);
+}
+
+RgbaImage lifted_preview(const TileMap<Tile>& tiles, Rect b, uint32_t limit) {
+    const auto w = uint32_t(b.x1 - b.x0), h = uint32_t(b.y1 - b.y0);
+    const uint32_t longer = std::max(w, h);
+    int32_t k = 1;
+    while (k < 256 && uint64_t(k) * 2 * limit <= longer) k *= 2;
+    if (k == 1)
+        return transform_preview(RgbaImage{w, h, crop_layer_region(tiles, b.x0, b.y0, w, h)},
+                                 limit);
+    const int32_t x0 = align_down(b.x0, k), y0 = align_down(b.y0, k);
+    const auto sw = uint32_t((b.x1 - x0 + k - 1) / k), sh = uint32_t((b.y1 - y0 + k - 1) / k);
+    const RgbaImage small{sw, sh, shrink_tiles(tiles, x0, y0, k, sw, sh)};
+    return resample_rgba(small, preview_side(w, longer, limit), preview_side(h, longer, limit),
                          ResampleFilter::Triangle);
 }
 
@@ -131,11 +152,9 @@ void lift_transform(App& app) {
     const std::optional<Rect> b = layer_content_bounds(picture);
     if (!b) return refuse(app, NOTHING_TO_TRANSFORM_MESSAGE);
 
-    // Only the bounds are copied out: a small part of a large canvas stays small.
-    const auto w = uint32_t(b->x1 - b->x0), h = uint32_t(b->y1 - b->y0);
+    // Only the bounds are read: a small part of a large canvas stays small.
     TransformState t;
-    t.preview = transform_preview(RgbaImage{w, h, crop_layer_region(picture, b->x0, b->y0, w, h)},
-                                  TRANSFORM_PREVIEW_SIDE);
+    t.preview = lifted_preview(picture, *b, TRANSFORM_PREVIEW_SIDE);
     t.was_visible = layer.visible;
     if (split) {
         t.tiles_before = layer.tiles;

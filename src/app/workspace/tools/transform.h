@@ -16,6 +16,7 @@
 #include "app/workspace/canvas_draw.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform_state.h"
+#include "engine/bounds.h"
 #include "engine/transform.h"
 
 namespace ivelorn {
@@ -47,6 +48,10 @@ TransformParams transform_params(const TransformPose& pose);
 // The preview of a premultiplied w x h picture: itself when its longer side fits, else resampled
 // (Triangle) to w f x h f with f = limit / longer side, each side truncated and at least 1.
 RgbaImage transform_preview(RgbaImage picture, uint32_t limit);
+// The preview of the tiles within `bounds`, sized as transform_preview sizes it. A picture more
+// than twice the limit is first averaged down by a power of two straight from the tiles, so that
+// no full-size copy of a large layer is made.
+RgbaImage lifted_preview(const TileMap<Tile>& tiles, Rect bounds, uint32_t limit);
 
 // The pose applied to a canvas point of the lifted picture.
 Vec2 transform_point(const TransformPose& pose, Vec2 p);
