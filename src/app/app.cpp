@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "app/frame_steps.h"
+#include "app/workspace/adjustments.h"
+#include "app/workspace/tools/transform.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -126,6 +128,11 @@ void undo(App& app, double ui_time) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
     if (stroke_is_live(d)) return;
+    if (d.transform || d.adjustment) {
+        end_transform(app, false);
+        end_adjustment(app, false);
+        return;
+    }
     if (!undo_step(d)) set_status_message(app, std::string(tr("Nothing to undo")), ui_time);
 }
 

@@ -132,7 +132,7 @@ bool autosave_due(const App& app, double now) {
     if (!d.modified) return false;
     if (d.revision == d.autosave_revision) return false;
     if (stroke_is_live(d)) return false;
-    // A pending free transform or adjustment preview would also hold it back; neither exists yet.
+    if (d.transform || d.adjustment) return false;
     if (now - d.autosave_time < AUTOSAVE_INTERVAL) return false;
     if (app.autosave_busy && app.autosave_busy->load()) return false;
     if (qa_active(app.qa)) return false;

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/workers.h"
 #include "app/workspace/tool_input.h"
+#include "app/workspace/tools/transform.h"
 #include "files/formats.h"
 #include "files/open.h"
 #include "files/settings.h"
@@ -122,6 +123,7 @@ void save_drawing(App& app) {
         return;
     }
     const std::filesystem::path path = *app.drawing->path;
+    end_transform(app, true);
     start_save(app, path, true);
 }
 

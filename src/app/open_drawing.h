@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace/adjustments.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tile_cache.h"
+#include "app/workspace/tools/transform_state.h"
 #include "app/workspace/view.h"
 #include "engine/document.h"
 
@@ -45,6 +47,9 @@ struct OpenDrawing {
     uint64_t autosave_revision = 1;  // revision at the last autosave
     double autosave_time = 0.0;      // UI time of the last autosave
     bool modified = false;           // changes not saved yet
+    // Work waiting for the user's word (pending_work.h): a free transform, an adjustment.
+    std::optional<TransformState> transform;
+    std::optional<AdjustmentPreview> adjustment;
 };
 
 // A freshly opened or created drawing: empty history, every canvas tile dirty.

@@ -1,18 +1,37 @@
 #include "app/pending_work.h"
 
+#include <algorithm>
+
 #include "app/app.h"
+#include "app/workspace/adjustments.h"
+#include "app/workspace/tools/transform.h"
 
 namespace ivelorn {
 
-// The drawing holds neither kind of pending work yet: there is nothing to commit.
-void commit_pending_work(App&) {}
-
-bool transform_pending(const App&) {
-    return false;
+void commit_pending_work(App& app) {
+    end_transform(app, true);
+    end_adjustment(app, true);
 }
 
-bool adjustment_pending(const App&) {
-    return false;
+bool transform_pending(const App& app) {
+    return app.drawing && app.drawing->transform.has_value();
+}
+
+bool adjustment_pending(const App& app) {
+    return app.drawing && app.drawing->adjustment.has_value();
+}
+
+Document committed_document(const OpenDrawing& d) {
+    Document doc = document_clone(d.document);
+    if (const auto& t = d.transform; t && t->layer < doc.layers.size()) {
+        Layer& layer = doc.layers[t->layer];
+        layer.visible = t->was_visible;
+        if (t->tiles_before) layer.tiles = *t->tiles_before;
+    }
+    if (const auto& a = d.adjustment; a && !doc.layers.empty()) {
+        doc.layers[std::min(a->layer, doc.layers.size() - 1)].tiles = a->tiles_before;
+    }
+    return doc;
 }
 
 }  // namespace ivelorn

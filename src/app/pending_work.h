@@ -3,9 +3,12 @@
 // own undo step before the edit that follows, never a part of it.
 #pragma once
 
+#include "engine/document.h"
+
 namespace ivelorn {
 
 struct App;
+struct OpenDrawing;
 
 // Commits the pending free transform and adjustment preview, if any.
 void commit_pending_work(App& app);
@@ -13,5 +16,10 @@ void commit_pending_work(App& app);
 // Whether a drawing is open with a free transform, or an adjustment preview, waiting.
 bool transform_pending(const App& app);
 bool adjustment_pending(const App& app);
+
+// A tile-sharing copy of the drawing as it stands without its pending work: the transformed
+// layer as it was before the lift, the adjusted layer with its tiles from before the preview.
+// Saves write this, so that a file never holds half-applied pixels.
+Document committed_document(const OpenDrawing& drawing);
 
 }  // namespace ivelorn

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/autosave.h"
+#include "app/pending_work.h"
 #include "files/export.h"
 #include "files/native_document.h"
 #include "files/settings.h"
@@ -82,7 +83,7 @@ void start_save(App& app, const std::filesystem::path& path, bool is_save) {
     auto [sender, receiver] = make_channel<SaveOutcome>();
     PendingSave pending{std::move(receiver), app.drawing_serial, app.drawing->revision};
     try {
-        SaveJob job{std::move(sender), document_clone(app.drawing->document), path, is_save};
+        SaveJob job{std::move(sender), committed_document(*app.drawing), path, is_save};
         std::thread(export_worker, std::move(job)).detach();
     } catch (...) {
         // No job: the outcome is a failure that the next frame reports like any other.

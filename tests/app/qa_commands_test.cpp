@@ -313,6 +313,9 @@ TEST_F(QaCommands, ToolSizeAndOpacityFollowTheTool) {
     const Brush& b = app.settings.brushes[size_t(app.settings.brush)];
     EXPECT_EQ(b.size, 10.0f);
     EXPECT_FLOAT_EQ(b.opacity, 0.3f);
+    // The transform tool stays only with something to lift.
+    run("new:300,100");
+    run("stroke:10,10,200,10");
     run("tool:transform");
     EXPECT_EQ(app.tool, Tool::Transform);
     run("tool:fill");

@@ -7,6 +7,7 @@
 //   selection, clipboard, gradient  wand, select, selectadd, selectsub, sel, copy, paste,
 //                                   selshape, gradient
 //   flip-book                       flipbook, frame, play
+//   filters and transform           invert, filter, xf
 //   the table                       the sections' rows, word -> command
 #include "app/qa/commands.h"
 
@@ -26,11 +27,13 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/qa/arguments.h"
+#include "app/workspace/adjustments.h"
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/select.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/tools/transform.h"
 #include "engine/composite.h"
 #include "engine/fill.h"
 #include "engine/fill_blend.h"
@@ -91,7 +94,8 @@ void cmd_home(App& app, QaHost&, const QaArgs&) {
 // the drawing's path and modified flag stay as they are.
 void cmd_write(App& app, QaHost& host, const QaArgs& a) {
     if (!app.drawing) return;
-    const Status written = export_file(document_clone(app.drawing->document), std::string(a.text));
+    // Pending work is neither committed nor written half-applied: the file holds what was before.
+    const Status written = export_file(committed_document(*app.drawing), std::string(a.text));
     if (written) {
         host.report("qa: wrote " + std::string(a.text));
     } else {
@@ -618,6 +622,50 @@ constexpr CommandRow FLIPBOOK_COMMANDS[] = {
     {"play", cmd_play},
 };
 
+// ---- filters and transform --------------------------------------------------------------------
+
+void cmd_invert(App& app, QaHost& host, const QaArgs&) {
+    apply_filter_with_undo(app, {.kind = FilterKind::HueSaturationBrightness, .flag = true},
+                           host.time());
+}
+
+void cmd_filter(App& app, QaHost& host, const QaArgs& a) {
+    const std::string_view kind = qa_first_word(a.text);
+    if (kind == "apply") return end_adjustment(app, true);
+    if (kind == "cancel") return end_adjustment(app, false);
+    FilterParams p{.kind = FilterKind::GaussianBlur, .p0 = a.num(0, 8.0f)};
+    if (kind == "motion") {
+        p = {.kind = FilterKind::MotionBlur, .p0 = a.num(0, 20.0f), .p1 = a.num(1, 0.0f)};
+    } else if (kind == "sharpen") {
+        p = {.kind = FilterKind::Sharpen, .p0 = a.num(0, 1.0f), .p1 = 2.0f};
+    } else if (kind == "noise") {
+        p = {.kind = FilterKind::Noise, .flag = true, .p0 = a.num(0, 0.2f)};
+    } else if (kind == "hue") {
+        p = {.kind = FilterKind::HueSaturationBrightness,
+             .p0 = a.num(0, 0.0f),
+             .p1 = a.num(1, 0.0f),
+             .p2 = a.num(2, 0.0f)};
+    }
+    begin_adjustment(app, p, host.time());
+}
+
+void cmd_xf(App& app, QaHost&, const QaArgs& a) {
+    const std::string_view word = qa_first_word(a.text);
+    if (word == "apply") return end_transform(app, true);
+    if (word == "cancel") return end_transform(app, false);
+    if (!app.drawing || !app.drawing->transform) return;
+    TransformPose& pose = app.drawing->transform->pose;
+    pose.translation = {a.num(0, 0.0f), a.num(1, 0.0f)};
+    pose.scale = {a.num(2, 1.0f), a.num(2, 1.0f)};
+    pose.rotation = a.num(3, 0.0f) * DEGREE;
+}
+
+constexpr CommandRow FILTER_COMMANDS[] = {
+    {"invert", cmd_invert},
+    {"filter", cmd_filter},
+    {"xf", cmd_xf},
+};
+
 // ---- the table --------------------------------------------------------------------------------
 
 // Each section's rows, in the order they are searched.
@@ -628,6 +676,7 @@ constexpr std::span<const CommandRow> COMMANDS[] = {
     LAYER_COMMANDS,
     SELECTION_COMMANDS,
     FLIPBOOK_COMMANDS,
+    FILTER_COMMANDS,
 };
 
 char ascii_lower(char c) {

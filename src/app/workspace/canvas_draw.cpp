@@ -9,6 +9,7 @@
 #include "app/workspace/selection_outline.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/tools/transform.h"
 #include "engine/numeric.h"
 #include "ui/gl_textures.h"
 
@@ -169,6 +170,12 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
         }
     }
     draw_tiles(list, d, view, rect);
+    if (d.transform) {
+        // The transform's box is all there is on the canvas; it sets its own cursor.
+        draw_transform(app, list, rect);
+        list->PopClipRect();
+        return CanvasCursor::Default;
+    }
 
     const ToolFacts& tool = tool_facts(app.tool);
     const bool painting_tool = tool.symmetry_guides;

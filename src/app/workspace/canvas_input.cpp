@@ -13,6 +13,7 @@
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/retouch.h"
+#include "app/workspace/tools/transform.h"
 #include "engine/numeric.h"
 #include "os/logging.h"
 #include "ui/gl_textures.h"
@@ -38,10 +39,9 @@ float pointer_pressure(platform::PointerKind kind, std::optional<float> pressure
     return touch_pressure(pressure, curve);
 }
 
-// Nothing on the canvas starts while a free transform or an adjustment is being previewed; the
-// drawing holds neither kind of pending work yet.
-bool input_paused(const OpenDrawing&) {
-    return false;
+// Nothing on the canvas starts while a free transform or an adjustment is being previewed.
+bool input_paused(const OpenDrawing& d) {
+    return d.transform || d.adjustment;
 }
 
 void handle_touch(App& app, const platform::Touch& t, const CanvasFrame& f, bool paused) {
@@ -330,6 +330,9 @@ void canvas_view(App& app, platform::WindowShell& shell,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
     const ImGuiIO& io = ImGui::GetIO();
+    // A left-button drag of the canvas widget starting or ending: the transform handles use it.
+    const bool drag_started = ImGui::IsItemActivated() && GImGui->ActiveIdMouseButton == 0;
+    const bool drag_stopped = ImGui::IsItemDeactivated();
 
     CanvasFrame f;
     f.time = shell.time();
@@ -355,6 +358,12 @@ void canvas_view(App& app, platform::WindowShell& shell,
     const CanvasRepaint repaint = canvas_handle_frame(app, f);
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
+    std::optional<CanvasCursor> transform_cursor;
+    if (d.transform && d.view) {
+        TransformFrame tf{drag_started, drag_stopped, std::nullopt, f.hovered, f.mods.shift};
+        if (ImGui::IsMousePosValid()) tf.pointer = Vec2{io.MousePos.x, io.MousePos.y};
+        transform_cursor = transform_canvas_frame(d, f.rect, tf);
+    }
     const auto [frame, onion] = shown_frame(d, f.time);
     collect_released_textures();
     const Stroke* live = d.canvas_input.live_stroke ? &*d.canvas_input.live_stroke : nullptr;
@@ -367,7 +376,8 @@ void canvas_view(App& app, platform::WindowShell& shell,
         in.last_pointer && f.rect.contains(*in.last_pointer) && f.canvas_on_top(*in.last_pointer);
     pointer.space_held = f.space_held;
     pointer.alt_held = f.mods.alt;
-    shell.set_cursor(pointer_cursor(canvas_draw(app, ImGui::GetWindowDrawList(), f.rect, pointer)));
+    const CanvasCursor cursor = canvas_draw(app, ImGui::GetWindowDrawList(), f.rect, pointer);
+    shell.set_cursor(pointer_cursor(transform_cursor.value_or(cursor)));
 
     if (repaint.now) shell.repaint();
     if (repaint.after) shell.repaint_after(*repaint.after);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/pending_work.h"
+#include "app/workspace/adjustments.h"
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
@@ -79,9 +79,11 @@ void cancel_gesture(App& app) {
 
 void set_tool(App& app, Tool tool) {
     if (app.tool == tool) return;
+    end_adjustment(app, true);
     cancel_gesture(app);
-    // Leaving the transform tool commits its transform this way too.
-    commit_pending_work(app);
+    if (app.drawing) app.drawing->canvas_input.points.clear();
+    // Leaving the transform tool commits its transform, which also brings the tool before back.
+    if (app.tool == Tool::Transform) end_transform(app, true);
     if (tool != Tool::Transform) {
         app.tool = tool;
         return;

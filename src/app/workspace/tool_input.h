@@ -36,9 +36,10 @@ void canvas_release(App& app, platform::Modifiers mods);
 // press is freed.
 void cancel_gesture(App& app);
 
-// Makes `tool` the active tool; nothing when it already is. The gesture in progress is cancelled
-// and pending work committed first. Entering the transform tool keeps the tool before it in
-// `previous_tool` and lifts the pixels to transform.
+// Makes `tool` the active tool; nothing when it already is. A pending adjustment is committed and
+// the gesture in progress cancelled first; leaving the transform tool commits its transform.
+// Entering the transform tool keeps the tool before it in `previous_tool` and lifts the pixels to
+// transform (a locked or empty layer keeps the tool before, with a toast).
 void set_tool(App& app, Tool tool);
 
 }  // namespace ivelorn
