@@ -331,7 +331,9 @@ void menu_sheet(App& app, platform::WindowShell&, float width) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, MENU_ITEM_SPACING);
     if (ImGui::BeginChild("##menu-scroll", ImVec2(width - 16.0f, std::min(content_h, max_h)))) {
         const bool close = main_menu(app, c);
-        storage->SetFloat(height_id, ImGui::GetCursorPosY() - 2.0f);
+        // A few points below the last row for glyphs that hang lower than the Latin ones.
+        ImGui::Dummy(ImVec2(0.0f, 2.0f));
+        storage->SetFloat(height_id, ImGui::GetCursorPosY());
         if (close) app.popup = Popup::None;
     }
     ImGui::EndChild();
