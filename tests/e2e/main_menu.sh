@@ -103,9 +103,20 @@ for want in '"quickshape": false' '"pick_layer_only": true' '"finger_paints": fa
   '"select_shape": 3' '"retouch": "Pinch"'; do
   grep -q -F -- "$want" "$settings" || fail "settings.json lacks $want: $(cat "$settings")"
 done
-# The light scheme's window fill in the sheet, and the Pinch segment selected in the bar.
+# The light scheme's window fill in the sheet.
 [ "$(png pixel "$work/light.png" "$((sx + 150))" "$((sy + 4))")" = "255 255 255 255" ] ||
   fail "the menu is not light after Dark was clicked"
+
+# "New canvas…" on an unchanged drawing closes it for the home screen: nothing is left to export.
+run_qa "new:400,300
+pop:menu
+wait:3
+click:$(at 21)
+wait:3
+export:$work/after-new.png
+quit"
+[ "$status" = 0 ] || fail "exit status $status"
+[ ! -e "$work/after-new.png" ] || fail "the drawing stayed open after New canvas"
 
 # The menu in the three languages with their own scripts, scrolled to its end so that the
 # language row shows its own name.
