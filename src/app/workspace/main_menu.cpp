@@ -41,6 +41,7 @@ constexpr float PRESSURE_SLIDER_WIDTH = 120.0f;
 // The slider runs over ln of the exponent, from ln 0.25 to ln 4.
 constexpr float LN_4 = 1.3862944f;
 constexpr float ROW_INSET = 8.0f;  // composite rows line up with the menu rows' text
+constexpr float GAP = 8.0f;        // between the parts of a composite row
 
 // The layer and canvas commands of the menu, in its order.
 struct CanvasCommand {
@@ -104,10 +105,14 @@ void row_text(std::string_view text, FontFamily family, float size, float height
         straight_u32(colour), text.data(), text.data() + text.size());
 }
 
-void row_label(std::string_view text, float height, const ThemeColors& c) {
+// The label of a composite row, cut with "…" where the row's controls (`controls` wide, with
+// the gaps before them) would not fit beside it.
+void row_label(std::string_view text, float height, float controls, const ThemeColors& c) {
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ROW_INSET);
-    row_text(tr(text), FontFamily::Proportional, 12, height, c.text_secondary);
-    ImGui::SameLine();
+    const float room = ImGui::GetContentRegionAvail().x - controls;
+    const std::string shown = fit_with_ellipsis(FontFamily::Proportional, 12, tr(text), room);
+    row_text(shown, FontFamily::Proportional, 12, height, c.text_secondary);
+    ImGui::SameLine(0.0f, GAP);
 }
 
 Interaction check_row(std::string_view label, bool checked, std::string_view hover,
@@ -140,7 +145,7 @@ void end_combo() {
 }
 
 void symmetry_row(App& app, const ThemeColors& c) {
-    row_label("Symmetry", ImGui::GetFrameHeight(), c);
+    row_label("Symmetry", ImGui::GetFrameHeight(), GAP + COMBO_WIDTH, c);
     Symmetry& setting = app.settings.symmetry;
     if (!begin_combo("##symmetry", symmetry_label(setting))) return;
     for (size_t i = 0; i < SYMMETRY_CHOICES.size(); ++i) {
@@ -155,11 +160,15 @@ void symmetry_row(App& app, const ThemeColors& c) {
 
 void pen_pressure_row(App& app, const ThemeColors& c) {
     constexpr float HEIGHT = 20.0f;  // the slider's
-    row_label("Pen pressure", HEIGHT, c);
+    float word_width = 0.0f;
+    for (const std::string_view word : {"Soft", "Normal", "Firm"}) {
+        word_width = std::max(word_width, text_size(FontFamily::Proportional, 11, tr(word)).x);
+    }
+    row_label("Pen pressure", HEIGHT, 2 * GAP + PRESSURE_SLIDER_WIDTH + word_width, c);
     float& curve = app.settings.pressure_curve;
     float v = std::log(pressure_exponent(curve));
     if (slider(v, -LN_4, LN_4, PRESSURE_SLIDER_WIDTH, c).changed) curve = std::exp(v);
-    ImGui::SameLine();
+    ImGui::SameLine(0.0f, GAP);
     row_text(pressure_word(curve), FontFamily::Proportional, 11, HEIGHT, c.text_tertiary);
 }
 
@@ -183,7 +192,7 @@ void pressure_curve_preview(const App& app, const ThemeColors& c) {
 }
 
 void language_row(App& app, const ThemeColors& c) {
-    row_label("Language", ImGui::GetFrameHeight(), c);
+    row_label("Language", ImGui::GetFrameHeight(), GAP + COMBO_WIDTH, c);
     uint8_t& lang = app.settings.lang;
     if (!begin_combo("##language", std::string(language_menu_name(lang)))) return;
     std::array<uint8_t, LANGUAGE_COUNT + 1> values{LANG_SYSTEM};
