@@ -129,7 +129,8 @@ void toggle_rows(App& app, std::span<const SettingToggle> rows, const ThemeColor
     }
 }
 
-// A drop-down box showing every choice at once, its rows as tall as they are apart in the menu.
+// A drop-down box whose list shows every choice at once, each 22 points high with its text
+// centred.
 bool begin_combo(const char* id, const std::string& shown) {
     ImGui::SetNextItemWidth(COMBO_WIDTH);
     if (!ImGui::BeginCombo(id, shown.c_str(), ImGuiComboFlags_HeightLargest)) return false;
