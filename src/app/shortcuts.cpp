@@ -160,7 +160,7 @@ enum class Read : uint8_t {
     Ctrl,       // Ctrl + the key without Shift (or Alt), consumed
     CtrlShift,  // Ctrl + Shift + the key (no Alt), consumed
     Alone,      // the key pressed (the press stays) while no modifier is held
-    Frame,      // every frame: the action reads the keys itself
+    Frame,      // every frame: the action reads (and may take out) the keys itself
 };
 
 struct Shortcut {
