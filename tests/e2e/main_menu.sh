@@ -7,18 +7,21 @@ set -euo pipefail
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-# sheet_origin FILE: "X Y" of the menu sheet's top-left corner: the box of the window fill (the
-# dark scheme's) right of the canvas, where nothing else shares that colour.
+# sheet_origin BEFORE AFTER: "X Y" of the menu sheet's top-left corner: the box of the pixels in
+# the window fill (the dark scheme's) that the sheet brought to the screen, wherever its button
+# put it.
 sheet_origin() {
-  "$python" - "$tests_dir/e2e" "$1" <<'EOF'
+  "$python" - "$tests_dir/e2e" "$1" "$2" <<'EOF'
 import sys
 sys.path.insert(0, sys.argv[1])
 from png_check import read_png
-w, h, px = read_png(sys.argv[2])
+w, h, before = read_png(sys.argv[2])
+_, _, after = read_png(sys.argv[3])
+fill = (58, 58, 63)
 xs, ys = [], []
 for y in range(h):
-    for x in range(860, w):
-        if px(x, y)[:3] == (58, 58, 63):
+    for x in range(w):
+        if after(x, y)[:3] == fill and before(x, y)[:3] != fill:
             xs.append(x)
             ys.append(y)
 print(min(xs), min(ys)) if xs else print("none")
@@ -26,12 +29,14 @@ EOF
 }
 
 run_qa "new:400,300
+wait:3
+shot:$work/before.png
 pop:menu
 wait:3
 shot:$work/menu.png
 quit"
 [ "$status" = 0 ] || fail "exit status $status"
-read -r sx sy <<<"$(sheet_origin "$work/menu.png")"
+read -r sx sy <<<"$(sheet_origin "$work/before.png" "$work/menu.png")"
 [ "$sx" != none ] || fail "no menu sheet on the screen"
 # The rows' centres below the sheet's top-left corner (8 points of margin, rows 26 high, 2 apart,
 # separators 9 high).
