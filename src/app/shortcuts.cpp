@@ -1,12 +1,14 @@
 // Keyboard shortcuts: one table of rows, run in order each frame (undo and redo, the file
-// commands, a new layer, Tab, the tool letters, the brush-size keys, then a pending view fit and
-// the view keys). Shift variants come before the same key without Shift.
+// commands, a new layer, the selection commands, Ctrl+T, copy, cut and paste, Tab, the tool
+// letters, the brush-size keys, then a pending view fit and the view keys). Shift variants come
+// before the same key without Shift.
 #include "app/shortcuts.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
 
 #include "app/app.h"
@@ -14,6 +16,7 @@
 #include "app/frame_steps.h"
 #include "app/layer_actions.h"
 #include "app/layout.h"
+#include "app/workspace/selection_commands.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/tool_facts.h"
 
@@ -48,33 +51,74 @@ bool pressed(const KeyFrame& keys, KeyCode code) {
 
 // ---- the actions ------------------------------------------------------------------------------
 
-void run_undo(App& app, const KeyFrame& keys) {
+void run_undo(App& app, KeyFrame& keys) {
     undo(app, keys.time);
 }
-void run_redo(App& app, const KeyFrame&) {
+void run_redo(App& app, KeyFrame&) {
     redo(app);
 }
-void run_save_as(App& app, const KeyFrame&) {
+void run_save_as(App& app, KeyFrame&) {
     save_as_dialog(app);
 }
-void run_save(App& app, const KeyFrame&) {
+void run_save(App& app, KeyFrame&) {
     save_drawing(app);
 }
-void run_open(App& app, const KeyFrame&) {
+void run_open(App& app, KeyFrame&) {
     open_dialog(app);
 }
-void run_export(App& app, const KeyFrame&) {
+void run_export(App& app, KeyFrame&) {
     export_dialog(app);
 }
-void add_layer(App& app, const KeyFrame&) {
+void add_layer(App& app, KeyFrame&) {
     layer_action(app, LayerAction::AddLayer);
 }
-void toggle_ui(App& app, const KeyFrame&) {
+void toggle_ui(App& app, KeyFrame&) {
     app.ui_hidden = !app.ui_hidden;
 }
 
+void run_selection(App& app, SelectionCommand code, const KeyFrame& keys) {
+    selection_command(app, static_cast<uint32_t>(code), 0, keys.time);
+}
+void invert_selection(App& app, KeyFrame& keys) {
+    run_selection(app, SelectionCommand::Invert, keys);
+}
+void select_all(App& app, KeyFrame& keys) {
+    run_selection(app, SelectionCommand::SelectAll, keys);
+}
+void deselect(App& app, KeyFrame& keys) {
+    run_selection(app, SelectionCommand::Deselect, keys);
+}
+void clear_selection(App& app, KeyFrame& keys) {
+    run_selection(app, SelectionCommand::Clear, keys);
+}
+void transform_tool(App& app, KeyFrame&) {
+    set_tool(app, Tool::Transform);
+}
+
+// The clipboard command of a Ctrl press (Shift picks the merged copy), if it has one.
+std::optional<SelectionCommand> clipboard_command(const KeyPress& p) {
+    if (!p.mods.ctrl || p.mods.alt) return std::nullopt;
+    if (p.code == key('C')) {
+        return p.mods.shift ? SelectionCommand::CopyMerged : SelectionCommand::Copy;
+    }
+    if (p.mods.shift) return std::nullopt;
+    if (p.code == key('X')) return SelectionCommand::Cut;
+    if (p.code == key('V')) return SelectionCommand::Paste;
+    return std::nullopt;
+}
+
+void clipboard_keys(App& app, KeyFrame& keys) {
+    for (const SelectionCommand code : clipboard_commands(keys)) {
+        if (code == SelectionCommand::Paste) {
+            if (keys.time - app.last_paste_time < PASTE_GUARD_SECONDS) continue;
+            app.last_paste_time = keys.time;
+        }
+        run_selection(app, code, keys);
+    }
+}
+
 // The first tool, in the table's order, whose letter was pressed without any modifier held.
-void tool_letters(App& app, const KeyFrame& keys) {
+void tool_letters(App& app, KeyFrame& keys) {
     if (!no_modifier(keys.held)) return;
     for (const ToolFacts& t : all_tool_facts()) {
         if (pressed(keys, key(t.letter))) return set_tool(app, t.tool);
@@ -82,7 +126,7 @@ void tool_letters(App& app, const KeyFrame& keys) {
 }
 
 // "]" wins over "[" in the same frame; one step per frame however many presses came.
-void size_keys(App& app, const KeyFrame& keys) {
+void size_keys(App& app, KeyFrame& keys) {
     const bool up = pressed(keys, key(']'));
     if (!up && !pressed(keys, key('['))) return;
     float& size = active_tool_size(app);
@@ -90,21 +134,21 @@ void size_keys(App& app, const KeyFrame& keys) {
 }
 
 // The view rectangle here is the window's usable area, not the canvas panel.
-void resolve_fit(App& app, const KeyFrame& keys) {
+void resolve_fit(App& app, KeyFrame& keys) {
     OpenDrawing& d = *app.drawing;
     if (!d.view) d.view = fit_view(std::nullopt, d.document.width, d.document.height, keys.content);
 }
-void fit_keeping_turn(App& app, const KeyFrame& keys) {
+void fit_keeping_turn(App& app, KeyFrame& keys) {
     OpenDrawing& d = *app.drawing;
     view_fit_keep_turn(*d.view, d.document.width, d.document.height, keys.content);
 }
-void actual_size(App& app, const KeyFrame&) {
+void actual_size(App& app, KeyFrame&) {
     view_actual_size(*app.drawing->view);
 }
-void reset_rotation(App& app, const KeyFrame&) {
+void reset_rotation(App& app, KeyFrame&) {
     view_reset_rotation(*app.drawing->view);
 }
-void toggle_mirror(App& app, const KeyFrame&) {
+void toggle_mirror(App& app, KeyFrame&) {
     view_toggle_mirror(*app.drawing->view);
 }
 
@@ -116,13 +160,13 @@ enum class Read : uint8_t {
     Ctrl,       // Ctrl + the key without Shift (or Alt), consumed
     CtrlShift,  // Ctrl + Shift + the key (no Alt), consumed
     Alone,      // the key pressed (the press stays) while no modifier is held
-    Frame,      // every frame: the action reads the keys itself
+    Frame,      // every frame: the action reads (and may take out) the keys itself
 };
 
 struct Shortcut {
     Read read;
     KeyCode key;
-    void (*run)(App&, const KeyFrame&);
+    void (*run)(App&, KeyFrame&);
     bool otherwise = false;  // tried only when no row of its chain fired (the rows just above it,
                              // back to the first without `otherwise`)
 };
@@ -131,22 +175,29 @@ constexpr bool OTHERWISE = true;
 // In the order they run.
 // clang-format off
 constexpr Shortcut SHORTCUTS[] = {
-    {Read::CtrlShift, key('Z'),      run_redo},
-    {Read::Ctrl,      key('Y'),      run_redo, OTHERWISE},
-    {Read::Ctrl,      key('Z'),      run_undo, OTHERWISE},
-    {Read::CtrlShift, key('S'),      run_save_as},
-    {Read::Ctrl,      key('S'),      run_save, OTHERWISE},
-    {Read::Ctrl,      key('O'),      run_open},
-    {Read::Ctrl,      key('E'),      run_export},
-    {Read::CtrlShift, key('N'),      add_layer},
-    {Read::Plain,     KeyCode::Tab,  toggle_ui},
-    {Read::Frame,     KeyCode::None, tool_letters},
-    {Read::Frame,     KeyCode::None, size_keys},
-    {Read::Frame,     KeyCode::None, resolve_fit},
-    {Read::Alone,     key('0'),      fit_keeping_turn},
-    {Read::Alone,     key('1'),      actual_size},
-    {Read::Alone,     key('R'),      reset_rotation},
-    {Read::Alone,     key('H'),      toggle_mirror},
+    {Read::CtrlShift, key('Z'),           run_redo},
+    {Read::Ctrl,      key('Y'),           run_redo, OTHERWISE},
+    {Read::Ctrl,      key('Z'),           run_undo, OTHERWISE},
+    {Read::CtrlShift, key('S'),           run_save_as},
+    {Read::Ctrl,      key('S'),           run_save, OTHERWISE},
+    {Read::Ctrl,      key('O'),           run_open},
+    {Read::Ctrl,      key('E'),           run_export},
+    {Read::CtrlShift, key('N'),           add_layer},
+    {Read::CtrlShift, key('I'),           invert_selection},
+    {Read::Ctrl,      key('A'),           select_all},
+    {Read::Ctrl,      key('D'),           deselect},
+    {Read::Plain,     KeyCode::Delete,    clear_selection},
+    {Read::Plain,     KeyCode::Backspace, clear_selection, OTHERWISE},
+    {Read::Ctrl,      key('T'),           transform_tool},
+    {Read::Frame,     KeyCode::None,      clipboard_keys},
+    {Read::Plain,     KeyCode::Tab,       toggle_ui},
+    {Read::Frame,     KeyCode::None,      tool_letters},
+    {Read::Frame,     KeyCode::None,      size_keys},
+    {Read::Frame,     KeyCode::None,      resolve_fit},
+    {Read::Alone,     key('0'),           fit_keeping_turn},
+    {Read::Alone,     key('1'),           actual_size},
+    {Read::Alone,     key('R'),           reset_rotation},
+    {Read::Alone,     key('H'),           toggle_mirror},
 };
 // clang-format on
 
@@ -172,10 +223,23 @@ KeyFrame key_frame_of(std::span<const platform::RawEvent> events) {
     KeyFrame keys;
     for (const auto& e : events) {
         if (const auto* k = std::get_if<platform::Key>(&e); k && k->pressed) {
-            keys.presses.push_back({k->code, k->mods, false});
+            keys.presses.push_back({k->code, k->mods, false, k->repeat});
         }
     }
     return keys;
+}
+
+std::vector<SelectionCommand> clipboard_commands(KeyFrame& keys) {
+    std::vector<SelectionCommand> list;
+    for (KeyPress& p : keys.presses) {
+        if (p.consumed) continue;
+        const std::optional<SelectionCommand> code = clipboard_command(p);
+        if (!code) continue;
+        p.consumed = true;
+        if (code == SelectionCommand::Paste && p.repeat) continue;
+        list.push_back(*code);
+    }
+    return list;
 }
 
 float brush_size_step(float s, bool up) {

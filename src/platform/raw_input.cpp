@@ -146,6 +146,13 @@ size_t feed_frame(FedInput& state, std::span<const RawEvent> pending) {
     return taken;
 }
 
+bool HeldKeys::repeats(uint32_t hardware_key, bool pressed) {
+    if (hardware_key >= down.size()) return false;
+    const bool was_down = down[hardware_key];
+    down[hardware_key] = pressed;
+    return pressed && was_down;
+}
+
 std::string describe_event(const RawEvent& event) {
     return std::visit(
         Overloaded{
@@ -161,8 +168,9 @@ std::string describe_event(const RawEvent& event) {
             },
             [](const Wheel& e) { return fmt::format("wheel {:.3f} {:.3f}", e.dx, e.dy); },
             [](const Key& e) {
-                return fmt::format("key {} {} keyval {:#x}{}", e.pressed ? "press" : "release",
-                                   int(e.code), e.keyval, mods_text(e.mods));
+                return fmt::format("key {} {} keyval {:#x}{}{}", e.pressed ? "press" : "release",
+                                   int(e.code), e.keyval, mods_text(e.mods),
+                                   e.repeat ? " repeat" : "");
             },
             [](const TextInput& e) { return fmt::format("text \"{}\"", e.text); },
             [](const Touch& e) {

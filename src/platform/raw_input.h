@@ -91,7 +91,8 @@ struct Key {
     KeyCode code = KeyCode::None;
     uint32_t keyval = 0;  // the window system's key symbol, for keys without a code
     bool pressed = false;
-    Modifiers mods;  // as they are after this event
+    Modifiers mods;       // as they are after this event
+    bool repeat = false;  // a press the keyboard's auto-repeat made while the key is held
 };
 struct TextInput {
     std::string text;  // UTF-8, from the input method
@@ -146,6 +147,14 @@ struct FedInput {
 // Applies events from the front of `pending` to `state` (its per-frame parts cleared first) under
 // the rules above and returns how many it took: at least one unless `pending` is empty.
 size_t feed_frame(FedInput& state, std::span<const RawEvent> pending);
+
+// The keys held, by the window system's hardware key code. A held key's auto-repeat arrives as
+// further presses without releases between them; this tells them from new presses.
+struct HeldKeys {
+    std::bitset<256> down;
+    // Records a press or release; true for a press of a key that is already down.
+    bool repeats(uint32_t hardware_key, bool pressed);
+};
 
 // A one-line description of an event, for the input debug log.
 std::string describe_event(const RawEvent& event);

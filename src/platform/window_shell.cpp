@@ -57,6 +57,7 @@ struct ShellState {
     std::array<float, 4> clear{0, 0, 0, 1};
     PointerCursor cursor = PointerCursor::Default;  // asked for in this frame
     std::string shown_cursor;                       // the name last set on the drawing area
+    HeldKeys held_keys;  // tells a held key's auto-repeat presses from new ones
 };
 
 namespace {
@@ -320,7 +321,9 @@ gboolean on_key(GtkWidget*, GdkEventKey* e, gpointer data) {
     auto& s = *static_cast<ShellState*>(data);
     const KeyCode code = key_code(e);
     s.mods = modifiers_after(e, code);
-    push_event(s, Key{code, e->keyval, e->type == GDK_KEY_PRESS, s.mods});
+    const bool pressed = e->type == GDK_KEY_PRESS;
+    const bool repeat = s.held_keys.repeats(e->hardware_keycode, pressed);
+    push_event(s, Key{code, e->keyval, pressed, s.mods, repeat});
     // The input method turns keys into text; its "commit" comes after the key it came from.
     gtk_im_context_filter_keypress(s.im, e);
     return TRUE;
@@ -338,6 +341,7 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
     } else {
         gtk_im_context_focus_out(s.im);
         s.mods = {};
+        s.held_keys = {};
     }
     push_event(s, FocusChanged{e->in != 0});
     return FALSE;

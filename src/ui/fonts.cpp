@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "ui/fonts/embedded_fonts.h"
+#include "ui/i18n.h"
 
 namespace ivelorn {
 namespace {
@@ -54,16 +55,29 @@ constexpr BakedFont BAKED_SIZES[] = {
     {FontFamily::SansSemibold, 15.0f, nullptr}, {FontFamily::SansSemibold, 22.0f, nullptr},
 };
 
+bool is_east_asian(Language lang) {
+    return lang == Language::Ko || lang == Language::Ja || lang == Language::ZhHans ||
+           lang == Language::ZhHant;
+}
+
 std::vector<ImWchar> to_vector(const ImVector<ImWchar>& v) {
     return std::vector<ImWchar>(v.Data, v.Data + v.Size);
 }
 
-// The characters of one system font for a language: its script's ranges, and for the general
-// font also the names of every language in its own script (the language menu shows them all).
-std::vector<ImWchar> glyph_ranges(std::span<const ImWchar* const> ranges,
+// The characters of one system font for a language: its script's ranges, every interface text
+// of an East Asian language (the common-character tables miss a few of their characters, such
+// as 帧), and for the general font also the names of every language in its own script (the
+// language menu shows them all).
+std::vector<ImWchar> glyph_ranges(std::span<const ImWchar* const> ranges, Language lang,
                                   bool with_language_names) {
     ImFontGlyphRangesBuilder builder;
     for (const ImWchar* r : ranges) builder.AddRanges(r);
+    if (is_east_asian(lang)) {
+        for (const TranslationRow& row : translation_table()) {
+            const std::string_view text = row[static_cast<size_t>(lang)];
+            builder.AddText(text.data(), text.data() + text.size());
+        }
+    }
     if (with_language_names) {
         for (int i = 0; i < LANGUAGE_COUNT; ++i) {
             const std::string_view name = language_display_name(static_cast<Language>(i));
@@ -194,32 +208,30 @@ FontDefinitions font_definitions(Language lang, const SystemFontSource& system) 
         case Language::Ja:
             // This face sits high against Geist; lowering by a quarter of the size aligns it.
             add_system_font(defs, fallback, "system-ja", system.japanese(), 0.25f,
-                            glyph_ranges(std::array{tables.GetGlyphRangesJapanese()}, false));
+                            glyph_ranges(std::array{tables.GetGlyphRangesJapanese()}, lang, false));
             break;
         case Language::ZhHans:
-            add_system_font(
-                defs, fallback, "system-zh", system.simplified_chinese(), 0.0f,
-                glyph_ranges(std::array{tables.GetGlyphRangesChineseSimplifiedCommon()}, false));
+            add_system_font(defs, fallback, "system-zh", system.simplified_chinese(), 0.0f,
+                            glyph_ranges(std::array{tables.GetGlyphRangesChineseSimplifiedCommon()},
+                                         lang, false));
             break;
         case Language::ZhHant:
             add_system_font(
                 defs, fallback, "system-zh", system.traditional_chinese(), 0.0f,
                 glyph_ranges(std::array{CJK_PUNCTUATION_RANGES, TRADITIONAL_CHINESE_COMMON_RANGES},
-                             false));
+                             lang, false));
             break;
         default:
             break;
     }
-    const bool east_asian = lang == Language::Ko || lang == Language::Ja ||
-                            lang == Language::ZhHans || lang == Language::ZhHant;
     std::vector<const ImWchar*> ui_ranges = {SYSTEM_UI_RANGES};
-    if (east_asian) ui_ranges.push_back(CJK_PUNCTUATION_RANGES);
+    if (is_east_asian(lang)) ui_ranges.push_back(CJK_PUNCTUATION_RANGES);
     if (lang == Language::Ko) {
         ui_ranges.push_back(HANGUL_JAMO_RANGES);
         ui_ranges.push_back(HANGUL_COMMON_RANGES);
     }
     add_system_font(defs, fallback, "system-ui", system.default_ui(), 0.0f,
-                    glyph_ranges(ui_ranges, true));
+                    glyph_ranges(ui_ranges, lang, true));
 
     const std::vector<std::string> proportional =
         defs.families[static_cast<size_t>(FontFamily::Proportional)];

@@ -13,7 +13,8 @@
 //
 // ImGui 1.86 bakes every glyph of every size up front, so each system font brings only its
 // script's common characters (kana and the common kanji, the common simplified or traditional
-// ideographs, the KS X 1001 Hangul syllables) plus the language names of the language menu.
+// ideographs, the KS X 1001 Hangul syllables), the characters of the language's interface texts
+// and the language names of the language menu.
 #pragma once
 
 #include <imgui.h>

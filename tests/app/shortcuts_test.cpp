@@ -70,6 +70,9 @@ TEST(Shortcuts, ToolLettersFollowTheTableOrderAndNeedNoModifier) {
     KeyFrame u = frame({press('U')});
     run_shortcuts(app, u);
     EXPECT_EQ(app.tool, Tool::Retouch);
+    KeyFrame shift_b = frame({press('B', false, true)}, {false, true, false, false});
+    run_shortcuts(app, shift_b);
+    EXPECT_EQ(app.tool, Tool::Retouch);
 }
 
 TEST(Shortcuts, BrushSizeSteps) {
@@ -86,6 +89,78 @@ TEST(Shortcuts, BrushSizeSteps) {
     KeyFrame k = frame({press('['), press('['), press(']')});
     run_shortcuts(app, k);
     EXPECT_FLOAT_EQ(size, 6);  // "]" wins, one step per frame
+}
+
+TEST(Shortcuts, SelectionRowsAndCtrlTTakeTheirPresses) {
+    App app = app_with_drawing();
+    KeyPress del;
+    del.code = KeyCode::Delete;
+    KeyPress back;
+    back.code = KeyCode::Backspace;
+    KeyFrame k = frame({press('I', true, true), press('A', true), press('D', true), del, back,
+                        press('T', true)},
+                       {true, false, false, false});
+    run_shortcuts(app, k);
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(k.presses[i].consumed) << i;
+    EXPECT_FALSE(k.presses[4].consumed);  // Backspace only when no Delete came
+    EXPECT_TRUE(k.presses[5].consumed);
+    EXPECT_EQ(app.tool, Tool::Transform);
+    KeyFrame b = frame({back});
+    run_shortcuts(app, b);
+    EXPECT_TRUE(b.presses[0].consumed);
+    // Ctrl+Shift+A and Shift+Delete are no shortcuts.
+    KeyPress shift_del = del;
+    shift_del.mods.shift = true;
+    KeyFrame none = frame({press('A', true, true), shift_del}, {true, true, false, false});
+    run_shortcuts(app, none);
+    EXPECT_FALSE(none.presses[0].consumed);
+    EXPECT_FALSE(none.presses[1].consumed);
+}
+
+TEST(Shortcuts, ClipboardKeysInArrivalOrder) {
+    KeyPress repeat_v = press('V', true);
+    repeat_v.repeat = true;
+    KeyFrame k = frame({press('C', true), press('V', true), repeat_v, press('X', true),
+                        press('C', true, true), press('B'), press('V', true, true),
+                        press('V', false)});
+    const std::vector<SelectionCommand> got = clipboard_commands(k);
+    const std::vector<SelectionCommand> want = {SelectionCommand::Copy, SelectionCommand::Paste,
+                                                SelectionCommand::Cut,
+                                                SelectionCommand::CopyMerged};
+    EXPECT_EQ(got, want);
+    // The repeat is taken out too, so no later row sees a V; B, Ctrl+Shift+V and V stay.
+    const bool consumed[] = {true, true, true, true, true, false, false, false};
+    for (size_t i = 0; i < std::size(consumed); ++i) EXPECT_EQ(k.presses[i].consumed, consumed[i]);
+}
+
+// One paste per keystroke: the auto-repeat of a held Ctrl+V never pastes, however long it is
+// held; two real pastes closer than the guard paste once.
+TEST(Shortcuts, PasteGuard) {
+    App app = app_with_drawing();
+    const platform::Modifiers ctrl{true, false, false, false};
+    KeyPress repeat_v = press('V', true);
+    repeat_v.repeat = true;
+    const struct {
+        double time;
+        bool repeat;
+        double last_paste_after;
+    } steps[] = {
+        {5.0, false, 5.0},  // the first paste always runs (last_paste_time starts at -1)
+        {5.3, true, 5.0},   // held: repeats
+        {5.5, true, 5.0},   // held past the guard: still no second paste
+        {9.0, true, 5.0},
+        {9.2, false, 9.2},  // released and pressed again
+        {9.5, false, 9.2},  // a real second press within 0.4 s
+        {9.6, false, 9.6},  // exactly 0.4 s after the last paste
+    };
+    for (const auto& s : steps) {
+        KeyFrame k = frame({s.repeat ? repeat_v : press('V', true)}, ctrl);
+        k.time = s.time;
+        run_shortcuts(app, k);
+        EXPECT_TRUE(k.presses[0].consumed) << s.time;
+        EXPECT_DOUBLE_EQ(app.last_paste_time, s.last_paste_after) << s.time;
+        EXPECT_EQ(app.tool, Tool::Brush) << s.time;  // V never reaches the tool letters
+    }
 }
 
 TEST(Shortcuts, ViewKeys) {

@@ -144,6 +144,22 @@ TEST(Describe, NamesTheEventAndItsValues) {
               "button 0 press 1.0 2.0 pen pressure 0.250");
     EXPECT_EQ(describe_event(TextInput{"hi"}), "text \"hi\"");
     EXPECT_EQ(describe_event(Key{KeyCode('S'), 0x73, true, CTRL}), "key press 83 keyval 0x73 ctrl");
+    EXPECT_EQ(describe_event(Key{KeyCode('V'), 0x76, true, CTRL, true}),
+              "key press 86 keyval 0x76 ctrl repeat");
+}
+
+// A held key sends presses without releases between them: every press after the first is the
+// keyboard's auto-repeat, per key, until the key comes up.
+TEST(HeldKeys, PressesWhileDownAreRepeats) {
+    HeldKeys held;
+    EXPECT_FALSE(held.repeats(55, true));
+    EXPECT_TRUE(held.repeats(55, true));
+    EXPECT_FALSE(held.repeats(37, true));  // another key pressed meanwhile is new
+    EXPECT_TRUE(held.repeats(55, true));
+    EXPECT_FALSE(held.repeats(55, false));
+    EXPECT_FALSE(held.repeats(55, true));   // pressed again after its release
+    EXPECT_FALSE(held.repeats(9999, true));  // a code out of range is never a repeat
+    EXPECT_FALSE(held.repeats(9999, true));
 }
 
 }  // namespace

@@ -3,14 +3,15 @@
 #include "ui/fonts.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
+#include "ui/i18n.h"
 #include "ui/theme.h"
 
 namespace ivelorn {
 namespace {
-
 
 using platform::SystemFont;
 
@@ -177,6 +178,26 @@ TEST_F(FontAtlas, EastAsianLanguagesBakeTheirScript) {
             ImFont* font = font_for(fonts, f, 13.0f);
             EXPECT_TRUE(has_glyph(font, c.sample));
             EXPECT_TRUE(has_glyph(font, U'A'));  // still Geist for Latin
+        }
+    }
+}
+
+// The common-character tables of a script miss a few characters of the translations (帧 and 椭
+// in Simplified Chinese): every interface text must still draw without a fallback glyph.
+TEST_F(FontAtlas, EastAsianLanguagesBakeEveryInterfaceText) {
+    for (Language lang : {Language::Ko, Language::Ja, Language::ZhHans, Language::ZhHant}) {
+        SCOPED_TRACE(static_cast<int>(lang));
+        UiFonts fonts;
+        set_up_fonts(fonts, lang);
+        ImFont* font = font_for(fonts, FontFamily::Proportional, 13.0f);
+        ASSERT_TRUE(font);
+        for (const TranslationRow& row : translation_table()) {
+            const std::string_view text = row[static_cast<size_t>(lang)];
+            for (const char* p = text.data(); p < text.data() + text.size();) {
+                unsigned int c = 0;
+                p += ImTextCharFromUtf8(&c, p, text.data() + text.size());
+                EXPECT_TRUE(has_glyph(font, ImWchar(c))) << row[0] << ": U+" << std::hex << c;
+            }
         }
     }
 }

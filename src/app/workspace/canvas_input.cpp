@@ -164,12 +164,15 @@ void view_gestures(App& app, const CanvasFrame& f) {
 
 }  // namespace
 
+float pressure_exponent(float pressure_curve) {
+    return std::isnan(pressure_curve) ? 1.0f : std::clamp(pressure_curve, 0.25f, 4.0f);
+}
+
 float touch_pressure(std::optional<float> force, float pressure_curve) {
     if (!force) return 1.0f;
-    // Screens report forces past 1 and NaN; the curve comes from a settings file.
+    // Screens report forces past 1 and NaN.
     const float f = std::isnan(*force) ? 0.0f : std::clamp(*force, 0.0f, 1.0f);
-    const float curve = std::isnan(pressure_curve) ? 1.0f : std::clamp(pressure_curve, 0.25f, 4.0f);
-    return std::pow(f, curve);
+    return std::pow(f, pressure_exponent(pressure_curve));
 }
 
 std::optional<GestureDelta> measure_gesture(CanvasInput& in) {

@@ -118,7 +118,10 @@ struct CanvasRepaint {
     void within(double seconds) { after = after ? std::min(*after, seconds) : seconds; }
 };
 
-// The pressure of a touch: 1 without force, else clamp(force, 0, 1) ^ clamp(curve, 0.25, 4).
+// The pen-pressure exponent of a pressure_curve setting: clamped to 0.25..4, 1 for NaN (the
+// setting comes from a file, where 0 or a negative number would make no curve).
+float pressure_exponent(float pressure_curve);
+// The pressure of a touch: 1 without force, else clamp(force, 0, 1) ^ pressure_exponent(curve).
 float touch_pressure(std::optional<float> force, float pressure_curve);
 
 // The gesture summary of the touches: translation, zoom and rotation since the last frame.
