@@ -37,6 +37,7 @@
 namespace ivelorn {
 
 struct UiFonts;
+struct PanelState;
 
 enum class Tool : uint8_t { Brush, Eraser, Fill, Picker, Smudge, Transform, Select, Retouch };
 
@@ -92,6 +93,9 @@ struct App {
     Tool tool = Tool::Brush;
     Tool previous_tool = Tool::Brush;
     SelectCombine select_combine = SelectCombine::New;
+    // The layers, brushes and colour panels: their textures, icons and edits under way
+    // (app/workspace/panel_state.h).
+    std::shared_ptr<PanelState> panels;
 
     App();
     ~App();
