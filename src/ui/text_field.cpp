@@ -10,7 +10,7 @@
 namespace ivelorn {
 
 TextFieldResult text_field(std::string_view id, std::string& text, float width, FontFamily family,
-                           float size) {
+                           float size, TextFieldFlags flags) {
     std::array<char, 256> buffer{};
     const size_t n = std::min(text.size(), buffer.size() - 1);
     std::memcpy(buffer.data(), text.data(), n);
@@ -18,7 +18,9 @@ TextFieldResult text_field(std::string_view id, std::string& text, float width, 
     ImGui::PushFont(widget_font(family, size));
     ImGui::SetNextItemWidth(width);
     TextFieldResult r;
-    r.changed = ImGui::InputText(label.c_str(), buffer.data(), buffer.size());
+    const ImGuiInputTextFlags im_flags =
+        flags == TextFieldFlags::SelectAllOnFocus ? ImGuiInputTextFlags_AutoSelectAll : 0;
+    r.changed = ImGui::InputText(label.c_str(), buffer.data(), buffer.size(), im_flags);
     r.focused = ImGui::IsItemActive();
     ImGui::PopFont();
     if (r.changed) text = buffer.data();

@@ -1,6 +1,7 @@
 // A single-line text field over the toolkit's own, bound to a std::string.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,13 @@ struct TextFieldResult {
     bool focused = false;  // the field holds the keyboard focus
 };
 
+enum class TextFieldFlags : uint8_t {
+    None,
+    SelectAllOnFocus,  // typing into a freshly focused field replaces the whole text
+};
+
 // `id` tells fields apart in one window; texts longer than 255 bytes are cut.
 TextFieldResult text_field(std::string_view id, std::string& text, float width, FontFamily family,
-                           float size);
+                           float size, TextFieldFlags flags = TextFieldFlags::None);
 
 }  // namespace ivelorn
