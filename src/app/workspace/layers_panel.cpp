@@ -72,7 +72,6 @@ void layer_row(App& app, PanelState& ps, size_t index, float width, RowClicks& c
     ImGui::PushID(static_cast<int>(layer.id));
     const Interaction r = reserve("layer_row", ImVec2(width, ROW_HEIGHT), Sense::Click);
     ImGui::PopID();
-    if (!ImGui::IsRectVisible(r.min, r.max)) return;
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float left = r.min.x, top = r.min.y, right = r.max.x;
     const float cy = (r.min.y + r.max.y) / 2;
