@@ -21,6 +21,7 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/qa/arguments.h"
+#include "app/workspace/panel_state.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "engine/composite.h"
@@ -148,11 +149,19 @@ void cmd_pop(App& app, QaHost&, const QaArgs& a) {
     }
 }
 
+// Where the open sheet's panel last drew its top-left corner, for scripts that click inside it.
+void cmd_sheet(App& app, QaHost& host, const QaArgs&) {
+    const float x = app.panels ? app.panels->sheet_x : 0.0f;
+    const float y = app.panels ? app.panels->sheet_y : 0.0f;
+    host.report(fmt::format("qa: sheet {},{}", std::lround(x), std::lround(y)));
+}
+
 constexpr CommandRow DOCUMENT_COMMANDS[] = {
     {"new", cmd_new},       {"open", cmd_open}, {"home", cmd_home}, {"save", cmd_write},
     {"export", cmd_write},  {"undo", cmd_undo}, {"redo", cmd_redo}, {"view", cmd_view},
     {"hideui", cmd_hideui}, {"pop", cmd_pop},
     {"gallery", cmd_gallery},
+    {"sheet", cmd_sheet},
 };
 
 // ---- tools and settings -----------------------------------------------------------------------

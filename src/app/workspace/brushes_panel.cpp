@@ -98,7 +98,7 @@ void slider_rows(Brush& preset, float width, const ThemeColors& c) {
 
 void brushes_panel(App& app, platform::WindowShell&, float width) {
     const ThemeColors& c = *app.theme_colors;
-    PanelState& ps = panel_state(app);
+    PanelState& ps = begin_panel(app);
     Settings& s = app.settings;
     const float content = width - 16.0f;
     panel_heading(tr(app.tool == Tool::Eraser ? "Eraser brush" : "Brushes"), c);

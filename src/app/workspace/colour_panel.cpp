@@ -151,7 +151,7 @@ std::optional<Rgb> swatches(std::string_view title, std::span<const Rgb> colours
 
 void colour_panel(App& app, platform::WindowShell&, float width) {
     const ThemeColors& c = *app.theme_colors;
-    PanelState& ps = panel_state(app);
+    PanelState& ps = begin_panel(app);
     const float content = width - 16.0f;
     panel_heading(tr("Colour"), c);
     ImGui::Dummy(ImVec2(content, 4.0f));

@@ -246,7 +246,7 @@ void action_row(App& app, PanelState& ps, double ui_time) {
 
 void layers_panel(App& app, platform::WindowShell& shell, float width) {
     const ThemeColors& c = *app.theme_colors;
-    PanelState& ps = panel_state(app);
+    PanelState& ps = begin_panel(app);
     const float content = width - 16.0f;
 
     const float heading_y = ImGui::GetCursorPosY();

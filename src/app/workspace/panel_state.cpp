@@ -1,5 +1,7 @@
 #include "app/workspace/panel_state.h"
 
+#include <imgui.h>
+
 #include "app/app.h"
 #include "ui/gl_textures.h"
 #include "ui/layer_thumbnail.h"
@@ -12,6 +14,14 @@ PanelState::PanelState(std::shared_ptr<TextureService> textures)
 PanelState& panel_state(App& app) {
     if (!app.panels) app.panels = std::make_shared<PanelState>(gl_texture_service());
     return *app.panels;
+}
+
+PanelState& begin_panel(App& app) {
+    PanelState& ps = panel_state(app);
+    const ImVec2 at = ImGui::GetWindowPos();
+    ps.sheet_x = at.x;
+    ps.sheet_y = at.y;
+    return ps;
 }
 
 const TextureCache<ThumbnailStamp>::Entry& layer_thumbnail_entry(App& app, PanelState& ps,

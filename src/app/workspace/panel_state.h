@@ -37,10 +37,16 @@ struct PanelState {
     std::optional<float> picker_hue;
     // The hex field's text while it has the focus (it may not be a colour yet).
     std::optional<std::string> hex_edit_text;
+    // The top-left corner of the sheet a panel last drew into, in screen points: scripted checks
+    // place their clicks from it.
+    float sheet_x = 0.0f, sheet_y = 0.0f;
 };
 
 // The App's panel state, made with the GPU's texture service on first use.
 PanelState& panel_state(App& app);
+
+// The panel state at the start of a panel's frame: notes where the sheet is.
+PanelState& begin_panel(App& app);
 
 // The thumbnail of layer `index` of the open drawing, marked as drawn. It is made anew only when
 // the layer's tiles or the canvas size changed since it was made: a change elsewhere in the
