@@ -6,6 +6,8 @@
 //      back as one undo step per continuous edit (layer_properties.h);
 //   4. the seven layer commands, the clicked one run after all are laid out;
 //   5. thumbnails not drawn this frame give their textures back.
+#include "app/workspace/layers_panel.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -244,7 +246,7 @@ void action_row(App& app, PanelState& ps, double ui_time) {
 
 }  // namespace
 
-void layers_panel(App& app, platform::WindowShell& shell, float width) {
+void layers_panel_at(App& app, float width, double ui_time) {
     const ThemeColors& c = *app.theme_colors;
     PanelState& ps = begin_panel(app);
     const float content = width - 16.0f;
@@ -266,9 +268,13 @@ void layers_panel(App& app, platform::WindowShell& shell, float width) {
         ImGui::Dummy(ImVec2(content, 1));
         property_rows(app, ps);
         ImGui::Dummy(ImVec2(content, 4));
-        action_row(app, ps, shell.time());
+        action_row(app, ps, ui_time);
     }
     ps.thumbnails.end_frame();
+}
+
+void layers_panel(App& app, platform::WindowShell& shell, float width) {
+    layers_panel_at(app, width, shell.time());
 }
 
 }  // namespace ivelorn
