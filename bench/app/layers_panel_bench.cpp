@@ -44,6 +44,7 @@ App drawing_of_many_layers() {
 }
 
 void panel_frame(App& app) {
+    drop_undrawn_pictures(app);
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(320, 0));

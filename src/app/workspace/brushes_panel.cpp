@@ -5,7 +5,6 @@
 //   2. a divider; the sliders and the Build up switch of the picked preset;
 //   3. Reset brush (built-in presets), Duplicate, Delete (two presets or more);
 //   4. the Name field, for the user's own presets only;
-//   5. previews not drawn this frame give their textures back.
 #include <imgui.h>
 
 #include <algorithm>
@@ -103,10 +102,7 @@ void brushes_panel(App& app, platform::WindowShell&, float width) {
     const float content = width - 16.0f;
     panel_heading(tr(app.tool == Tool::Eraser ? "Eraser brush" : "Brushes"), c);
     ImGui::Dummy(ImVec2(content, 4.0f));
-    if (s.brushes.empty()) {
-        ps.previews.end_frame();
-        return;
-    }
+    if (s.brushes.empty()) return;
     uint64_t& target = target_preset(app);
     target = std::min<uint64_t>(target, s.brushes.size() - 1);
 
@@ -156,7 +152,6 @@ void brushes_panel(App& app, platform::WindowShell&, float width) {
         case Press::None:
             break;
     }
-    ps.previews.end_frame();
 }
 
 }  // namespace ivelorn

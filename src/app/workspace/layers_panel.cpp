@@ -4,8 +4,7 @@
 //      recorded, then applied: first the visibility toggle, then the selection;
 //   3. a divider, then the property rows bound to a copy of the active layer, which is written
 //      back as one undo step per continuous edit (layer_properties.h);
-//   4. the seven layer commands, the clicked one run after all are laid out;
-//   5. thumbnails not drawn this frame give their textures back.
+//   4. the seven layer commands, the clicked one run after all are laid out.
 #include "app/workspace/layers_panel.h"
 
 #include <imgui.h>
@@ -270,7 +269,6 @@ void layers_panel_at(App& app, float width, double ui_time) {
         ImGui::Dummy(ImVec2(content, 4));
         action_row(app, ps, ui_time);
     }
-    ps.thumbnails.end_frame();
 }
 
 void layers_panel(App& app, platform::WindowShell& shell, float width) {

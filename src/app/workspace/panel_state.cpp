@@ -24,6 +24,12 @@ PanelState& begin_panel(App& app) {
     return ps;
 }
 
+void drop_undrawn_pictures(App& app) {
+    if (!app.panels) return;
+    app.panels->thumbnails.end_frame();
+    app.panels->previews.end_frame();
+}
+
 const TextureCache<ThumbnailStamp>::Entry& layer_thumbnail_entry(App& app, PanelState& ps,
                                                                  size_t index) {
     const OpenDrawing& d = *app.drawing;

@@ -48,6 +48,10 @@ PanelState& panel_state(App& app);
 // The panel state at the start of a panel's frame: notes where the sheet is.
 PanelState& begin_panel(App& app);
 
+// Once a frame before the panels: the pictures no panel drew in the frame before give their
+// textures back (a closed sheet, a deleted layer, another drawing, an edited preset).
+void drop_undrawn_pictures(App& app);
+
 // The thumbnail of layer `index` of the open drawing, marked as drawn. It is made anew only when
 // the layer's tiles or the canvas size changed since it was made: a change elsewhere in the
 // drawing leaves it alone.
