@@ -6,7 +6,17 @@ set -euo pipefail
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
+# Over a drawing of three painted layers.
 setup="new:400,300
+size:30
+color:#ff0000
+stroke:50,50,350,250
+layer:add
+color:#0080ff
+stroke:50,250,350,50
+layer:add
+color:#20c020
+stroke:200,20,200,280
 pop:brushes
 wait:3"
 run_qa "$setup

@@ -6,8 +6,16 @@ set -euo pipefail
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
+# Over a drawing of three layers, painted at its left and right edges only.
 setup="new:400,300
 size:20
+color:#ff0000
+stroke:20,20,20,280
+layer:add
+color:#0080ff
+stroke:380,20,380,280
+layer:add
+color:#18181c
 pop:color
 wait:3"
 run_qa "$setup

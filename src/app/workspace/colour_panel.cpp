@@ -77,8 +77,11 @@ bool sv_square(Hsv& hsv, float width) {
     list->AddRectFilledMultiColor(r.min, r.max, IM_COL32(0, 0, 0, 0), IM_COL32(0, 0, 0, 0),
                                   IM_COL32_BLACK, IM_COL32_BLACK);
     const ImVec2 m(r.min.x + width * hsv.s, r.min.y + 170.0f * (1.0f - hsv.v));
+    // At the square's edges the marker reaches into the sheet's margin.
+    list->PushClipRectFullScreen();
     list->AddCircle(m, 7.0f, IM_COL32_WHITE, 24, 2.5f);
     list->AddCircle(m, 8.5f, IM_COL32(0, 0, 0, 90), 24, 1.0f);
+    list->PopClipRect();
     return p.has_value();
 }
 
@@ -95,7 +98,9 @@ bool hue_bar(Hsv& hsv, float width) {
     }
     const float x = r.min.x + width * hsv.h;
     const float cy = (r.min.y + r.max.y) / 2.0f;
+    list->PushClipRectFullScreen();
     list->AddRect(ImVec2(x - 3, cy - 10), ImVec2(x + 3, cy + 10), IM_COL32_WHITE, 3.0f, 0, 2.0f);
+    list->PopClipRect();
     return p.has_value();
 }
 
