@@ -94,5 +94,20 @@ TEST(BrushPresets, DuplicateAndResetOfABuiltIn) {
     EXPECT_EQ(s.brushes[1].size, 300.0f);
 }
 
+// With the eraser active, the panel picks and duplicates the eraser's preset; the brush's index
+// stays.
+TEST(BrushPresets, TheEraserHasItsOwnTarget) {
+    App app;
+    app.settings.brush = 1;
+    app.settings.eraser = 4;
+    EXPECT_EQ(&target_preset(app), &app.settings.brush);
+    app.tool = Tool::Eraser;
+    EXPECT_EQ(&target_preset(app), &app.settings.eraser);
+    duplicate_preset(app.settings, 4, target_preset(app));
+    EXPECT_EQ(app.settings.eraser, 5u);
+    EXPECT_EQ(app.settings.brush, 1u);
+    EXPECT_EQ(app.settings.brushes[5].name, "Soft airbrush 2");
+}
+
 }  // namespace
 }  // namespace ivelorn
