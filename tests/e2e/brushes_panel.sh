@@ -56,6 +56,13 @@ previews_in() { # FILE TOP
 for k in 0 1 2 3 4; do
   [ "$(previews_in "$work/top.png" "$(row_top $k)")" -gt 40 ] || fail "no preview in row $k"
 done
+# The previews' soft edges over the sheet's fill (58, 58, 63) never darken it: the premultiplied
+# pixels are blended as such. Row 1 (Ink, the brush's preset) has its own highlight.
+for k in 0 2 3 4; do
+  top=$(row_top $k)
+  [ "$(png count "$work/top.png" $((sx + 118)) $((top + 4)) $((sx + 338)) $((top + 48)) \
+    'r < 57 or g < 57 or b < 62')" = 0 ] || fail "dark fringe in row $k"
+done
 # Scrolled to the end, the last five rows sit at the bottom of the list, row 9 with the label
 # "Smudge" where row 4 ("Soft airbrush") was.
 png same "$work/top.png" "$work/bottom.png" && fail "the list did not scroll"
