@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/canvas_test_util.h"
 #include "engine/layer_ops.h"
+#include "ui/ui_test_util.h"
 
 namespace ivelorn {
 namespace {
@@ -125,6 +126,41 @@ TEST(Eyedropper, PressAndDragTakeTheColourUnderThePointer) {
     EXPECT_TRUE(app.drawing->undo_stack.empty());
     EXPECT_FALSE(app.drawing->modified);
     EXPECT_TRUE(app.settings.recent_colors.empty());
+}
+
+// The loupe's vertices: a disc of the colour under the pointer, centred 18 points right of and
+// above it, inside a white ring; over nothing the disc is clear.
+TEST(Loupe, ShowsTheColourUnderThePointerBesideIt) {
+    App app;
+    app.drawing = open_drawing_new(sample_document(), std::nullopt);
+    app.drawing->document.active = 0;
+    test::run(app, {test::moved(0, 0)});
+    const View& v = *app.drawing->view;
+    const Vec2 blue = canvas_to_screen(v, test::CANVAS_RECT, {299.5f, 20.5f});
+    const Vec2 off = canvas_to_screen(v, test::CANVAS_RECT, {-20.0f, 20.5f});
+    HeadlessFrame frame;
+    for (const bool over_paint : {true, false}) {
+        const Vec2 at = over_paint ? blue : off;
+        frame.begin();
+        ImDrawList* list = frame.list();
+        const int first = list->VtxBuffer.Size;
+        draw_loupe(app, list, test::CANVAS_RECT, at);
+        ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+        bool blue_disc = false, only_white = true;
+        for (int i = first; i < list->VtxBuffer.Size; ++i) {
+            const ImDrawVert& vx = list->VtxBuffer[i];
+            lo = ImVec2(std::min(lo.x, vx.pos.x), std::min(lo.y, vx.pos.y));
+            hi = ImVec2(std::max(hi.x, vx.pos.x), std::max(hi.y, vx.pos.y));
+            blue_disc |= vx.col == IM_COL32(0, 0, 255, 255);
+            only_white &= (vx.col & 0x00ffffffu) == 0x00ffffffu;
+        }
+        frame.end();
+        EXPECT_EQ(blue_disc, over_paint);
+        EXPECT_EQ(only_white, !over_paint);  // nothing found: the ring alone
+        EXPECT_NEAR((lo.x + hi.x) / 2, at.x + 18, 0.5f);
+        EXPECT_NEAR((lo.y + hi.y) / 2, at.y - 18, 0.5f);
+        EXPECT_NEAR(hi.x - lo.x, 2 * 12, 1.5f);  // radius 11, the ring 2 points wide
+    }
 }
 
 }  // namespace
