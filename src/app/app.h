@@ -43,6 +43,7 @@ namespace ivelorn {
 
 struct UiFonts;
 class IconCache;
+struct PanelState;
 
 enum class Tool : uint8_t { Brush, Eraser, Fill, Picker, Smudge, Transform, Select, Retouch };
 
@@ -111,6 +112,9 @@ struct App {
     std::optional<OwnedTexture> logo_texture;  // made on the first frame of the home screen
     std::map<std::filesystem::path, RecentThumbnail> thumbnail_cache;
     std::optional<ReferenceImage> reference_image;  // none: no reference window
+    // The layers, brushes and colour panels: their textures, icons and edits under way
+    // (app/workspace/panel_state.h).
+    std::shared_ptr<PanelState> panels;
 
     App();
     ~App();

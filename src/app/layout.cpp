@@ -12,6 +12,7 @@
 #include "app/pending_work.h"
 #include "app/workers.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/panel_state.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "ui/gl_textures.h"
@@ -62,6 +63,7 @@ ViewRect content_rect() {
 
 void layout_screen(App& app, platform::WindowShell& shell, FrameEvents events) {
     collect_released_textures();
+    drop_undrawn_pictures(app);
     const ThemeColors& c = *app.theme_colors;
     ViewRect r = content_rect();
     if (!app.drawing) {

@@ -32,4 +32,14 @@ std::optional<Rgb> parse_hex_colour(std::string_view text) {
     return Rgb{uint8_t(v >> 16), uint8_t((v >> 8) & 255), uint8_t(v & 255)};
 }
 
+std::string hex_colour_text(Rgb c) {
+    constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string out;
+    for (const uint8_t v : {c.r, c.g, c.b}) {
+        out += DIGITS[v >> 4];
+        out += DIGITS[v & 15];
+    }
+    return out;
+}
+
 }  // namespace ivelorn

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/document.h"
@@ -11,5 +12,8 @@ namespace ivelorn {
 // "#FF8000", "ff8000", " ##Ff8000 " all give (255, 128, 0): white space around the text and any
 // number of leading "#" are ignored; the rest must be exactly six hexadecimal digits, else none.
 std::optional<Rgb> parse_hex_colour(std::string_view text);
+
+// Six upper-case hexadecimal digits, red, green, blue, without "#": "FF8000".
+std::string hex_colour_text(Rgb c);
 
 }  // namespace ivelorn

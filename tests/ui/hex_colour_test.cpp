@@ -35,5 +35,20 @@ TEST(ParseHexColour, Table) {
     }
 }
 
+// The field shows what it parses back: every colour survives the round trip, and the five-digit
+// prefixes typed on the way to it are no colour.
+TEST(HexColourText, UpperCaseWithoutHashAndParsesBack) {
+    EXPECT_EQ(hex_colour_text({255, 128, 0}), "FF8000");
+    EXPECT_EQ(hex_colour_text({0, 10, 171}), "000AAB");
+    for (uint32_t v = 0; v < (1u << 24); v += 65537) {
+        const Rgb c{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+        EXPECT_EQ(parse_hex_colour(hex_colour_text(c)), c) << v;
+    }
+    const std::string typed = "ff8000";
+    for (size_t n = 0; n < typed.size(); ++n) {
+        EXPECT_EQ(parse_hex_colour(typed.substr(0, n)), std::nullopt) << n;
+    }
+}
+
 }  // namespace
 }  // namespace ivelorn

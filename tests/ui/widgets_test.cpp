@@ -150,6 +150,27 @@ TEST(SegmentedControl, WidthsAndOnlyAnotherSegmentIsAResult) {
     }
 }
 
+// A drag lasts many frames: the slider keeps following the pointer until the button is let go.
+TEST(Slider, FollowsALongDragFrameByFrame) {
+    HeadlessFrame frame;
+    float value = 1.0f;
+    for (const bool down : {false, true}) {
+        frame.begin(ImVec2(191, 10), down);
+        slider(value, 0, 1, 200, C);
+        frame.end();
+    }
+    for (float x = 181; x >= 101; x -= 10) {
+        frame.begin(ImVec2(x, 10), true);
+        slider(value, 0, 1, 200, C);
+        frame.end();
+        EXPECT_FLOAT_EQ(value, (x - 9) / 182) << x;
+    }
+    frame.begin(ImVec2(101, 10), false);
+    slider(value, 0, 1, 200, C);
+    frame.end();
+    EXPECT_FLOAT_EQ(value, 92.0f / 182);
+}
+
 TEST(Slider, DraggingClampsToTheEndsAndTinyMovesChangeNothing) {
     HeadlessFrame frame;
     float value = 0.5f;

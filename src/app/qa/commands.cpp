@@ -28,6 +28,7 @@
 #include "app/pending_work.h"
 #include "app/qa/arguments.h"
 #include "app/workspace/adjustments.h"
+#include "app/workspace/panel_state.h"
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/gradient.h"
@@ -40,8 +41,8 @@
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"
 #include "engine/quick_shape.h"
-#include "engine/shape_outline.h"
 #include "engine/retouch.h"
+#include "engine/shape_outline.h"
 #include "engine/stroke_apply.h"
 #include "files/export.h"
 #include "ui/hex_colour.h"
@@ -172,13 +173,28 @@ void cmd_pop(App& app, QaHost&, const QaArgs& a) {
     }
 }
 
+// Where the open sheet's panel last drew its top-left corner, for scripts that click inside it.
+void cmd_sheet(App& app, QaHost& host, const QaArgs&) {
+    const float x = app.panels ? app.panels->sheet_x : 0.0f;
+    const float y = app.panels ? app.panels->sheet_y : 0.0f;
+    host.report(fmt::format("qa: sheet {},{}", std::lround(x), std::lround(y)));
+}
+
 constexpr CommandRow DOCUMENT_COMMANDS[] = {
-    {"new", cmd_new},       {"open", cmd_open}, {"home", cmd_home}, {"save", cmd_write},
-    {"export", cmd_write},  {"undo", cmd_undo}, {"redo", cmd_redo}, {"view", cmd_view},
-    {"hideui", cmd_hideui}, {"pop", cmd_pop},
+    {"new", cmd_new},
+    {"open", cmd_open},
+    {"home", cmd_home},
+    {"save", cmd_write},
+    {"export", cmd_write},
+    {"undo", cmd_undo},
+    {"redo", cmd_redo},
+    {"view", cmd_view},
+    {"hideui", cmd_hideui},
+    {"pop", cmd_pop},
     {"gallery", cmd_gallery},
     {"refimg", cmd_refimg},
     {"canvasdialog", cmd_canvasdialog},
+    {"sheet", cmd_sheet},
 };
 
 // ---- tools and settings -----------------------------------------------------------------------
@@ -244,9 +260,8 @@ void cmd_fillmode(App& app, QaHost&, const QaArgs& a) {
 }
 
 constexpr CommandRow TOOL_COMMANDS[] = {
-    {"tool", cmd_tool},   {"size", cmd_size},   {"opacity", cmd_opacity},
-    {"brush", cmd_brush}, {"color", cmd_color}, {"sym", cmd_sym},
-    {"fillgap", cmd_fillgap}, {"fillmode", cmd_fillmode},
+    {"tool", cmd_tool},   {"size", cmd_size}, {"opacity", cmd_opacity}, {"brush", cmd_brush},
+    {"color", cmd_color}, {"sym", cmd_sym},   {"fillgap", cmd_fillgap}, {"fillmode", cmd_fillmode},
 };
 
 // ---- painting ---------------------------------------------------------------------------------
@@ -391,12 +406,8 @@ void cmd_fill(App& app, QaHost& host, const QaArgs& a) {
 }
 
 constexpr CommandRow PAINTING_COMMANDS[] = {
-    {"stroke", cmd_stroke},
-    {"pen", cmd_pen},
-    {"shape", cmd_shape},
-    {"bench", cmd_bench},
-    {"retouch", cmd_retouch},
-    {"fill", cmd_fill},
+    {"stroke", cmd_stroke}, {"pen", cmd_pen},         {"shape", cmd_shape},
+    {"bench", cmd_bench},   {"retouch", cmd_retouch}, {"fill", cmd_fill},
 };
 
 // ---- layers and canvas ------------------------------------------------------------------------
@@ -670,13 +681,8 @@ constexpr CommandRow FILTER_COMMANDS[] = {
 
 // Each section's rows, in the order they are searched.
 constexpr std::span<const CommandRow> COMMANDS[] = {
-    DOCUMENT_COMMANDS,
-    TOOL_COMMANDS,
-    PAINTING_COMMANDS,
-    LAYER_COMMANDS,
-    SELECTION_COMMANDS,
-    FLIPBOOK_COMMANDS,
-    FILTER_COMMANDS,
+    DOCUMENT_COMMANDS,  TOOL_COMMANDS,     PAINTING_COMMANDS, LAYER_COMMANDS,
+    SELECTION_COMMANDS, FLIPBOOK_COMMANDS, FILTER_COMMANDS,
 };
 
 char ascii_lower(char c) {

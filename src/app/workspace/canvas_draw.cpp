@@ -7,6 +7,7 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/selection_outline.h"
+#include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "app/workspace/tools/transform.h"
@@ -198,6 +199,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
         cursor = CanvasCursor::Grab;
     } else if (pointer.over_canvas && in.last_pointer) {
         const Vec2 p = *in.last_pointer;
+        if (pointer.alt_held || app.tool == Tool::Picker) draw_loupe(app, list, rect, p);
         if (pointer.alt_held || tool.cursor == ToolCursor::Crosshair) {
             cursor = CanvasCursor::Crosshair;
         } else {

@@ -11,6 +11,7 @@
 #include "app/workspace/canvas_draw.h"
 #include "app/workspace/quickshape_hold.h"
 #include "app/workspace/tool_input.h"
+#include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/retouch.h"
 #include "app/workspace/tools/transform.h"
@@ -99,7 +100,7 @@ void handle_pointer(App& app, const platform::RawEvent& e, const CanvasFrame& f)
             pan_view_by(view, f.rect, {pos.x - in.pan_anchor->x, pos.y - in.pan_anchor->y});
             in.pan_anchor = pos;
         } else if (in.eyedropper_drag) {
-            // The colour is sampled with the eyedropper's own code.
+            eyedropper_sample(app, pos, f.rect);
         } else if (in.owner == PressOwner::mouse()) {
             canvas_drag(app, pos, pointer_pressure(m->kind, m->pressure, curve), f.rect, f.time);
         }
