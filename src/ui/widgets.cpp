@@ -52,9 +52,6 @@ Interaction reserve(std::string_view kind, ImVec2 size, Sense sense) {
         ImHashData(key, sizeof key, ImHashStr(kind.data(), kind.size(), window->IDStack.back()));
     const ImRect bb(pos, pos + size);
     ImGui::ItemSize(size);
-    // The toolkit drops a held widget that no frame keeps alive, which would end every drag on
-    // its third frame.
-    if (sense != Sense::Hover) ImGui::KeepAliveID(id);
     Interaction r{bb.Min, bb.Max, id};
     if (!ImGui::ItemAdd(bb, sense == Sense::Hover ? 0 : id)) return r;
     if (sense == Sense::Hover) {

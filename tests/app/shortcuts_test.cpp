@@ -104,6 +104,10 @@ TEST(Shortcuts, SelectionRowsAndCtrlTTakeTheirPresses) {
     for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(k.presses[i].consumed) << i;
     EXPECT_FALSE(k.presses[4].consumed);  // Backspace only when no Delete came
     EXPECT_TRUE(k.presses[5].consumed);
+    // Ctrl+T lifts the layer once it has something to transform.
+    layer_tile_mut(app.drawing->document.layers[0], 0, 0).px[3] = 255;
+    KeyFrame t = frame({press('T', true)}, {true, false, false, false});
+    run_shortcuts(app, t);
     EXPECT_EQ(app.tool, Tool::Transform);
     KeyFrame b = frame({back});
     run_shortcuts(app, b);
