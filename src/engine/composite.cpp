@@ -322,7 +322,7 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
     // 1. Plan.
     std::vector<LayerPlan> plans;
     plans.reserve(doc.layers.size());
-    std::unique_ptr<Tile> stroke_copy;
+    Shared<Tile> stroke_copy;
     bool base_drawn = false;   // the current clip base exists and was drawn
     ptrdiff_t base_plan = -1;  // its plan, when it also has pixels here
     for (size_t i = 0; i < doc.layers.size(); ++i) {
@@ -339,8 +339,8 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
         const Tile* tile = tile_get(layer.tiles, key);  // the one lookup of a layer
         if (stroke && i == doc.active && tile_get(stroke->coverage, key)) {
             // The live stroke is shown on a private copy; the layer itself is never changed.
-            stroke_copy = tile ? std::make_unique<Tile>(*tile) : std::make_unique<Tile>();
-            apply_stroke_tile(*stroke, key.tx, key.ty, stroke_copy->px.data());
+            stroke_copy = tile ? Shared<Tile>::copy_of(*tile) : Shared<Tile>::zeroed();
+            apply_stroke_tile(*stroke, key.tx, key.ty, stroke_copy.make_mut().px.data());
             tile = stroke_copy.get();
         }
         if (!tile) continue;
@@ -401,20 +401,19 @@ size_t frame_to_flatten(const Document& doc) {
     return frame;
 }
 
-std::vector<uint8_t> composite_tile(const Document& doc, int32_t tx, int32_t ty,
-                                    const Stroke* stroke, size_t frame, bool onion) {
+PixelBytes composite_tile(const Document& doc, int32_t tx, int32_t ty, const Stroke* stroke,
+                          size_t frame, bool onion) {
     const TileKey key{tx, ty};
     if (!tile_in_canvas(doc, key)) return {};
     const size_t cw = std::min<size_t>(doc.width - static_cast<size_t>(tx) * 256, 256);
     const size_t ch = std::min<size_t>(doc.height - static_cast<size_t>(ty) * 256, 256);
-    std::vector<uint8_t> out(cw * ch * 4);
+    PixelBytes out(cw * ch * 4);
     composite_into(doc, key, stroke, frame, onion, out.data(), cw * 4);
     return out;
 }
 
-std::vector<std::vector<uint8_t>> composite_tiles(const Document& doc,
-                                                  const std::vector<TileKey>& keys,
-                                                  const Stroke* stroke, size_t frame, bool onion) {
+std::vector<PixelBytes> composite_tiles(const Document& doc, const std::vector<TileKey>& keys,
+                                        const Stroke* stroke, size_t frame, bool onion) {
     return parallel_map_ordered(
         keys, [&](TileKey k) { return composite_tile(doc, k.tx, k.ty, stroke, frame, onion); });
 }
