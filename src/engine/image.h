@@ -16,13 +16,14 @@ struct RgbaImage {
     uint32_t height = 0;
     std::vector<uint8_t> pixels;  // width * height * 4 bytes
 
-    // All zero. A large picture asks for huge pages before its memory is first touched: zeroing
-    // 64 MiB of fresh 4 KiB pages takes 16,384 page faults, a quarter of a second here.
+    // All zero. A large picture takes its page faults in huge pages on the shared pool before it
+    // is zeroed: zeroing 64 MiB of fresh 4 KiB pages on one thread takes 16,384 page faults, a
+    // quarter of a second here.
     static RgbaImage blank(uint32_t w, uint32_t h) {
         RgbaImage img{w, h, {}};
         const size_t n = size_t{w} * h * 4;
         img.pixels.reserve(n);
-        advise_huge_pages(img.pixels.data(), n);
+        prepare_large_memory(img.pixels.data(), n);
         img.pixels.resize(n);
         return img;
     }

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/parallel.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define IVELORN_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -186,6 +188,17 @@ void pixel_bytes_give(void* p, size_t bytes) {
 
 bool operator==(const PixelBytes& a, const std::vector<uint8_t>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void prepare_large_memory(void* p, size_t bytes) {
+    advise_huge_pages(p, bytes);
+    if (bytes < 4 * HUGE_PAGE) return;
+    auto* bytes_at = static_cast<volatile uint8_t*>(p);
+    const size_t pages = (bytes + HUGE_PAGE - 1) / HUGE_PAGE;
+    parallel_for_each_index(pages, [&](size_t i) {
+        const size_t end = std::min(bytes, (i + 1) * HUGE_PAGE);
+        for (size_t at = i * HUGE_PAGE; at < end; at += 4096) bytes_at[at] = 0;
+    });
 }
 
 void advise_huge_pages(void* p, size_t bytes) {

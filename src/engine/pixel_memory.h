@@ -64,4 +64,9 @@ PixelPoolStats pixel_pool_stats();
 // memory is first touched. Does nothing where the system has no such advice.
 void advise_huge_pages(void* p, size_t bytes);
 
+// For memory not touched yet: asks for huge pages and, when it is large, has the shared pool's
+// threads take its page faults (writing one zero byte per page), rather than the one thread that
+// fills it next. Untouched memory reads as zero, so the bytes do not change.
+void prepare_large_memory(void* p, size_t bytes);
+
 }  // namespace ivelorn
