@@ -8,7 +8,10 @@
 #include <set>
 #include <vector>
 
+#include "engine/document.h"
 #include "engine/image.h"
+#include "engine/stroke.h"
+#include "engine/stroke_apply.h"
 #include "engine/tile.h"
 
 namespace ivelorn {
@@ -61,6 +64,28 @@ TEST(PixelBlocks, SharedTilesCopyOnWriteOverPoolMemory) {
     EXPECT_EQ(b->px[5], 10);
     EXPECT_NE(a.get(), b.get());
     EXPECT_TRUE(a.unique() && b.unique());
+}
+
+// An undo snapshot shares every tile; the stroke after it takes new memory only for the tiles
+// it paints, and every other tile stays shared with the snapshot.
+TEST(PixelBlocks, AStrokeAfterASnapshotTakesBlocksOnlyForTheTilesItChanges) {
+    Document doc = document_new(1024, 1024);
+    for (TileKey k : canvas_tile_keys(1024, 1024))
+        layer_tile_mut(doc.layers[0], k.tx, k.ty).px[3] = 1;
+    const Document snapshot = document_clone(doc);
+    Stroke s = stroke_new(Brush{}, {200, 10, 10}, false, false, 1024, 1024);
+    for (float x = 200.0f; x <= 320.0f; x += 4.0f) stroke_add_point(s, x, 100.0f, 1.0f);
+    stroke_finish(s);
+    ASSERT_EQ(s.coverage.size(), 2u);  // tiles (0, 0) and (1, 0)
+
+    const size_t before = pixel_pool_stats().live_blocks;
+    commit_stroke(s, doc.layers[0]);
+    EXPECT_EQ(pixel_pool_stats().live_blocks, before + 2);
+    for (const auto& [k, tile] : doc.layers[0].tiles) {
+        const bool painted = s.coverage.contains(k);
+        EXPECT_EQ(tile.get() == snapshot.layers[0].tiles.at(k).get(), !painted)
+            << k.tx << "," << k.ty;
+    }
 }
 
 TEST(PixelBytes, VectorsOfEverySizeZeroFillAndCompareWithPlainVectors) {
