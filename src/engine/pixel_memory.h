@@ -10,13 +10,15 @@
 //   first, so that the others can empty. Tiles and screen pictures share one size, so the memory
 //   of the pictures of one frame becomes the tiles of the next stroke and the other way round.
 // - Large pictures: huge pages asked for on memory that has not been touched yet
-//   (advise_huge_pages), before the first write.
+//   (advise_huge_pages), and its faults taken on the shared pool (prepare_large_memory).
 //
 // Limits: memory is returned to the system a slab at a time, when its last block is freed (one
 // empty slab per block size is kept for the next stroke); a slab holding one live block keeps its
-// touched pages. Where huge pages are off (or refused), slabs are ordinary pages and everything
-// works, only with more faults. Under AddressSanitizer a free block is poisoned, so a use after
-// free is still reported.
+// touched pages. The pool and the C heap cannot reuse each other's free memory, so while the pool
+// grows it asks the heap (glibc's malloc_trim) every 32 MiB to hand its free pages back: the
+// peak of both together stays at what one allocator held. Where huge pages are off (or refused),
+// slabs are ordinary pages and everything works, only with more faults. Under AddressSanitizer a
+// free block is poisoned, so a use after free is still reported.
 #pragma once
 
 #include <cstddef>
