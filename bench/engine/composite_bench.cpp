@@ -1,7 +1,16 @@
-// Compositing speed: one tile of the canvas (the per-frame hot path) and the flattened picture.
+// Compositing speed: one tile of the canvas (the per-frame hot path) and the flattened picture,
+// and both beside pixman's 8-bit integer OVER of the same layers and a memcpy of the same bytes,
+// timed in the same iterations so that the ratios come from one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <random>
+
+#if IVELORN_BENCH_PIXMAN
+#include <pixman.h>
+#endif
 
 #include "engine/composite.h"
 #include "engine/parallel.h"
@@ -92,6 +101,111 @@ void BM_FlattenDocument(benchmark::State& state) {
         benchmark::Counter(10.0 * 4096 * 4096, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FlattenDocument)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if IVELORN_BENCH_PIXMAN
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// pixman's view of premultiplied RGBA8 bytes (R, G, B, A in memory order).
+pixman_image_t* pixman_view(uint8_t* px, int w, int h, size_t stride) {
+    return pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, reinterpret_cast<uint32_t*>(px),
+                                    static_cast<int>(stride));
+}
+
+// The document's layers at tile `key` into `out`, with pixman: the bottom layer copied, every
+// other one put OVER it in 8-bit integers.
+void pixman_tile(const Document& doc, TileKey key, uint8_t* out, size_t stride) {
+    pixman_image_t* dst = pixman_view(out, 256, 256, stride);
+    bool first = true;
+    for (const Layer& l : doc.layers) {
+        const Tile* t = tile_get(l.tiles, key);
+        if (!t) continue;
+        pixman_image_t* src = pixman_view(const_cast<uint8_t*>(t->px.data()), 256, 256, 1024);
+        pixman_image_composite32(first ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0,
+                                 0, 0, 0, 256, 256);
+        pixman_image_unref(src);
+        first = false;
+    }
+    pixman_image_unref(dst);
+}
+
+// The layers' bytes copied row by row into the tile's place, as the composite reads them.
+void memcpy_tile(const Document& doc, TileKey key, uint8_t* out, size_t stride) {
+    for (const Layer& l : doc.layers) {
+        const Tile* t = tile_get(l.tiles, key);
+        if (!t) continue;
+        for (int y = 0; y < 256; ++y) std::memcpy(out + y * stride, t->px.data() + y * 1024, 1024);
+    }
+}
+
+// One tile of N Normal layers on one thread: ours (exact f32) against pixman (8-bit), the output
+// reused by both. `ours_vs_pixman` above 1 means ours is faster.
+void BM_CompositeTileVsPixman(benchmark::State& state) {
+    const Document doc = make_document(256, 256, static_cast<int>(state.range(0)), Mix::Normal);
+    std::vector<uint8_t> out(256 * 256 * 4);
+    double ours = 0.0, theirs = 0.0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        PixelBytes tile = composite_tile(doc, 0, 0, nullptr, 0, false);
+        benchmark::DoNotOptimize(tile.data());
+        ours += seconds_since(t);
+        t = Clock::now();
+        pixman_tile(doc, {0, 0}, out.data(), 1024);
+        benchmark::DoNotOptimize(out.data());
+        theirs += seconds_since(t);
+    }
+    const double pixel_layers =
+        double(state.iterations()) * double(doc.layers.size()) * TILE_PIXELS;
+    state.counters["ours_Gpx/s"] = pixel_layers / ours / 1e9;
+    state.counters["pixman_Gpx/s"] = pixel_layers / theirs / 1e9;
+    state.counters["ours_vs_pixman"] = theirs / ours;
+}
+BENCHMARK(BM_CompositeTileVsPixman)->Arg(10)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// The 4096 x 4096 drawing of 10 layers flattened on N threads (a fresh picture each time, as
+// flatten_document gives), beside pixman's OVER of the same layers into a reused picture and a
+// memcpy of the same layer bytes into it, each tile on the pool. `memcpy_share` is the part of
+// the memcpy's speed the flatten reaches; `vs_pixman` above 1 means the flatten is faster.
+void BM_FlattenVsPixman(benchmark::State& state) {
+    static const Document doc = make_document(4096, 4096, 10, Mix::Normal);
+    const int threads = static_cast<int>(state.range(0));
+    const std::vector<TileKey> keys = canvas_tile_keys(doc.width, doc.height);
+    std::vector<uint8_t> picture(size_t{4096} * 4096 * 4);
+    const size_t stride = 4096 * 4;
+    auto each_tile = [&](auto f) {
+        with_thread_count(threads, [&] {
+            parallel_for_each_index(keys.size(), [&](size_t i) {
+                const TileKey k = keys[i];
+                f(k, picture.data() + size_t(k.ty) * 256 * stride + size_t(k.tx) * 256 * 4);
+            });
+        });
+    };
+    double ours = 0.0, theirs = 0.0, copy = 0.0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        RgbaImage img = with_thread_count(threads, [&] { return flatten_document(doc, 0); });
+        benchmark::DoNotOptimize(img.pixels.data());
+        ours += seconds_since(t);
+        t = Clock::now();
+        each_tile([&](TileKey k, uint8_t* o) { pixman_tile(doc, k, o, stride); });
+        theirs += seconds_since(t);
+        t = Clock::now();
+        each_tile([&](TileKey k, uint8_t* o) { memcpy_tile(doc, k, o, stride); });
+        copy += seconds_since(t);
+        benchmark::DoNotOptimize(picture.data());
+    }
+    const double n = double(state.iterations());
+    state.counters["flatten_ms"] = ours / n * 1e3;
+    state.counters["pixman_ms"] = theirs / n * 1e3;
+    state.counters["memcpy_ms"] = copy / n * 1e3;
+    state.counters["memcpy_share"] = copy / ours;
+    state.counters["vs_pixman"] = theirs / ours;
+}
+BENCHMARK(BM_FlattenVsPixman)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace
 }  // namespace ivelorn

@@ -3,6 +3,7 @@
 // drawing, and the golden tests' recorded pen stroke (tests/data/stroke_samples.txt) on its own
 // canvas, so that the benchmark and the golden checksums paint the same input.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <string_view>
@@ -41,6 +42,24 @@ const Workload& sine_strokes() {
     return w;
 }
 
+// The same sine waves at full pressure, squeezed to lie inside the canvas with room for a 12 px
+// dab, so that every dab touches the canvas.
+const Workload& sine_strokes_inside() {
+    static const Workload w = [] {
+        Workload out{1600, 1200, {}};
+        for (int k = 0; k < 50; ++k) {
+            std::vector<StrokeSample>& path = out.strokes.emplace_back();
+            const float r = static_cast<float>((23 * k) % 1000 + 40);
+            for (int i = 0; i <= 200; ++i) {
+                const float fi = static_cast<float>(i);
+                path.push_back({7.5f * fi + 30.0f, 30.0f * std::sin(0.2f * fi) + r, 1.0f});
+            }
+        }
+        return out;
+    }();
+    return w;
+}
+
 const Workload& recorded_stroke() {
     static const Workload w{
         test::STROKE_SAMPLES_WIDTH, test::STROKE_SAMPLES_HEIGHT, {test::load_stroke_samples()}};
@@ -59,9 +78,17 @@ void add_points(Stroke& s, const std::vector<StrokeSample>& path) {
     stroke_finish(s);
 }
 
+// Page faults of this process so far that the kernel served without reading a file.
+int64_t minor_faults() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_minflt;
+}
+
 void paint_strokes(benchmark::State& state, const Workload& work, const Brush& brush,
                    Symmetry symmetry) {
     if (work.strokes.front().empty()) return state.SkipWithError("no stroke samples");
+    const int64_t faults_before = minor_faults();
     uint64_t dabs = 0;
     uint64_t footprints = 0;
     for (auto _ : state) {
@@ -84,6 +111,8 @@ void paint_strokes(benchmark::State& state, const Workload& work, const Brush& b
         benchmark::Counter(static_cast<double>(footprints), benchmark::Counter::kIsRate);
     state.counters["dabs_per_iteration"] =
         benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kAvgIterations);
+    state.counters["page_faults"] = benchmark::Counter(
+        static_cast<double>(minor_faults() - faults_before), benchmark::Counter::kAvgIterations);
 }
 
 // Dab stamping alone, on the same paths: one stroke keeps its (warm) coverage tiles while every
@@ -124,6 +153,11 @@ void BM_StrokeRound(benchmark::State& state) {
     paint_strokes(state, sine_strokes(), Brush{}, {});
 }
 
+// The same brush at full pressure, a true 12 px dab, every dab on the canvas.
+void BM_StrokeRound12(benchmark::State& state) {
+    paint_strokes(state, sine_strokes_inside(), Brush{}, {});
+}
+
 void BM_StampInk(benchmark::State& state) {
     stamp_only(state, sine_strokes(), preset("Ink"), {});
 }
@@ -157,6 +191,7 @@ BENCHMARK(BM_StrokeInk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeInkRadial8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeSoftAirbrush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeRound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeRound12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampInk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampRound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampSoftAirbrush)->Unit(benchmark::kMillisecond);

@@ -313,16 +313,18 @@ void apply_layer_row(float* acc, const uint8_t* src, int n, const LayerPlan& p, 
 
 // ---- One tile -------------------------------------------------------------------------------
 
-// Composites the part of tile `key` inside the canvas into `out` (rows `stride` bytes apart).
+// Composites the part of tile `key` inside the canvas into `out` (rows `stride` bytes apart),
+// premultiplied, or straight when `straight` is set (each row made straight while it is still
+// in the first-level cache).
 void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size_t frame,
-                    bool onion, uint8_t* out, size_t stride) {
+                    bool onion, uint8_t* out, size_t stride, bool straight) {
     const int cw = static_cast<int>(std::min<int64_t>(int64_t{doc.width} - key.tx * 256LL, 256));
     const int ch = static_cast<int>(std::min<int64_t>(int64_t{doc.height} - key.ty * 256LL, 256));
 
     // 1. Plan.
     std::vector<LayerPlan> plans;
     plans.reserve(doc.layers.size());
-    std::unique_ptr<Tile> stroke_copy;
+    Shared<Tile> stroke_copy;
     bool base_drawn = false;   // the current clip base exists and was drawn
     ptrdiff_t base_plan = -1;  // its plan, when it also has pixels here
     for (size_t i = 0; i < doc.layers.size(); ++i) {
@@ -339,8 +341,8 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
         const Tile* tile = tile_get(layer.tiles, key);  // the one lookup of a layer
         if (stroke && i == doc.active && tile_get(stroke->coverage, key)) {
             // The live stroke is shown on a private copy; the layer itself is never changed.
-            stroke_copy = tile ? std::make_unique<Tile>(*tile) : std::make_unique<Tile>();
-            apply_stroke_tile(*stroke, key.tx, key.ty, stroke_copy->px.data());
+            stroke_copy = tile ? Shared<Tile>::copy_of(*tile) : Shared<Tile>::zeroed();
+            apply_stroke_tile(*stroke, key.tx, key.ty, stroke_copy.make_mut().px.data());
             tile = stroke_copy.get();
         }
         if (!tile) continue;
@@ -384,7 +386,9 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
             if (p.feeds_clip) base_alpha_row(base, src, cw, p.weight, p.opacity);
             apply_layer_row(acc, src, cw, p, base);
         }
-        row_to_bytes(acc, out + static_cast<size_t>(y) * stride, cw);
+        uint8_t* row = out + static_cast<size_t>(y) * stride;
+        row_to_bytes(acc, row, cw);
+        if (straight) unpremultiply_pixels(row, static_cast<size_t>(cw));
     }
 }
 
@@ -401,20 +405,19 @@ size_t frame_to_flatten(const Document& doc) {
     return frame;
 }
 
-std::vector<uint8_t> composite_tile(const Document& doc, int32_t tx, int32_t ty,
-                                    const Stroke* stroke, size_t frame, bool onion) {
+PixelBytes composite_tile(const Document& doc, int32_t tx, int32_t ty, const Stroke* stroke,
+                          size_t frame, bool onion) {
     const TileKey key{tx, ty};
     if (!tile_in_canvas(doc, key)) return {};
     const size_t cw = std::min<size_t>(doc.width - static_cast<size_t>(tx) * 256, 256);
     const size_t ch = std::min<size_t>(doc.height - static_cast<size_t>(ty) * 256, 256);
-    std::vector<uint8_t> out(cw * ch * 4);
-    composite_into(doc, key, stroke, frame, onion, out.data(), cw * 4);
+    PixelBytes out(cw * ch * 4);
+    composite_into(doc, key, stroke, frame, onion, out.data(), cw * 4, false);
     return out;
 }
 
-std::vector<std::vector<uint8_t>> composite_tiles(const Document& doc,
-                                                  const std::vector<TileKey>& keys,
-                                                  const Stroke* stroke, size_t frame, bool onion) {
+std::vector<PixelBytes> composite_tiles(const Document& doc, const std::vector<TileKey>& keys,
+                                        const Stroke* stroke, size_t frame, bool onion) {
     return parallel_map_ordered(
         keys, [&](TileKey k) { return composite_tile(doc, k.tx, k.ty, stroke, frame, onion); });
 }
@@ -430,10 +433,7 @@ RgbaImage flatten_document(const Document& doc, size_t frame) {
         const uint32_t x0 = static_cast<uint32_t>(k.tx) * 256;
         const uint32_t y0 = static_cast<uint32_t>(k.ty) * 256;
         uint8_t* origin = image.pixel(x0, y0);
-        composite_into(doc, k, nullptr, frame, false, origin, stride);
-        const uint32_t cw = std::min<uint32_t>(doc.width - x0, 256);
-        const uint32_t ch = std::min<uint32_t>(doc.height - y0, 256);
-        for (uint32_t y = 0; y < ch; ++y) unpremultiply_pixels(origin + y * stride, cw);
+        composite_into(doc, k, nullptr, frame, false, origin, stride, true);
     });
     return image;
 }

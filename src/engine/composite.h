@@ -9,6 +9,7 @@
 
 #include "engine/document.h"
 #include "engine/image.h"
+#include "engine/pixel_memory.h"
 #include "engine/tile.h"
 
 namespace ivelorn {
@@ -24,13 +25,12 @@ size_t frame_to_flatten(const Document& doc);
 // row, cw = min(width - tx * 256, 256), ch = min(height - ty * 256, 256). `stroke` (null for
 // none) is merged into a private copy of the active layer's tiles; `frame` and `onion` choose the
 // flip-book frame and onion skins. Empty for a tile outside the canvas.
-std::vector<uint8_t> composite_tile(const Document& doc, int32_t tx, int32_t ty,
-                                    const Stroke* stroke, size_t frame, bool onion);
+PixelBytes composite_tile(const Document& doc, int32_t tx, int32_t ty, const Stroke* stroke,
+                          size_t frame, bool onion);
 
 // composite_tile of every key on the shared pool; the results keep the order of the keys.
-std::vector<std::vector<uint8_t>> composite_tiles(const Document& doc,
-                                                  const std::vector<TileKey>& keys,
-                                                  const Stroke* stroke, size_t frame, bool onion);
+std::vector<PixelBytes> composite_tiles(const Document& doc, const std::vector<TileKey>& keys,
+                                        const Stroke* stroke, size_t frame, bool onion);
 
 // The visible picture at `frame` (no stroke, no onion skins) as a straight-alpha width x height
 // image, composited on the shared pool.

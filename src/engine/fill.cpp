@@ -32,8 +32,7 @@ struct Source {
 
 // The premultiplied pixels of the canvas part of tile k: a pointer and its row stride in bytes;
 // null for an absent layer tile (all transparent). `scratch` holds a composited tile.
-const uint8_t* source_tile(const Source& src, TileKey k, std::vector<uint8_t>& scratch,
-                           size_t& stride) {
+const uint8_t* source_tile(const Source& src, TileKey k, PixelBytes& scratch, size_t& stride) {
     if (src.layer) {
         stride = 256 * 4;
         const Tile* t = tile_get(*src.layer, k);
@@ -93,7 +92,7 @@ void mark_matches(const Source& src, uint32_t w, uint32_t h, uint32_t seed, uint
     const uint8_t empty = within(0, seed, tolerance) ? MATCH : 0;
     parallel_for_each_index(keys.size(), [&](size_t i) {
         const TileKey k = keys[i];
-        std::vector<uint8_t> scratch;
+        PixelBytes scratch;
         size_t stride = 0;
         const uint8_t* px = source_tile(src, k, scratch, stride);
         MatchCache cache(seed, tolerance);
@@ -317,7 +316,7 @@ std::vector<uint8_t> fill_mask(const Document& doc, int32_t x, int32_t y, uint8_
     } else {
         src.layer = &doc.layers[doc.active].tiles;
     }
-    std::vector<uint8_t> scratch;
+    PixelBytes scratch;
     size_t stride = 0;
     const TileKey seed_key = tile_key_of(x, y);
     const uint8_t* px = source_tile(src, seed_key, scratch, stride);

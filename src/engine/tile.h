@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "engine/pixel_memory.h"
 
 namespace ivelorn {
 
@@ -63,53 +65,14 @@ struct TileKeyHash {
 };
 
 // The tile holding canvas pixel (x, y).
-constexpr TileKey tile_key_of(int32_t x, int32_t y) { return {x >> TILE_SHIFT, y >> TILE_SHIFT}; }
-
-// Recycles the memory of freed tiles of one size. A stroke allocates and frees its coverage tiles
-// every time; handing their memory back to the system and faulting it in again cost a quarter of
-// the painting time. Up to 32 MiB per tile type is kept; the pool lives for the whole process.
-template <size_t Size, size_t Align>
-class BlockPool {
-public:
-    static void* take() {
-        BlockPool& p = instance();
-        {
-            std::lock_guard lock(p.mutex_);
-            if (!p.free_.empty()) {
-                void* b = p.free_.back();
-                p.free_.pop_back();
-                return b;
-            }
-        }
-        return ::operator new(Size, std::align_val_t{Align});
-    }
-    static void give(void* b) {
-        BlockPool& p = instance();
-        {
-            std::lock_guard lock(p.mutex_);
-            if (p.free_.size() < MAX_BLOCKS) {
-                p.free_.push_back(b);
-                return;
-            }
-        }
-        ::operator delete(b, std::align_val_t{Align});
-    }
-
-private:
-    static constexpr size_t MAX_BLOCKS = (size_t{32} << 20) / Size;
-    static BlockPool& instance() {
-        // Never destroyed: tiles held by static objects may be freed during exit.
-        static BlockPool* pool = new BlockPool;
-        return *pool;
-    }
-    std::mutex mutex_;
-    std::vector<void*> free_;
-};
+constexpr TileKey tile_key_of(int32_t x, int32_t y) {
+    return {x >> TILE_SHIFT, y >> TILE_SHIFT};
+}
 
 // A shared, reference-counted tile. The empty handle holds nothing.
 template <class T>
 class Shared {
-public:
+  public:
     Shared() = default;
     Shared(const Shared& o) : b_(o.b_) {
         if (b_) b_->refs.fetch_add(1, std::memory_order_relaxed);
@@ -124,20 +87,20 @@ public:
     // A new tile of zero bytes.
     static Shared zeroed() {
         Shared s(new_block());
-        std::memset(static_cast<void*>(&s.b_->data), 0, sizeof(T));
+        std::memset(static_cast<void*>(s.b_->data), 0, sizeof(T));
         return s;
     }
     // A new tile holding a copy of `src`.
     static Shared copy_of(const T& src) {
         Shared s(new_block());
-        std::memcpy(static_cast<void*>(&s.b_->data), &src, sizeof(T));
+        std::memcpy(static_cast<void*>(s.b_->data), &src, sizeof(T));
         return s;
     }
 
     explicit operator bool() const { return b_ != nullptr; }
-    const T& operator*() const { return b_->data; }
-    const T* operator->() const { return &b_->data; }
-    const T* get() const { return b_ ? &b_->data : nullptr; }
+    const T& operator*() const { return *b_->data; }
+    const T* operator->() const { return b_->data; }
+    const T* get() const { return b_ ? b_->data : nullptr; }
 
     // True when this handle is the only holder, so the tile may be written in place.
     bool unique() const { return b_ && b_->refs.load(std::memory_order_acquire) == 1; }
@@ -146,22 +109,28 @@ public:
     // Writable access: copies the tile first when it is shared. Only the tile_mut family of
     // functions calls this, so every write to tile memory is visible in one place.
     T& make_mut() {
-        if (!unique()) *this = copy_of(b_->data);
-        return b_->data;
+        if (!unique()) *this = copy_of(*b_->data);
+        return *b_->data;
     }
 
-private:
+  private:
+    // The count lives apart from the pixels, so that a tile's pixels are exactly a pool block
+    // (a power of two: blocks fill their huge pages with nothing left over).
     struct Block {
         std::atomic<uint32_t> refs{1};
-        T data;  // left uninitialised: zeroed() and copy_of() fill it
+        T* data = nullptr;  // left uninitialised: zeroed() and copy_of() fill it
     };
-    using Pool = BlockPool<sizeof(Block), alignof(Block)>;
-    static Block* new_block() { return new (Pool::take()) Block; }
+    static_assert(alignof(T) <= 64 && sizeof(T) % 64 == 0);
+    static Block* new_block() {
+        auto b = std::make_unique<Block>();
+        b->data = static_cast<T*>(pixel_block_take(sizeof(T)));
+        return b.release();
+    }
     explicit Shared(Block* b) : b_(b) {}
     void release() {
         if (b_ && b_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            b_->~Block();
-            Pool::give(b_);
+            pixel_block_give(b_->data, sizeof(T));
+            delete b_;
         }
         b_ = nullptr;
     }

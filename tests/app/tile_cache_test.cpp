@@ -52,7 +52,7 @@ TEST(HalveTile, SizesOfTheTwoTilesOfA300x200Canvas) {
     } cases[] = {{256, 200, 1, 128, 100}, {44, 200, 1, 22, 100}, {256, 200, 4, 16, 13},
                  {44, 200, 4, 3, 13},     {1, 200, 4, 1, 13},    {1, 1, 4, 1, 1}};
     for (const auto& c : cases) {
-        TilePixels t{c.w, c.h, std::vector<uint8_t>(size_t(c.w) * c.h * 4, 7)};
+        TilePixels t{c.w, c.h, PixelBytes(size_t(c.w) * c.h * 4, 7)};
         for (uint32_t i = 0; i < c.lod; ++i) t = halve_tile(t);
         EXPECT_EQ(t.width, c.rw);
         EXPECT_EQ(t.height, c.rh);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "engine/blend.h"
@@ -21,7 +22,7 @@ namespace {
 using test::paint;
 using test::Px;
 
-Px pixel_of(const std::vector<uint8_t>& tile, size_t cw, int x, int y) {
+Px pixel_of(std::span<const uint8_t> tile, size_t cw, int x, int y) {
     const uint8_t* p = &tile[(static_cast<size_t>(y) * cw + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }

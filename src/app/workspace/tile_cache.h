@@ -36,7 +36,7 @@ struct TileTexture {
 struct TilePixels {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint8_t> px;
+    PixelBytes px;  // pool memory: tile pictures come and go every frame
 };
 
 struct TileCache {
