@@ -2,26 +2,16 @@
 # Copy and paste with other programs through the X clipboard: a copy here is offered as
 # image/png (cut to the copied pixels) and image/bmp, a PNG put on the clipboard elsewhere pastes
 # as a "Pasted" layer in the middle of the canvas, and a copy pasted back lands where it was
-# copied from. The other program is xclip, or a small GTK stand-in where xclip is missing.
+# copied from. The other program is xclip.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-if command -v xclip >/dev/null; then
-  clip_get() { xclip -selection clipboard -t "$1" -o; }
-  # In the foreground, so that $! is the process serving the clipboard.
-  clip_put_png() { xclip -quiet -selection clipboard -t image/png -i "$1" >/dev/null 2>&1 & }
-else
-  clip_get() {
-    if [ "$1" = TARGETS ]; then
-      "$python" "$tests_dir/e2e/clipboard_tool.py" targets
-    else
-      "$python" "$tests_dir/e2e/clipboard_tool.py" get "$1"
-    fi
-  }
-  clip_put_png() { "$python" "$tests_dir/e2e/clipboard_tool.py" put "$1" & }
-fi
+command -v xclip >/dev/null || fail "xclip is missing (scripts/install-deps installs it)"
+clip_get() { xclip -selection clipboard -t "$1" -o; }
+# In the background, so that $! is the process serving the clipboard.
+clip_put_png() { xclip -quiet -selection clipboard -t image/png -i "$1" >/dev/null 2>&1 & }
 
 # waits up to 60 s for a file to appear
 wait_for() {

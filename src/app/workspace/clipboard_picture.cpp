@@ -39,11 +39,11 @@ std::vector<TileKey> keys_over(const Rect& r) {
 // a layer again, so that a merged copy gives the same bytes as a copy of the flattened layer.
 TileMap<Tile> merged_tiles(const Document& flat, const Rect& r) {
     const std::vector<TileKey> keys = keys_over(r);
-    const std::vector<std::vector<uint8_t>> parts =
+    const std::vector<PixelBytes> parts =
         composite_tiles(flat, keys, nullptr, frame_to_flatten(flat), false);
     TileMap<Tile> tiles;
     for (size_t i = 0; i < keys.size(); ++i) {
-        const std::vector<uint8_t>& part = parts[i];
+        const PixelBytes& part = parts[i];
         if (part.empty()) continue;
         const TileKey k = keys[i];
         const size_t cw = size_t(std::min<int64_t>(int64_t(flat.width) - int64_t(k.tx) * 256, 256));

@@ -23,7 +23,7 @@ uint32_t opaque_from_premultiplied(uint32_t p) {
 
 uint32_t merged_pixel(const Document& doc, int32_t x, int32_t y) {
     const int32_t tx = x >> TILE_SHIFT;
-    const std::vector<uint8_t> tile =
+    const PixelBytes tile =
         composite_tile(doc, tx, y >> TILE_SHIFT, nullptr, frame_to_flatten(doc), false);
     // The tile holds only its part inside the canvas, so its rows are that part's width.
     const auto row = size_t(std::min<int64_t>(int64_t(doc.width) - int64_t(tx) * TILE_SIZE, 256));
