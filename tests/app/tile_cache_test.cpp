@@ -72,6 +72,10 @@ TEST(HalveTile, RoundedMeanOfPremultipliedPixels) {
     // An odd row: the last column is made from one pixel (n = 1 on a 1-row source).
     TilePixels c{3, 1, {9, 9, 9, 9, 1, 1, 1, 1, 5, 6, 7, 8}};
     EXPECT_EQ(halve_tile(c).px, (std::vector<uint8_t>{5, 5, 5, 5, 5, 6, 7, 8}));
+    // A 4 x 2 source: each output pixel is the mean of its own 2 x 2 block.
+    TilePixels d{4, 2, {0, 0, 0, 0, 4, 4, 4, 4, 100, 0, 0, 0, 100, 0, 0, 0,
+                        8, 8, 8, 8, 0, 0, 0, 0, 100, 0, 0, 0, 101, 0, 0, 0}};
+    EXPECT_EQ(halve_tile(d).px, (std::vector<uint8_t>{3, 3, 3, 3, 100, 0, 0, 0}));
 }
 
 TEST(TileCache, UploadsThenUpdatesInPlaceThenUploadsNothing) {

@@ -76,6 +76,22 @@ TilePixels halve_tile(const TilePixels& src) {
     out.width = std::max<uint32_t>(1, (src.width + 1) / 2);
     out.height = std::max<uint32_t>(1, (src.height + 1) / 2);
     out.px.resize(size_t(out.width) * out.height * 4);
+    if (src.width % 2 == 0 && src.height % 2 == 0) {
+        // Every output pixel has its four sources: the common case of a whole tile, without the
+        // edge checks below.
+        const size_t stride = size_t(src.width) * 4;
+        for (uint32_t y = 0; y < out.height; ++y) {
+            const uint8_t* a = &src.px[size_t(2 * y) * stride];
+            const uint8_t* b = a + stride;
+            uint8_t* d = &out.px[size_t(y) * out.width * 4];
+            for (uint32_t x = 0; x < out.width; ++x, a += 8, b += 8, d += 4) {
+                for (int c = 0; c < 4; ++c) {
+                    d[c] = static_cast<uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4] + 2u) / 4u);
+                }
+            }
+        }
+        return out;
+    }
     for (uint32_t y = 0; y < out.height; ++y) {
         for (uint32_t x = 0; x < out.width; ++x) {
             uint32_t sum[4] = {0, 0, 0, 0};
