@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/workspace/adjustments.h"
 #include "app/workspace/tile_cache.h"
+#include "busy_document.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/transform.h"
 #include "engine/filter.h"
@@ -23,31 +24,9 @@ namespace {
 
 constexpr ViewRect RECT{0, 52, 1280, 820};
 
-Document busy_document() {
-    Document doc = document_new(4096, 4096);
-    for (int i = 1; i < 10; ++i) add_layer(doc, unique_layer_name(doc.layers));
-    for (size_t l = 0; l < doc.layers.size(); ++l) {
-        for (int32_t ty = 0; ty < 16; ++ty) {
-            for (int32_t tx = 0; tx < 16; ++tx) {
-                if ((tx + ty + int32_t(l)) % 3 == 0) continue;
-                Tile& t = layer_tile_mut(doc.layers[l], tx, ty);
-                for (size_t i = 0; i < TILE_PIXELS; ++i) {
-                    const uint8_t a = uint8_t(64 + 16 * l);
-                    t.px[i * 4 + 0] = uint8_t((i * 7 + l * 31) % a);
-                    t.px[i * 4 + 1] = uint8_t((i * 3) % a);
-                    t.px[i * 4 + 2] = uint8_t(l * 5 % a);
-                    t.px[i * 4 + 3] = a;
-                }
-            }
-        }
-    }
-    doc.active = 9;
-    return doc;
-}
-
 App busy_app() {
     App app;
-    app.drawing = open_drawing_new(busy_document(), std::nullopt);
+    app.drawing = open_drawing_new(bench::busy_document(), std::nullopt);
     app.drawing->view = fit_view(std::nullopt, 4096, 4096, RECT);
     return app;
 }
@@ -83,7 +62,7 @@ void BM_TransformDragFrame(benchmark::State& state) {
 BENCHMARK(BM_TransformDragFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BlurPreviewJob(benchmark::State& state) {
-    const Document doc = busy_document();
+    const Document doc = bench::busy_document();
     const FilterParams p{.kind = FilterKind::GaussianBlur, .p0 = float(state.range(0))};
     for (auto _ : state) {
         auto tiles = apply_filter(doc.layers[9], p, std::nullopt, doc.width, doc.height);
@@ -93,7 +72,7 @@ void BM_BlurPreviewJob(benchmark::State& state) {
 BENCHMARK(BM_BlurPreviewJob)->Arg(2)->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond);
 
 void BM_BlurCoarsePreviewJob(benchmark::State& state) {
-    const Document doc = busy_document();
+    const Document doc = bench::busy_document();
     const FilterParams p{.kind = FilterKind::GaussianBlur, .p0 = float(state.range(0))};
     for (auto _ : state) {
         auto tiles = coarse_filter(doc.layers[9], p, doc.width, doc.height, COARSE_SHRINK);

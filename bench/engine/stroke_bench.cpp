@@ -26,37 +26,29 @@ struct Workload {
     std::vector<std::vector<StrokeSample>> strokes;
 };
 
-const Workload& sine_strokes() {
-    static const Workload w = [] {
-        Workload out{1600, 1200, {}};
-        for (int k = 0; k < 50; ++k) {
-            std::vector<StrokeSample>& path = out.strokes.emplace_back();
-            const float r = static_cast<float>((23 * k) % 1000 + 40);
-            for (int i = 0; i <= 200; ++i) {
-                const float fi = static_cast<float>(i);
-                path.push_back({9.0f * fi + 30.0f, 30.0f * std::sin(0.2f * fi) + r, 0.8f});
-            }
+// Fifty sine waves across a 1600 x 1200 canvas, `step` px apart along x, at one pressure.
+Workload sine_workload(float step, float pressure) {
+    Workload out{1600, 1200, {}};
+    for (int k = 0; k < 50; ++k) {
+        std::vector<StrokeSample>& path = out.strokes.emplace_back();
+        const float r = static_cast<float>((23 * k) % 1000 + 40);
+        for (int i = 0; i <= 200; ++i) {
+            const float fi = static_cast<float>(i);
+            path.push_back({step * fi + 30.0f, 30.0f * std::sin(0.2f * fi) + r, pressure});
         }
-        return out;
-    }();
+    }
+    return out;
+}
+
+const Workload& sine_strokes() {
+    static const Workload w = sine_workload(9.0f, 0.8f);
     return w;
 }
 
 // The same sine waves at full pressure, squeezed to lie inside the canvas with room for a 12 px
 // dab, so that every dab touches the canvas.
 const Workload& sine_strokes_inside() {
-    static const Workload w = [] {
-        Workload out{1600, 1200, {}};
-        for (int k = 0; k < 50; ++k) {
-            std::vector<StrokeSample>& path = out.strokes.emplace_back();
-            const float r = static_cast<float>((23 * k) % 1000 + 40);
-            for (int i = 0; i <= 200; ++i) {
-                const float fi = static_cast<float>(i);
-                path.push_back({7.5f * fi + 30.0f, 30.0f * std::sin(0.2f * fi) + r, 1.0f});
-            }
-        }
-        return out;
-    }();
+    static const Workload w = sine_workload(7.5f, 1.0f);
     return w;
 }
 
