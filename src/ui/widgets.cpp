@@ -378,6 +378,25 @@ void pop_floating_frame() {
     ImGui::PopStyleColor(3);
 }
 
+bool begin_bottom_bar(const char* id, const ThemeColors& c, float lift, ImVec2 margin,
+                      ImGuiWindowFlags extra_flags) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y - lift),
+                            ImGuiCond_Always, ImVec2(0.5f, 1.0f));
+    push_floating_frame(c, margin);
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration |
+                                       ImGuiWindowFlags_AlwaysAutoResize |
+                                       ImGuiWindowFlags_NoSavedSettings;
+    const bool open = ImGui::Begin(id, nullptr, flags | extra_flags);
+    if (open) draw_frame_shadow(c);
+    return open;
+}
+
+void end_bottom_bar() {
+    ImGui::End();
+    pop_floating_frame();
+}
+
 void draw_frame_shadow(const ThemeColors& c) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const Shadow& s = c.elevation_popup.shadow;

@@ -104,4 +104,11 @@ void push_floating_frame(const ThemeColors& c, ImVec2 margin);
 void pop_floating_frame();
 void draw_frame_shadow(const ThemeColors& c);
 
+// A floating bar sized to its contents, its bottom centre `lift` points above the bottom centre of
+// the screen, in the floating frame with `margin` and its shadow. Lay out the body when begin
+// returns true; call end_bottom_bar either way.
+bool begin_bottom_bar(const char* id, const ThemeColors& c, float lift, ImVec2 margin,
+                      ImGuiWindowFlags extra_flags = 0);
+void end_bottom_bar();
+
 }  // namespace ivelorn

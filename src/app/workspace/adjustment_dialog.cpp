@@ -141,21 +141,13 @@ void adjustment_dialog(App& app, platform::WindowShell&) {
     AdjustmentPreview& a = *app.drawing->adjustment;
     const ThemeColors& c = *app.theme_colors;
     FilterParams edited = a.params;
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y - 22.0f),
-                            ImGuiCond_Always, ImVec2(0.5f, 1.0f));
-    push_floating_frame(c, ImVec2(14.0f, 10.0f));
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
     DialogAction action = DialogAction::None;
     bool dragging = false;
-    if (ImGui::Begin("##adjustment-dialog", nullptr, flags)) {
-        draw_frame_shadow(c);
+    if (begin_bottom_bar("##adjustment-dialog", c, 22.0f, ImVec2(14.0f, 10.0f),
+                         ImGuiWindowFlags_NoFocusOnAppearing)) {
         action = dialog_body(edited, a.params, dragging, c);
     }
-    ImGui::End();
-    pop_floating_frame();
+    end_bottom_bar();
 
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         action = DialogAction::Cancel;

@@ -157,20 +157,11 @@ std::optional<PendingSelectionCommand> tool_options(App& app, const ThemeColors&
 void options_bar(App& app, platform::WindowShell& shell) {
     if (!app.drawing) return;  // a menu command of this frame may have closed it
     const ThemeColors& c = *app.theme_colors;
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y - 18.0f),
-                            ImGuiCond_Always, ImVec2(0.5f, 1.0f));
-    push_floating_frame(c, ImVec2(12.0f, 8.0f));
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration |
-                                       ImGuiWindowFlags_AlwaysAutoResize |
-                                       ImGuiWindowFlags_NoSavedSettings;
     std::optional<PendingSelectionCommand> pending;
-    if (ImGui::Begin("##options-bar", nullptr, flags)) {
-        draw_frame_shadow(c);
+    if (begin_bottom_bar("##options-bar", c, 18.0f, ImVec2(12.0f, 8.0f))) {
         pending = tool_options(app, c);
     }
-    ImGui::End();
-    pop_floating_frame();
+    end_bottom_bar();
     if (pending) {
         selection_command(app, static_cast<uint32_t>(pending->code), pending->amount, shell.time());
     }

@@ -55,20 +55,12 @@ bool key_pressed(ImGuiKey key) {
 void transform_bar(App& app, platform::WindowShell&) {
     if (!app.drawing || !app.drawing->transform) return;
     const ThemeColors& c = *app.theme_colors;
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y - 22.0f),
-                            ImGuiCond_Always, ImVec2(0.5f, 1.0f));
-    push_floating_frame(c, ImVec2(10.0f, 8.0f));
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
     std::optional<TransformBarAction> action;
-    if (ImGui::Begin("##transform-bar", nullptr, flags)) {
-        draw_frame_shadow(c);
+    if (begin_bottom_bar("##transform-bar", c, 22.0f, ImVec2(10.0f, 8.0f),
+                         ImGuiWindowFlags_NoFocusOnAppearing)) {
         action = bar_buttons(c);
     }
-    ImGui::End();
-    pop_floating_frame();
+    end_bottom_bar();
 
     // Escape wins over a click of the same frame; Enter belongs to a focused widget when one is.
     if (key_pressed(ImGuiKey_Escape)) {
