@@ -18,8 +18,9 @@ const ImVec2 DEFAULT_SIZE{320.0f, 280.0f};
 // The default top-left corner, back from the bottom-right corner of the screen.
 const ImVec2 DEFAULT_INSET{360.0f, 340.0f};
 
-// The window's content; the colour picked this frame, if any.
-std::optional<Rgb> reference_content(const ReferenceImage& ref, const ThemeColors& c) {
+// The window's content; the colour picked this frame, if any. The picture shows the crosshair.
+std::optional<Rgb> reference_content(const ReferenceImage& ref, const ThemeColors& c,
+                                     platform::WindowShell& shell) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const float s = reference_scale(ref, avail.x, avail.y);
     const ImVec2 size(float(ref.width) * s, float(ref.height) * s);
@@ -28,6 +29,7 @@ std::optional<Rgb> reference_content(const ReferenceImage& ref, const ThemeColor
     list->AddCallback(premultiplied_blend, nullptr);
     list->AddImage(imgui_texture(ref.texture.id()), r.min, r.max);
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    if (r.hovered || r.pressed) shell.set_cursor(platform::PointerCursor::Crosshair);
     std::optional<Rgb> picked;
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     if ((r.clicked || r.pressed) && ImGui::IsMousePosValid(&mouse)) {
@@ -43,7 +45,7 @@ std::optional<Rgb> reference_content(const ReferenceImage& ref, const ThemeColor
 
 }  // namespace
 
-void reference_window(App& app, platform::WindowShell&) {
+void reference_window(App& app, platform::WindowShell& shell) {
     if (!app.reference_image) return;
     const ThemeColors& c = *app.theme_colors;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -66,7 +68,7 @@ void reference_window(App& app, platform::WindowShell&) {
     std::optional<Rgb> picked;
     if (shown) {
         draw_frame_shadow(c);
-        picked = reference_content(*app.reference_image, c);
+        picked = reference_content(*app.reference_image, c, shell);
     }
     ImGui::End();
     if (picked) app.settings.color = *picked;  // no undo step, not a recent colour
