@@ -25,27 +25,6 @@ Brush preset_copy(const App& app, uint64_t index) {
     return list[std::min<uint64_t>(index, list.size() - 1)];
 }
 
-Brush round_brush(float size, const RoundBrushShape& shape) {
-    Brush b;
-    b.name = "Round";
-    b.size = size;
-    b.opacity = 1.0f;
-    b.flow = 1.0f;
-    b.hardness = shape.hardness;
-    b.spacing = 0.1f;
-    b.size_pressure = shape.size_pressure;
-    b.flow_pressure = shape.flow_pressure;
-    b.streamline = 0.3f;
-    b.grain = 0.0f;
-    b.taper = 0.0f;
-    b.roundness = 1.0f;
-    b.angle = 0.0f;
-    b.scatter = 0.0f;
-    b.jitter = 0.0f;
-    b.buildup = false;
-    return b;
-}
-
 // The condition of the commands that can refuse; true for the others.
 bool action_applies(const Document& doc, LayerAction action) {
     switch (action) {
@@ -114,6 +93,20 @@ bool refits_view(LayerAction action) {
 }
 
 }  // namespace
+
+Brush round_brush(float size, const RoundBrushShape& shape) {
+    Brush b;
+    b.name = "Round";
+    b.size = size;
+    b.opacity = 1.0f;
+    b.flow = 1.0f;
+    b.hardness = shape.hardness;
+    b.spacing = 0.1f;
+    b.size_pressure = shape.size_pressure;
+    b.flow_pressure = shape.flow_pressure;
+    b.streamline = 0.3f;
+    return b;
+}
 
 void layer_action(App& app, LayerAction action) {
     if (!app.drawing) return;

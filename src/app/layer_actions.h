@@ -14,6 +14,7 @@
 #include <span>
 
 #include "app/app.h"
+#include "app/workspace/tools/tool_facts.h"
 #include "engine/brush.h"
 #include "engine/stroke.h"
 
@@ -39,6 +40,10 @@ void layer_action(App& app, LayerAction action);
 
 // The brush a stroke of the active tool paints with (a copy).
 Brush active_brush(const App& app);
+
+// The round brush of a tool that paints with one (eraser, gradient): no texture, taper, scatter
+// or jitter, full opacity and flow, spacing 0.1, streamline 0.3.
+Brush round_brush(float size, const RoundBrushShape& shape);
 
 // The size setting of the active tool; writing it changes the setting.
 float& active_tool_size(App& app);

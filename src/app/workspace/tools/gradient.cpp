@@ -3,27 +3,13 @@
 #include <imgui.h>
 
 #include "app/app.h"
+#include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/tools/brush.h"
 #include "engine/gradient.h"
 
 namespace ivelorn {
 namespace {
-
-// The stroke's brush: the round brush (only its opacity of 1 reaches the pixels).
-Brush gradient_brush() {
-    Brush b;
-    b.name = "Round";
-    b.size = 12.0f;
-    b.opacity = 1.0f;
-    b.flow = 1.0f;
-    b.hardness = 0.8f;
-    b.spacing = 0.1f;
-    b.size_pressure = 0.7f;
-    b.flow_pressure = 0.0f;
-    b.streamline = 0.3f;
-    return b;
-}
 
 // The old stroke's tiles are redrawn without it.
 void dirty_coverage(OpenDrawing& d, const Stroke& s) {
@@ -49,7 +35,8 @@ bool gradient_fill_mode(const Settings& s) {
 
 Stroke gradient_fill(const Document& doc, Rgb colour, Vec2 start, Vec2 end, bool radial) {
     const bool alpha_lock = doc.active < doc.layers.size() && doc.layers[doc.active].alpha_lock;
-    Stroke s = stroke_new(gradient_brush(), colour, false, alpha_lock, doc.width, doc.height);
+    Stroke s = stroke_new(round_brush(12.0f, {0.8f, 0.7f, 0.0f}), colour, false, alpha_lock,
+                          doc.width, doc.height);
     std::vector<TileKey> keys;
     if (doc.selection) {
         s.selection = *doc.selection;
