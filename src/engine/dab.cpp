@@ -74,7 +74,6 @@ struct GrainColumns {
 struct DabShape {
     float radius;    // working radius R
     float outer;     // R + 0.5
-    float limit;     // sqrt(s) < outer exactly when s < limit
     float inner;     // hardness * R
     float falloff;   // max(R - inner, 0.5)
     float strength;  // flow, scaled down for dabs under 1 px
@@ -91,12 +90,21 @@ struct DabCopy {
 
 // The smallest f32 whose square root is at least `outer`: sqrt(s) < outer exactly when
 // s < threshold, so finding the footprint's ends needs no square root.
-float outer_threshold(float outer) {
+float outer_threshold_search(float outer) {
     float t = outer * outer;
     if (!std::isfinite(t)) return t;
     while (t > 0.0f && std::sqrt(std::nextafter(t, 0.0f)) >= outer) t = std::nextafter(t, 0.0f);
     while (std::sqrt(t) < outer) t = std::nextafter(t, INFINITY);
     return t;
+}
+
+// The same, remembered: consecutive dabs of a stroke mostly share their size.
+float outer_threshold(float outer) {
+    thread_local float last_outer = NAN, last_threshold = NAN;
+    if (outer == last_outer) return last_threshold;
+    last_outer = outer;
+    last_threshold = outer_threshold_search(outer);
+    return last_threshold;
 }
 
 // One row of a copy's footprint: per-column terms (indexed from the box's first column) and the
@@ -330,6 +338,81 @@ __attribute__((target("avx2"))) void stamp_row_avx2(const DabShape& s, const Row
 }
 #endif
 
+#if defined(__x86_64__)
+// Sixteen pixels at a time where the processor has AVX-512 (chosen at run time); the same
+// operations as footprint4 and store4, lane for lane. A 12 px dab's row is one vector: the lanes
+// past the row are masked off, so they are neither read nor written.
+#define IVELORN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+// GCC 12's AVX-512 headers start broadcasts from an undefined vector and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+template <bool Round, bool Grain>
+IVELORN_AVX512 __attribute__((always_inline)) inline __m512 footprint16(const DabShape& s,
+                                                                        const RowTerms& t, size_t i,
+                                                                        __mmask16 m) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    __m512 d;
+    if constexpr (Round) {
+        d = _mm512_sqrt_ps(
+            _mm512_add_ps(_mm512_maskz_loadu_ps(m, t.dx2 + i), _mm512_set1_ps(t.dy2)));
+    } else {
+        const __m512 u = _mm512_sub_ps(_mm512_maskz_loadu_ps(m, t.cdx + i), _mm512_set1_ps(t.sdy));
+        const __m512 v =
+            _mm512_div_ps(_mm512_add_ps(_mm512_maskz_loadu_ps(m, t.sdx + i), _mm512_set1_ps(t.cdy)),
+                          _mm512_set1_ps(s.roundness));
+        d = _mm512_sqrt_ps(_mm512_add_ps(_mm512_mul_ps(u, u), _mm512_mul_ps(v, v)));
+    }
+    const __m512 outer = _mm512_set1_ps(s.outer);
+    const __m512 inner = _mm512_set1_ps(s.inner);
+    __m512 a = _mm512_min_ps(_mm512_sub_ps(outer, d), one);
+    const __m512 tt =
+        _mm512_min_ps(_mm512_div_ps(_mm512_sub_ps(d, inner), _mm512_set1_ps(s.falloff)), one);
+    const __m512 smooth = _mm512_sub_ps(
+        one,
+        _mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(3.0f), _mm512_mul_ps(_mm512_set1_ps(2.0f), tt)),
+                      _mm512_mul_ps(tt, tt)));
+    const __mmask16 beyond = _mm512_cmp_ps_mask(d, inner, _CMP_GT_OQ);
+    a = _mm512_mask_min_ps(a, beyond, a, smooth);
+    a = _mm512_mul_ps(a, _mm512_set1_ps(s.strength));
+    if constexpr (Grain) a = _mm512_mul_ps(a, _mm512_maskz_loadu_ps(m, t.gain + i));
+    const __mmask16 keep = _mm512_cmp_ps_mask(d, outer, _CMP_LT_OQ) &
+                           _mm512_cmp_ps_mask(a, _mm512_setzero_ps(), _CMP_GT_OQ);
+    return _mm512_maskz_mov_ps(keep, a);
+}
+
+template <bool Buildup>
+IVELORN_AVX512 __attribute__((always_inline)) inline void store16(uint16_t* p, __m512 a,
+                                                                  __mmask16 m) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 full = _mm512_set1_ps(65535.0f);
+    const __m512 old = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(m, p)));
+    __m512 v;
+    if constexpr (Buildup) {
+        const __m512 c = _mm512_div_ps(old, full);
+        const __m512 next = _mm512_add_ps(c, _mm512_mul_ps(a, _mm512_sub_ps(one, c)));
+        v = _mm512_max_ps(_mm512_min_ps(_mm512_mul_ps(_mm512_min_ps(next, one), full), full),
+                          _mm512_setzero_ps());
+    } else {
+        v = _mm512_max_ps(_mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_min_ps(a, one), full),
+                                                      _mm512_setzero_ps()),
+                                        full),
+                          old);
+    }
+    _mm256_mask_storeu_epi16(p, m, _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(v)));
+}
+
+template <bool Round, bool Buildup, bool Grain>
+IVELORN_AVX512 void stamp_row_avx512(const DabShape& s, const RowTerms& t, size_t lo, size_t hi,
+                                     uint16_t* out) {
+    for (size_t i = lo; i < hi; i += 16) {
+        const __mmask16 m = hi - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (hi - i)) - 1);
+        store16<Buildup>(out + (i - lo), footprint16<Round, Grain>(s, t, i, m), m);
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
 // gain[i] = 1 - (1 - g) * grain for box columns [lo, hi) of one row.
 void grain_row_scalar(const GrainColumns& gc, const GrainAxis* row, size_t lo, size_t hi,
                       float grain, float* gain) {
@@ -392,10 +475,13 @@ std::atomic<DabKernel> g_kernel{DabKernel::Best};
 DabKernel kernel_in_use() {
     const DabKernel k = g_kernel.load(std::memory_order_relaxed);
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (k == DabKernel::Best) return avx2 ? DabKernel::Avx2 : DabKernel::Sse2;
-    if (k == DabKernel::Avx2 && !avx2) return DabKernel::Sse2;
-    return k;
+    if (k == DabKernel::Best) {
+        static const DabKernel best = dab_kernel_available(DabKernel::Avx512) ? DabKernel::Avx512
+                                      : dab_kernel_available(DabKernel::Avx2) ? DabKernel::Avx2
+                                                                              : DabKernel::Sse2;
+        return best;
+    }
+    return dab_kernel_available(k) ? k : DabKernel::Scalar;
 #else
     return DabKernel::Scalar;
 #endif
@@ -407,6 +493,8 @@ void stamp_row(DabKernel k, const DabShape& s, const RowTerms& t, size_t lo, siz
                uint16_t* out, size_t room) {
     switch (k) {
 #if defined(__x86_64__)
+        case DabKernel::Avx512:
+            return stamp_row_avx512<Round, Buildup, Grain>(s, t, lo, hi, out);
         case DabKernel::Avx2:
             return stamp_row_avx2<Round, Buildup, Grain>(s, t, lo, hi, out, room);
         case DabKernel::Sse2:
@@ -444,6 +532,7 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
     const size_t cols = static_cast<size_t>(x1 - x0);
     const size_t rows = static_cast<size_t>(y1 - y0);
     Scratch& sc = scratch();
+    const DabKernel kernel = kernel_in_use();
     const bool round = !(shape.roundness < 1.0f);
     float cos_t = 1.0f, sin_t = 0.0f;
     sc.lo.resize(rows);
@@ -454,42 +543,49 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
             const float dx = (static_cast<float>(x0 + static_cast<int64_t>(i)) + 0.5f) - q.x;
             sc.dx2[i] = dx * dx;
         }
-        // The column nearest the centre, where dx * dx is least. Below 2^22 px the squares rise
-        // strictly on both sides of it, so a walk from the estimate finds it; farther out the
-        // rounding may flatten them into steps, and only a full search is sure.
-        const int32_t n = static_cast<int32_t>(cols);
-        int32_t ic = 0;
-        if (std::fabs(q.x) < 4194304.0f) {
-            ic = static_cast<int32_t>(
-                std::clamp<int64_t>(sat_cast<int64_t>(std::floor(q.x)) - x0, 0, int64_t{n} - 1));
-            while (ic > 0 && sc.dx2[size_t(ic - 1)] < sc.dx2[size_t(ic)]) --ic;
-            while (ic + 1 < n && sc.dx2[size_t(ic + 1)] < sc.dx2[size_t(ic)]) ++ic;
+        if (kernel == DabKernel::Avx512 && cols <= 32) {
+            // A row of a small dab is one or two vectors whose masked lanes cost nothing: the
+            // whole box is stamped, the pixels outside the footprint keeping their values.
+            std::fill(sc.lo.begin(), sc.lo.end(), 0);
+            std::fill(sc.hi.begin(), sc.hi.end(), static_cast<int32_t>(cols));
         } else {
-            ic = static_cast<int32_t>(std::min_element(sc.dx2.begin(), sc.dx2.begin() + n) -
-                                      sc.dx2.begin());
-        }
-        // Padding past the box reads as infinitely far, outside any footprint.
-        std::fill_n(sc.dx2.begin() + static_cast<ptrdiff_t>(cols), VEC_PAD, INFINITY);
-        // Along a row the distance only grows away from the column nearest the centre, so the
-        // pixels inside the footprint form one run; find its ends with the exact test.
-        const float limit = shape.limit;
-        int32_t lo = ic, hi = ic + 1;
-        for (size_t r = 0; r < rows; ++r) {
-            const float dy = (static_cast<float>(y0 + static_cast<int64_t>(r)) + 0.5f) - q.y;
-            const float dy2 = dy * dy;
-            auto inside = [&](int32_t i) { return sc.dx2[size_t(i)] + dy2 < limit; };
-            if (!inside(ic)) {
-                sc.lo[r] = sc.hi[r] = 0;
-                continue;
+            // The column nearest the centre, where dx * dx is least. Below 2^22 px the squares rise
+            // strictly on both sides of it, so a walk from the estimate finds it; farther out the
+            // rounding may flatten them into steps, and only a full search is sure.
+            const int32_t n = static_cast<int32_t>(cols);
+            int32_t ic = 0;
+            if (std::fabs(q.x) < 4194304.0f) {
+                ic = static_cast<int32_t>(std::clamp<int64_t>(
+                    sat_cast<int64_t>(std::floor(q.x)) - x0, 0, int64_t{n} - 1));
+                while (ic > 0 && sc.dx2[size_t(ic - 1)] < sc.dx2[size_t(ic)]) --ic;
+                while (ic + 1 < n && sc.dx2[size_t(ic + 1)] < sc.dx2[size_t(ic)]) ++ic;
+            } else {
+                ic = static_cast<int32_t>(std::min_element(sc.dx2.begin(), sc.dx2.begin() + n) -
+                                          sc.dx2.begin());
             }
-            lo = std::min(lo, ic);
-            hi = std::max(hi, ic + 1);
-            while (lo > 0 && inside(lo - 1)) --lo;
-            while (!inside(lo)) ++lo;
-            while (hi < n && inside(hi)) ++hi;
-            while (!inside(hi - 1)) --hi;
-            sc.lo[r] = lo;
-            sc.hi[r] = hi;
+            // Padding past the box reads as infinitely far, outside any footprint.
+            std::fill_n(sc.dx2.begin() + static_cast<ptrdiff_t>(cols), VEC_PAD, INFINITY);
+            // Along a row the distance only grows away from the column nearest the centre, so the
+            // pixels inside the footprint form one run; find its ends with the exact test.
+            const float limit = outer_threshold(shape.outer);
+            int32_t lo = ic, hi = ic + 1;
+            for (size_t r = 0; r < rows; ++r) {
+                const float dy = (static_cast<float>(y0 + static_cast<int64_t>(r)) + 0.5f) - q.y;
+                const float dy2 = dy * dy;
+                auto inside = [&](int32_t i) { return sc.dx2[size_t(i)] + dy2 < limit; };
+                if (!inside(ic)) {
+                    sc.lo[r] = sc.hi[r] = 0;
+                    continue;
+                }
+                lo = std::min(lo, ic);
+                hi = std::max(hi, ic + 1);
+                while (lo > 0 && inside(lo - 1)) --lo;
+                while (!inside(lo)) ++lo;
+                while (hi < n && inside(hi)) ++hi;
+                while (!inside(hi - 1)) --hi;
+                sc.lo[r] = lo;
+                sc.hi[r] = hi;
+            }
         }
     } else {
         std::fill(sc.lo.begin(), sc.lo.end(), 0);
@@ -521,7 +617,6 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
         }
     }
 
-    const DabKernel kernel = kernel_in_use();
     RowTerms terms{sc.dx2.data(), sc.cdx.data(), sc.sdx.data(), sc.gain.data(), 0, 0, 0};
     for (int64_t ty = y0 >> TILE_SHIFT; ty <= (y1 - 1) >> TILE_SHIFT; ++ty) {
         for (int64_t tx = x0 >> TILE_SHIFT; tx <= (x1 - 1) >> TILE_SHIFT; ++tx) {
@@ -546,7 +641,7 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
                         grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[0], GRAIN_MUL_Y),
                         grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[1], GRAIN_MUL_Y)};
 #if defined(__x86_64__)
-                    if (kernel == DabKernel::Avx2) {
+                    if (kernel == DabKernel::Avx2 || kernel == DabKernel::Avx512) {
                         grain_row_avx2(sc.grain, rows_axis, size_t(lo), size_t(hi), shape.grain,
                                        sc.gain.data());
                     } else
@@ -616,6 +711,22 @@ int symmetry_copies(const Stroke& stroke, float x, float y, float angle,
 
 }  // namespace
 
+bool dab_kernel_available(DabKernel kernel) {
+#if defined(__x86_64__)
+    switch (kernel) {
+        case DabKernel::Avx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl");
+        case DabKernel::Avx2:
+            return __builtin_cpu_supports("avx2");
+        default:
+            return true;
+    }
+#else
+    return kernel == DabKernel::Best || kernel == DabKernel::Scalar;
+#endif
+}
+
 void set_dab_kernel(DabKernel kernel) {
     g_kernel.store(kernel, std::memory_order_relaxed);
 }
@@ -668,7 +779,6 @@ void stamp_dab(Stroke& stroke, StrokeSample sample) {
         shape.strength = f;
     }
     shape.outer = shape.radius + 0.5f;
-    shape.limit = outer_threshold(shape.outer);
     // A NaN flow or size gives no coverage rather than a NaN one.
     if (!(shape.strength >= 0.0f)) shape.strength = 0.0f;
     shape.inner = std::clamp(b.hardness, 0.0f, 1.0f) * shape.radius;

@@ -29,7 +29,9 @@ float grain_texture(int32_t px, int32_t py);
 
 // The pixel kernels of the stamping; all give the same bits. Best picks the widest the processor
 // runs; tests pin each in turn to compare it with the written formula.
-enum class DabKernel : uint8_t { Best, Scalar, Sse2, Avx2 };
+enum class DabKernel : uint8_t { Best, Scalar, Sse2, Avx2, Avx512 };
+// Whether this processor runs `kernel`; a pinned kernel it lacks falls back to Scalar.
+bool dab_kernel_available(DabKernel kernel);
 void set_dab_kernel(DabKernel kernel);
 
 // Stamps one dab (and its symmetry copies) of `stroke` at the sample.

@@ -140,6 +140,7 @@ class StampDabKernel : public ::testing::TestWithParam<DabKernel> {
 };
 
 TEST_P(StampDabKernel, MatchesLiteralFormulaBitForBit) {
+    if (!dab_kernel_available(GetParam())) GTEST_SKIP() << "this processor lacks the kernel";
     set_dab_kernel(GetParam());
     const Symmetry syms[] = {{SymmetryMode::Off, 0},        {SymmetryMode::Vertical, 0},
                              {SymmetryMode::Horizontal, 0}, {SymmetryMode::Quadrant, 0},
@@ -185,7 +186,7 @@ TEST_P(StampDabKernel, MatchesLiteralFormulaBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, StampDabKernel,
                          ::testing::Values(DabKernel::Best, DabKernel::Scalar, DabKernel::Sse2,
-                                           DabKernel::Avx2));
+                                           DabKernel::Avx2, DabKernel::Avx512));
 
 TEST(DabRandom, IsAFixedHashOfTheDabNumber) {
     // Computed by hand from the mixing steps; wrapping products on 32 bits.
