@@ -52,6 +52,21 @@ const Workload& sine_strokes_inside() {
     return w;
 }
 
+// Whether every sample lies at least `margin` px inside the canvas. Dabs are laid on the segments
+// between (smoothed) samples, so they all lie inside too: a stroke of such samples lays no dab
+// off the canvas, and its dab count is the count of dabs that touch it.
+bool samples_inside(const Workload& work, float margin) {
+    for (const std::vector<StrokeSample>& path : work.strokes) {
+        for (const StrokeSample& p : path) {
+            if (p.x < margin || p.y < margin || p.x > static_cast<float>(work.width) - margin ||
+                p.y > static_cast<float>(work.height) - margin) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 const Workload& recorded_stroke() {
     static const Workload w{
         test::STROKE_SAMPLES_WIDTH, test::STROKE_SAMPLES_HEIGHT, {test::load_stroke_samples()}};
@@ -140,13 +155,20 @@ void BM_StrokeInkRadial8(benchmark::State& state) {
 void BM_StrokeSoftAirbrush(benchmark::State& state) {
     paint_strokes(state, sine_strokes(), preset("Soft airbrush"), {});
 }
-// The default round brush: hardness 0.8, spacing 0.1, 12 px (10.3 px at pressure 0.8).
+// The default round brush: hardness 0.8, spacing 0.1, 12 px (10.3 px at pressure 0.8). The waves
+// run on past the canvas's right edge (to x = 1830), so about one dab in eight lies off it and is
+// counted all the same.
 void BM_StrokeRound(benchmark::State& state) {
     paint_strokes(state, sine_strokes(), Brush{}, {});
 }
 
-// The same brush at full pressure, a true 12 px dab, every dab on the canvas.
+// The same brush at full pressure, a true 12 px dab, every dab on the canvas: dabs_per_second
+// counts only dabs that touch it.
 void BM_StrokeRound12(benchmark::State& state) {
+    // The dab's box reaches radius + 1 px from its centre.
+    if (!samples_inside(sine_strokes_inside(), Brush{}.size * 0.5f + 1.0f)) {
+        return state.SkipWithError("a 12 px dab would reach past the canvas");
+    }
     paint_strokes(state, sine_strokes_inside(), Brush{}, {});
 }
 

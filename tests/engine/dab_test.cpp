@@ -184,6 +184,46 @@ TEST_P(StampDabKernel, MatchesLiteralFormulaBitForBit) {
     }
 }
 
+// Small round dabs where the vector rows are cut: at the canvas's edges (partly off it), across
+// tile borders and corners, and below one pixel; every dab restamped a fraction of a pixel away.
+TEST_P(StampDabKernel, SmallRoundDabsAtEdgesMatchLiteralFormula) {
+    if (!dab_kernel_available(GetParam())) GTEST_SKIP() << "this processor lacks the kernel";
+    set_dab_kernel(GetParam());
+    struct Case {
+        float size, x, y;
+    };
+    const Case cases[] = {
+        {12.0f, 2.3f, 3.7f},      // off the top-left corner
+        {12.0f, -5.5f, 100.0f},   // centre off the left edge
+        {12.0f, 297.6f, 40.2f},   // across the right edge, inside a tile
+        {12.0f, 150.0f, 278.9f},  // across the bottom edge
+        {12.0f, 256.0f, 256.0f},  // on a tile corner
+        {12.0f, 250.4f, 120.5f},  // across a vertical tile border
+        {12.0f, 120.5f, 261.3f},  // across a horizontal tile border
+        {15.0f, 255.5f, 30.0f},   // a row just wider than one vector
+        {31.0f, 60.25f, 255.0f},  // two vectors a row
+        {0.5f, 255.9f, 255.9f},   // under a pixel, on a tile corner
+        {0.3f, 299.8f, 0.1f},     // the smallest dab, at the canvas corner
+        {2.0f, 256.0f, 10.5f},
+    };
+    for (const bool buildup : {false, true}) {
+        Brush brush;
+        brush.buildup = buildup;
+        brush.flow = 0.6f;
+        for (const Case& c : cases) {
+            brush.size = c.size;
+            Stroke fast = stroke_new(brush, {}, false, false, 300, 280);
+            Stroke ref = fast;
+            for (const float shift : {0.0f, 0.3f, 0.7f}) {
+                stamp_dab(fast, {c.x + shift, c.y - shift, 1.0f});
+                reference_stamp(ref, {c.x + shift, c.y - shift, 1.0f});
+            }
+            EXPECT_TRUE(same_coverage(fast, ref))
+                << "size " << c.size << " at " << c.x << ", " << c.y << " build-up " << buildup;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, StampDabKernel,
                          ::testing::Values(DabKernel::Best, DabKernel::Scalar, DabKernel::Sse2,
                                            DabKernel::Avx2, DabKernel::Avx512));
