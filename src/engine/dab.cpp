@@ -471,8 +471,9 @@ __attribute__((target("avx2"))) void grain_row_avx2(const GrainColumns& gc, cons
 
 std::atomic<DabKernel> g_kernel{DabKernel::Best};
 
-// The widest kernel this processor runs, unless a test pinned one.
-DabKernel kernel_in_use() {
+}  // namespace
+
+DabKernel dab_kernel_in_use() {
     const DabKernel k = g_kernel.load(std::memory_order_relaxed);
 #if defined(__x86_64__)
     if (k == DabKernel::Best) {
@@ -486,6 +487,8 @@ DabKernel kernel_in_use() {
     return DabKernel::Scalar;
 #endif
 }
+
+namespace {
 
 // `room`: the values from `out` to the end of its tile row.
 template <bool Round, bool Buildup, bool Grain>
@@ -532,7 +535,7 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
     const size_t cols = static_cast<size_t>(x1 - x0);
     const size_t rows = static_cast<size_t>(y1 - y0);
     Scratch& sc = scratch();
-    const DabKernel kernel = kernel_in_use();
+    const DabKernel kernel = dab_kernel_in_use();
     const bool round = !(shape.roundness < 1.0f);
     float cos_t = 1.0f, sin_t = 0.0f;
     sc.lo.resize(rows);

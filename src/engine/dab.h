@@ -27,12 +27,15 @@ constexpr uint32_t dab_random(uint32_t n, uint32_t mix) {
 // The paper-grain texture 0..1 at canvas pixel (px, py); fixed to the canvas.
 float grain_texture(int32_t px, int32_t py);
 
-// The pixel kernels of the stamping; all give the same bits. Best picks the widest the processor
-// runs; tests pin each in turn to compare it with the written formula.
+// The pixel kernels of the stamping and of applying a stroke's coverage; all give the same bits.
+// Best picks the widest the processor runs; tests pin each in turn to compare it with the written
+// formula.
 enum class DabKernel : uint8_t { Best, Scalar, Sse2, Avx2, Avx512 };
 // Whether this processor runs `kernel`; a pinned kernel it lacks falls back to Scalar.
 bool dab_kernel_available(DabKernel kernel);
 void set_dab_kernel(DabKernel kernel);
+// The kernel in use: the pinned one, or the widest this processor runs.
+DabKernel dab_kernel_in_use();
 
 // Stamps one dab (and its symmetry copies) of `stroke` at the sample.
 void stamp_dab(Stroke& stroke, StrokeSample sample);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/dab.h"
 #include "engine/parallel.h"
 #include "engine/stroke_samples_test_util.h"
 
@@ -163,6 +164,61 @@ TEST(ApplyStrokeTile, LeavesTilesWithoutCoverageOrSelectionAlone) {
     tile_mut(*s.selection, {0, 0}).v.fill(255);
     apply_stroke_tile(s, 0, 0, t.px.data());
     EXPECT_EQ(t.px[3], 255);
+}
+
+// Every pixel kernel gives the scalar kernel's bytes on a tile of mixed coverage (zero runs, full,
+// everything between), selection values and premultiplied pixels, in every mode.
+TEST(ApplyStrokeTile, EveryKernelGivesTheScalarBytes) {
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    Stroke base = stroke_new(Brush{}, {250, 3, 128}, false, false, 512, 512);
+    CoverageTile& cov = tile_mut(base.coverage, {1, 0});
+    MaskTile mask{};
+    Tile before{};
+    for (size_t i = 0; i < TILE_PIXELS; ++i) {
+        const uint32_t r = next();
+        // Mostly untouched runs, as a stroke leaves them, and some full coverage.
+        cov.v[i] = (i / 40) % 3 == 0 ? 0 : r % 5 == 0 ? 65535 : uint16_t(r);
+        mask.v[i] = uint8_t(r >> 16) < 40 ? 0 : uint8_t(r >> 8);
+        const uint8_t a = uint8_t(next());
+        before.px[i * 4 + 3] = a;
+        for (int ch = 0; ch < 3; ++ch) before.px[i * 4 + ch] = uint8_t(next() % (a + 1u));
+    }
+    struct Mode {
+        bool erase, alpha_lock, selection;
+        float opacity;
+    };
+    const Mode modes[] = {{false, false, false, 1.0f}, {false, false, true, 0.63f},
+                          {true, false, false, 0.8f},  {true, false, true, 1.0f},
+                          {false, true, false, 0.5f},  {false, true, true, 1.0f},
+                          {false, false, false, 0.0f}};
+    for (const Mode& m : modes) {
+        Stroke s = base;
+        s.erase = m.erase;
+        s.alpha_lock = m.alpha_lock;
+        s.brush.opacity = m.opacity;
+        if (m.selection) {
+            s.selection.emplace();
+            tile_mut(*s.selection, {1, 0}) = mask;
+        }
+        set_dab_kernel(DabKernel::Scalar);
+        Tile expected = before;
+        apply_stroke_tile(s, 1, 0, expected.px.data());
+        EXPECT_EQ(m.opacity > 0.0f, expected.px != before.px);
+        for (const DabKernel k : {DabKernel::Sse2, DabKernel::Avx2, DabKernel::Avx512}) {
+            if (!dab_kernel_available(k)) continue;
+            set_dab_kernel(k);
+            Tile t = before;
+            apply_stroke_tile(s, 1, 0, t.px.data());
+            EXPECT_EQ(t.px, expected.px)
+                << "kernel " << int(k) << " erase " << m.erase << " alpha lock " << m.alpha_lock
+                << " selection " << m.selection << " opacity " << m.opacity;
+        }
+        set_dab_kernel(DabKernel::Best);
+    }
 }
 
 Layer layer_with_tiles(std::initializer_list<std::pair<TileKey, uint8_t>> tiles) {
