@@ -402,14 +402,6 @@ IVELORN_AVX512 __attribute__((always_inline)) inline void store16(uint16_t* p, _
     _mm256_mask_storeu_epi16(p, m, _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(v)));
 }
 
-template <bool Round, bool Buildup, bool Grain>
-IVELORN_AVX512 void stamp_row_avx512(const DabShape& s, const RowTerms& t, size_t lo, size_t hi,
-                                     uint16_t* out) {
-    for (size_t i = lo; i < hi; i += 16) {
-        const __mmask16 m = hi - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (hi - i)) - 1);
-        store16<Buildup>(out + (i - lo), footprint16<Round, Grain>(s, t, i, m), m);
-    }
-}
 #pragma GCC diagnostic pop
 #endif
 
@@ -496,8 +488,6 @@ void stamp_row(DabKernel k, const DabShape& s, const RowTerms& t, size_t lo, siz
                uint16_t* out, size_t room) {
     switch (k) {
 #if defined(__x86_64__)
-        case DabKernel::Avx512:
-            return stamp_row_avx512<Round, Buildup, Grain>(s, t, lo, hi, out);
         case DabKernel::Avx2:
             return stamp_row_avx2<Round, Buildup, Grain>(s, t, lo, hi, out, room);
         case DabKernel::Sse2:
@@ -507,6 +497,92 @@ void stamp_row(DabKernel k, const DabShape& s, const RowTerms& t, size_t lo, siz
             return stamp_row_scalar<Round, Buildup, Grain>(s, t, lo, hi, out);
     }
 }
+
+// The rows of one copy's box that fall in one tile.
+struct TileRows {
+    int64_t x0, y0;         // the box's first column and row on the canvas
+    int64_t py0, py1;       // the canvas rows inside the tile
+    int32_t c0, c1;         // the box columns inside the tile
+    int64_t tx;             // the tile's column
+    const int32_t* lo;      // per box row: the first column inside the footprint
+    const int32_t* hi;      // and the column past its last
+    uint16_t* values;       // the tile's coverage
+    float* gain;            // the grain gain row, filled row by row (RowTerms::gain reads it)
+    float y, sin_t, cos_t;  // the copy's centre row and rotation
+};
+
+// Row py of a tile: the box columns [lo, hi) to stamp, where column lo lands in the tile and the
+// values from there to the end of its tile row.
+struct RowPlace {
+    size_t lo, hi;
+    uint16_t* out;
+    size_t room;
+};
+
+// Row py's place and its terms in t; lo == hi when the row has nothing to stamp.
+__attribute__((always_inline)) inline RowPlace place_row(const TileRows& job, int64_t py,
+                                                         RowTerms& t) {
+    const size_t r = static_cast<size_t>(py - job.y0);
+    const int32_t lo = std::max(job.c0, job.lo[r]);
+    const int32_t hi = std::min(job.c1, job.hi[r]);
+    if (lo >= hi) return {0, 0, nullptr, 0};
+    const float dy = (static_cast<float>(py) + 0.5f) - job.y;
+    t.dy2 = dy * dy;
+    t.sdy = job.sin_t * dy;
+    t.cdy = job.cos_t * dy;
+    // Box column i is tile column x0 + i - tx * 256.
+    uint16_t* out = job.values + static_cast<size_t>(py & 255) * 256 +
+                    static_cast<size_t>(job.x0 + lo - job.tx * TILE_SIZE);
+    const size_t room = static_cast<size_t>(TILE_SIZE - ((job.x0 + lo) & 255));
+    return {size_t(lo), size_t(hi), out, room};
+}
+
+// The grain gain of row py, columns [lo, hi), into the gain row of t.
+void grain_gain_row(DabKernel kernel, const GrainColumns& gc, float grain, int64_t py,
+                    const RowPlace& p, float* gain) {
+    const GrainAxis rows_axis[2] = {
+        grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[0], GRAIN_MUL_Y),
+        grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[1], GRAIN_MUL_Y)};
+#if defined(__x86_64__)
+    if (kernel == DabKernel::Avx2 || kernel == DabKernel::Avx512) {
+        return grain_row_avx2(gc, rows_axis, p.lo, p.hi, grain, gain);
+    }
+#endif
+    grain_row_scalar(gc, rows_axis, p.lo, p.hi, grain, gain);
+}
+
+template <bool Round, bool Buildup, bool Grain>
+void stamp_rows(DabKernel kernel, const DabShape& s, const TileRows& job, RowTerms t,
+                const GrainColumns& gc) {
+    for (int64_t py = job.py0; py < job.py1; ++py) {
+        const RowPlace p = place_row(job, py, t);
+        if (p.lo >= p.hi) continue;
+        if constexpr (Grain) grain_gain_row(kernel, gc, s.grain, py, p, job.gain);
+        stamp_row<Round, Buildup, Grain>(kernel, s, t, p.lo, p.hi, p.out, p.room);
+    }
+}
+
+#if defined(__x86_64__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same with AVX-512, the row loop and its constants in one function: a small dab's row is a
+// single vector, and a call per row would cost as much as the row.
+template <bool Round, bool Buildup, bool Grain>
+IVELORN_AVX512 void stamp_rows_avx512(const DabShape& s, const TileRows& job, RowTerms t,
+                                      const GrainColumns& gc) {
+    for (int64_t py = job.py0; py < job.py1; ++py) {
+        const RowPlace p = place_row(job, py, t);
+        if (p.lo >= p.hi) continue;
+        if constexpr (Grain) grain_gain_row(DabKernel::Avx512, gc, s.grain, py, p, job.gain);
+        for (size_t i = p.lo; i < p.hi; i += 16) {
+            const size_t n = p.hi - i;
+            const __mmask16 m = n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+            store16<Buildup>(p.out + (i - p.lo), footprint16<Round, Grain>(s, t, i, m), m);
+        }
+    }
+}
+#pragma GCC diagnostic pop
+#endif
 
 // Scratch rows of one copy, reused between dabs.
 struct Scratch {
@@ -620,52 +696,37 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
         }
     }
 
-    RowTerms terms{sc.dx2.data(), sc.cdx.data(), sc.sdx.data(), sc.gain.data(), 0, 0, 0};
+    const RowTerms terms{sc.dx2.data(), sc.cdx.data(), sc.sdx.data(), sc.gain.data(), 0, 0, 0};
     for (int64_t ty = y0 >> TILE_SHIFT; ty <= (y1 - 1) >> TILE_SHIFT; ++ty) {
         for (int64_t tx = x0 >> TILE_SHIFT; tx <= (x1 - 1) >> TILE_SHIFT; ++tx) {
             const TileKey key{static_cast<int32_t>(tx), static_cast<int32_t>(ty)};
             CoverageTile& tile = tile_mut(stroke.coverage, key);
             stroke.touched.insert(key);
-            const int64_t ry0 = std::max(y0, ty * TILE_SIZE);
-            const int64_t ry1 = std::min(y1, (ty + 1) * TILE_SIZE);
-            const int32_t c0 = static_cast<int32_t>(std::max(x0, tx * TILE_SIZE) - x0);
-            const int32_t c1 = static_cast<int32_t>(std::min(x1, (tx + 1) * TILE_SIZE) - x0);
-            for (int64_t py = ry0; py < ry1; ++py) {
-                const size_t r = static_cast<size_t>(py - y0);
-                const int32_t lo = std::max(c0, sc.lo[r]);
-                const int32_t hi = std::min(c1, sc.hi[r]);
-                if (lo >= hi) continue;
-                const float dy = (static_cast<float>(py) + 0.5f) - q.y;
-                terms.dy2 = dy * dy;
-                terms.sdy = sin_t * dy;
-                terms.cdy = cos_t * dy;
-                if constexpr (Grain) {
-                    const GrainAxis rows_axis[2] = {
-                        grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[0], GRAIN_MUL_Y),
-                        grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[1], GRAIN_MUL_Y)};
+            const TileRows job{
+                x0,
+                y0,
+                std::max(y0, ty * TILE_SIZE),
+                std::min(y1, (ty + 1) * TILE_SIZE),
+                static_cast<int32_t>(std::max(x0, tx * TILE_SIZE) - x0),
+                static_cast<int32_t>(std::min(x1, (tx + 1) * TILE_SIZE) - x0),
+                tx,
+                sc.lo.data(),
+                sc.hi.data(),
+                tile.v.data(),
+                sc.gain.data(),
+                q.y,
+                sin_t,
+                cos_t,
+            };
 #if defined(__x86_64__)
-                    if (kernel == DabKernel::Avx2 || kernel == DabKernel::Avx512) {
-                        grain_row_avx2(sc.grain, rows_axis, size_t(lo), size_t(hi), shape.grain,
-                                       sc.gain.data());
-                    } else
-#endif
-                    {
-                        grain_row_scalar(sc.grain, rows_axis, size_t(lo), size_t(hi), shape.grain,
-                                         sc.gain.data());
-                    }
-                }
-                // Box column i is tile column x0 + i - tx * 256; start at column lo.
-                uint16_t* out = tile.v.data() + static_cast<size_t>(py & 255) * 256 +
-                                static_cast<size_t>(x0 + lo - tx * TILE_SIZE);
-                const size_t room = static_cast<size_t>(TILE_SIZE - ((x0 + lo) & 255));
-                if (round) {
-                    stamp_row<true, Buildup, Grain>(kernel, shape, terms, size_t(lo), size_t(hi),
-                                                    out, room);
-                } else {
-                    stamp_row<false, Buildup, Grain>(kernel, shape, terms, size_t(lo), size_t(hi),
-                                                     out, room);
-                }
+            if (kernel == DabKernel::Avx512) {
+                round ? stamp_rows_avx512<true, Buildup, Grain>(shape, job, terms, sc.grain)
+                      : stamp_rows_avx512<false, Buildup, Grain>(shape, job, terms, sc.grain);
+                continue;
             }
+#endif
+            round ? stamp_rows<true, Buildup, Grain>(kernel, shape, job, terms, sc.grain)
+                  : stamp_rows<false, Buildup, Grain>(kernel, shape, job, terms, sc.grain);
         }
     }
 }
