@@ -622,9 +622,10 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
             const float dx = (static_cast<float>(x0 + static_cast<int64_t>(i)) + 0.5f) - q.x;
             sc.dx2[i] = dx * dx;
         }
-        if (kernel == DabKernel::Avx512 && cols <= 32) {
+        if (kernel == DabKernel::Avx512 && cols <= 32 && !Grain) {
             // A row of a small dab is one or two vectors whose masked lanes cost nothing: the
-            // whole box is stamped, the pixels outside the footprint keeping their values.
+            // whole box is stamped, the pixels outside the footprint keeping their values. (Not
+            // with grain, whose texture costs by the pixel.)
             std::fill(sc.lo.begin(), sc.lo.end(), 0);
             std::fill(sc.hi.begin(), sc.hi.end(), static_cast<int32_t>(cols));
         } else {
