@@ -399,7 +399,9 @@ IVELORN_AVX512 __attribute__((always_inline)) inline void store16(uint16_t* p, _
                                         full),
                           old);
     }
-    _mm256_mask_storeu_epi16(p, m, _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(v)));
+    // Narrowed in a register, then stored: a narrowing store to memory is slow on some processors.
+    const __m256i packed = _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(v));
+    _mm256_mask_storeu_epi16(p, m, packed);
 }
 
 #pragma GCC diagnostic pop
@@ -459,6 +461,55 @@ __attribute__((target("avx2"))) void grain_row_avx2(const GrainColumns& gc, cons
     }
     grain_row_scalar(gc, row, i, hi, grain, gain);
 }
+#endif
+
+#if defined(__x86_64__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+IVELORN_AVX512 __attribute__((always_inline)) inline __m512 grain_hash16(__m512i v) {
+    v = _mm512_xor_si512(v, _mm512_srli_epi32(v, 13));
+    v = _mm512_mullo_epi32(v, _mm512_set1_epi32(static_cast<int32_t>(0x85EBCA6Bu)));
+    const __m512i r =
+        _mm512_xor_si512(_mm512_and_si512(v, _mm512_set1_epi32(0xFFFF)), _mm512_srli_epi32(v, 16));
+    return _mm512_div_ps(_mm512_cvtepi32_ps(r), _mm512_set1_ps(65535.0f));
+}
+
+IVELORN_AVX512 __attribute__((always_inline)) inline __m512 lerp16(__m512 a, __m512 b, __m512 w) {
+    return _mm512_add_ps(a, _mm512_mul_ps(_mm512_sub_ps(b, a), w));
+}
+
+// grain_row_avx2 sixteen columns at a time, the last group masked rather than left to the
+// scalar loop (a scalar column costs as much as a vector of them).
+IVELORN_AVX512 void grain_row_avx512(const GrainColumns& gc, const GrainAxis* row, size_t lo,
+                                     size_t hi, float grain, float* gain) {
+    for (size_t i = lo; i < hi; i += 16) {
+        const size_t n = hi - i;
+        const __mmask16 m = n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+        __m512 v[2];
+        for (int o = 0; o < 2; ++o) {
+            const __m512i x0 = _mm512_maskz_loadu_epi32(m, &gc.h0[o][i]);
+            const __m512i x1 = _mm512_maskz_loadu_epi32(m, &gc.h1[o][i]);
+            const __m512 wx = _mm512_maskz_loadu_ps(m, &gc.w[o][i]);
+            const __m512i y0 = _mm512_set1_epi32(static_cast<int32_t>(row[o].h0));
+            const __m512i y1 = _mm512_set1_epi32(static_cast<int32_t>(row[o].h1));
+            const __m512 top = lerp16(grain_hash16(_mm512_xor_si512(x0, y0)),
+                                      grain_hash16(_mm512_xor_si512(x1, y0)), wx);
+            const __m512 bottom = lerp16(grain_hash16(_mm512_xor_si512(x0, y1)),
+                                         grain_hash16(_mm512_xor_si512(x1, y1)), wx);
+            v[o] = lerp16(top, bottom, _mm512_set1_ps(row[o].w));
+        }
+        __m512 g = _mm512_sub_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.6f), v[0]),
+                                               _mm512_mul_ps(_mm512_set1_ps(0.4f), v[1])),
+                                 _mm512_set1_ps(0.5f));
+        g = _mm512_add_ps(_mm512_mul_ps(g, _mm512_set1_ps(1.8f)), _mm512_set1_ps(0.5f));
+        g = _mm512_min_ps(_mm512_max_ps(g, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
+        const __m512 one = _mm512_set1_ps(1.0f);
+        _mm512_mask_storeu_ps(
+            gain + i, m,
+            _mm512_sub_ps(one, _mm512_mul_ps(_mm512_sub_ps(one, g), _mm512_set1_ps(grain))));
+    }
+}
+#pragma GCC diagnostic pop
 #endif
 
 std::atomic<DabKernel> g_kernel{DabKernel::Best};
@@ -544,9 +595,9 @@ void grain_gain_row(DabKernel kernel, const GrainColumns& gc, float grain, int64
         grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[0], GRAIN_MUL_Y),
         grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[1], GRAIN_MUL_Y)};
 #if defined(__x86_64__)
-    if (kernel == DabKernel::Avx2 || kernel == DabKernel::Avx512) {
-        return grain_row_avx2(gc, rows_axis, p.lo, p.hi, grain, gain);
-    }
+    if (kernel == DabKernel::Avx512)
+        return grain_row_avx512(gc, rows_axis, p.lo, p.hi, grain, gain);
+    if (kernel == DabKernel::Avx2) return grain_row_avx2(gc, rows_axis, p.lo, p.hi, grain, gain);
 #endif
     grain_row_scalar(gc, rows_axis, p.lo, p.hi, grain, gain);
 }
