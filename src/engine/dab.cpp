@@ -647,8 +647,18 @@ Scratch& scratch() {
     return s;
 }
 
+// The writable coverage tile at `key`, which the stroke's `touched` set then holds.
+CoverageTile& coverage_tile(Stroke& stroke, TileKey key, DabTiles& tiles) {
+    DabTiles::Entry& e = tiles.entries[size_t((key.ty & 1) * 2 + (key.tx & 1))];
+    if (e.tile && e.key == key) return *e.tile;
+    CoverageTile& tile = tile_mut(stroke.coverage, key);
+    stroke.touched.insert(key);
+    e = {key, &tile};
+    return tile;
+}
+
 template <bool Buildup, bool Grain>
-void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
+void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q, DabTiles& tiles) {
     // Box arithmetic in 64 bits: the canvas width is unsigned and must never meet a negative i32.
     const float r1 = shape.radius;
     const int64_t x0 = std::max<int64_t>(0, sat_cast<int32_t>(std::floor(q.x - r1 - 1.0f)));
@@ -752,8 +762,7 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q) {
     for (int64_t ty = y0 >> TILE_SHIFT; ty <= (y1 - 1) >> TILE_SHIFT; ++ty) {
         for (int64_t tx = x0 >> TILE_SHIFT; tx <= (x1 - 1) >> TILE_SHIFT; ++tx) {
             const TileKey key{static_cast<int32_t>(tx), static_cast<int32_t>(ty)};
-            CoverageTile& tile = tile_mut(stroke.coverage, key);
-            stroke.touched.insert(key);
+            CoverageTile& tile = coverage_tile(stroke, key, tiles);
             const TileRows job{
                 x0,
                 y0,
@@ -856,7 +865,7 @@ float grain_texture(int32_t px, int32_t py) {
     return grain_from(v[0], v[1]);
 }
 
-void stamp_dab(Stroke& stroke, StrokeSample sample) {
+void stamp_dab(Stroke& stroke, StrokeSample sample, DabTiles& tiles) {
     const std::optional<StrokeSample> in = clean_stroke_sample(sample);
     if (!in) return;
     const Brush& b = stroke.brush;
@@ -909,11 +918,11 @@ void stamp_dab(Stroke& stroke, StrokeSample sample) {
     for (int i = 0; i < count; ++i) {
         const DabCopy& q = copies[size_t(i)];
         if (shape.buildup) {
-            grain ? stamp_copy<true, true>(stroke, shape, q)
-                  : stamp_copy<true, false>(stroke, shape, q);
+            grain ? stamp_copy<true, true>(stroke, shape, q, tiles)
+                  : stamp_copy<true, false>(stroke, shape, q, tiles);
         } else {
-            grain ? stamp_copy<false, true>(stroke, shape, q)
-                  : stamp_copy<false, false>(stroke, shape, q);
+            grain ? stamp_copy<false, true>(stroke, shape, q, tiles)
+                  : stamp_copy<false, false>(stroke, shape, q, tiles);
         }
     }
 }

@@ -37,7 +37,23 @@ void set_dab_kernel(DabKernel kernel);
 // The kernel in use: the pinned one, or the widest this processor runs.
 DabKernel dab_kernel_in_use();
 
+// The coverage tiles the last dabs wrote, so that the next dabs, which mostly land on the same
+// tiles, skip the map lookups. One entry per tile parity: the (at most) 2 x 2 tiles of a dab
+// smaller than a tile never evict each other. Valid only while nothing else changes the stroke's
+// coverage or `touched` set: keep one for a run of dabs, such as one stroke segment.
+struct DabTiles {
+    struct Entry {
+        TileKey key;
+        CoverageTile* tile = nullptr;
+    };
+    Entry entries[4];
+};
+
 // Stamps one dab (and its symmetry copies) of `stroke` at the sample.
-void stamp_dab(Stroke& stroke, StrokeSample sample);
+void stamp_dab(Stroke& stroke, StrokeSample sample, DabTiles& tiles);
+inline void stamp_dab(Stroke& stroke, StrokeSample sample) {
+    DabTiles tiles;
+    stamp_dab(stroke, sample, tiles);
+}
 
 }  // namespace ivelorn

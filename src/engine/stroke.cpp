@@ -57,6 +57,7 @@ void stroke_segment_to(Stroke& stroke, StrokeSample target) {
     // A zero, negative or non-finite taper length would divide 0 by 0: no taper then.
     const float taper_len = b.size * b.taper;
     const bool tapered = b.taper > 0.0f && std::isfinite(taper_len) && taper_len > 0.0f;
+    DabTiles tiles;  // nothing else touches the stroke during the walk
     float walked = 0.0f;
     float h = a.pressure;
     for (;;) {
@@ -73,7 +74,7 @@ void stroke_segment_to(Stroke& stroke, StrokeSample target) {
         const StrokeSample dab{a.x + dx * f, a.y + dy * f,
                                a.pressure + (t->pressure - a.pressure) * f};
         stroke.travelled += step;
-        stamp_dab(stroke, dab);
+        stamp_dab(stroke, dab, tiles);
         walked = next;
     }
     stroke.carried = stroke.carried + (len - walked);

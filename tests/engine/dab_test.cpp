@@ -369,6 +369,28 @@ TEST(StampDab, MirroredCopiesNegateTheAngle) {
     EXPECT_GT(differ, 50);
 }
 
+// A run of dabs sharing their tile memory (as one stroke segment does) writes and reports the
+// same tiles as dabs looking each tile up: across a tile corner, with mirrored copies landing on
+// other tiles of the same parity, and with big dabs spanning more than 2 x 2 tiles.
+TEST(StampDab, SharedDabTilesGiveTheSameCoverage) {
+    for (const float size : {12.0f, 300.0f}) {
+        for (const SymmetryMode mode : {SymmetryMode::Off, SymmetryMode::Quadrant}) {
+            Brush b;
+            b.size = size;
+            Stroke shared = stroke_new(b, {}, false, false, 1100, 1000);
+            shared.symmetry = {mode, 0};
+            Stroke alone = shared;
+            DabTiles tiles;
+            for (int i = 0; i < 60; ++i) {
+                const StrokeSample p{240.0f + float(i) * 0.7f, 230.0f + float(i) * 0.9f, 1.0f};
+                stamp_dab(shared, p, tiles);
+                stamp_dab(alone, p);
+            }
+            EXPECT_TRUE(same_coverage(shared, alone)) << size << " mode " << int(mode);
+        }
+    }
+}
+
 TEST(StampDab, ClipsToTheCanvasAndNeverMakesNegativeKeys) {
     struct Case {
         float x, y;
