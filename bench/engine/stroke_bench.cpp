@@ -169,6 +169,7 @@ void BM_StrokeRound12(benchmark::State& state) {
     if (!samples_inside(sine_strokes_inside(), Brush{}.size * 0.5f + 1.0f)) {
         return state.SkipWithError("a 12 px dab would reach past the canvas");
     }
+    state.SetLabel("every dab on the canvas");
     paint_strokes(state, sine_strokes_inside(), Brush{}, {});
 }
 

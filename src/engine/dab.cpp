@@ -588,16 +588,19 @@ __attribute__((always_inline)) inline RowPlace place_row(const TileRows& job, in
     return {size_t(lo), size_t(hi), out, room};
 }
 
-// The grain gain of row py, columns [lo, hi), into the gain row of t.
+// The grain gain of row py, box columns [lo, hi), into `gain`.
 void grain_gain_row(DabKernel kernel, const GrainColumns& gc, float grain, int64_t py,
                     const RowPlace& p, float* gain) {
     const GrainAxis rows_axis[2] = {
         grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[0], GRAIN_MUL_Y),
         grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[1], GRAIN_MUL_Y)};
 #if defined(__x86_64__)
-    if (kernel == DabKernel::Avx512)
+    if (kernel == DabKernel::Avx512) {
         return grain_row_avx512(gc, rows_axis, p.lo, p.hi, grain, gain);
-    if (kernel == DabKernel::Avx2) return grain_row_avx2(gc, rows_axis, p.lo, p.hi, grain, gain);
+    }
+    if (kernel == DabKernel::Avx2) {
+        return grain_row_avx2(gc, rows_axis, p.lo, p.hi, grain, gain);
+    }
 #endif
     grain_row_scalar(gc, rows_axis, p.lo, p.hi, grain, gain);
 }
