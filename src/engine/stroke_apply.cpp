@@ -155,7 +155,7 @@ void apply_stroke_tile(const Stroke& stroke, int32_t tx, int32_t ty, uint8_t* pi
     const float o = std::clamp(stroke.brush.opacity, 0.0f, 1.0f);
     const float kc[4] = {static_cast<float>(stroke.colour.r), static_cast<float>(stroke.colour.g),
                          static_cast<float>(stroke.colour.b), 255.0f};
-    const DabKernel kernel = dab_kernel_in_use();
+    [[maybe_unused]] const DabKernel kernel = dab_kernel_in_use();
     for (size_t group = 0; group < TILE_PIXELS; group += 32) {
         // Most of a tile is usually untouched: skip 32 zero coverage values at a time.
         uint64_t bits[8];
