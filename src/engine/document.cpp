@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/parallel.h"
+
 namespace ivelorn {
 
 std::atomic<uint64_t>& selection_id_counter() {
@@ -34,6 +36,21 @@ Document document_clone(const Document& doc) { return doc; }
 
 Tile& layer_tile_mut(Layer& layer, int32_t tx, int32_t ty) {
     return tile_mut(layer.tiles, TileKey{tx, ty});
+}
+
+std::vector<Tile*> layer_tiles_mut(Layer& layer, std::span<const TileKey> keys) {
+    // The map changes shape on this thread only; each task then writes its own slot (the slots
+    // of an unordered_map stay where they are as it grows).
+    std::vector<Shared<Tile>*> slots;
+    slots.reserve(keys.size());
+    for (const TileKey k : keys) slots.push_back(&layer.tiles[k]);
+    std::vector<Tile*> tiles(keys.size());
+    parallel_for_each_index(slots.size(), [&](size_t i) {
+        Shared<Tile>& slot = *slots[i];
+        if (!slot) slot = Shared<Tile>::zeroed();
+        tiles[i] = &slot.make_mut();
+    });
+    return tiles;
 }
 
 uint32_t layer_pixel(const Document& doc, size_t layer, int32_t x, int32_t y) {
