@@ -65,9 +65,8 @@ void BM_ProgramStrokes(benchmark::State& state) {
         app.reset();
         state.ResumeTiming();
     }
-    state.counters["page_faults"] =
-        benchmark::Counter(static_cast<double>(usage().ru_minflt - faults_before),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["page_faults"] = benchmark::Counter(
+        static_cast<double>(usage().ru_minflt - faults_before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ProgramStrokes)->Unit(benchmark::kMillisecond);
 
@@ -91,9 +90,8 @@ void BM_EngineStrokes(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(doc.layers[0].tiles.size());
     }
-    state.counters["page_faults"] =
-        benchmark::Counter(static_cast<double>(usage().ru_minflt - faults_before),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["page_faults"] = benchmark::Counter(
+        static_cast<double>(usage().ru_minflt - faults_before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EngineStrokes)->Unit(benchmark::kMillisecond);
 
@@ -116,9 +114,8 @@ void BM_BusyDrawingStrokes(benchmark::State& state) {
         app.reset();
         state.ResumeTiming();
     }
-    state.counters["page_faults"] =
-        benchmark::Counter(static_cast<double>(usage().ru_minflt - faults_before),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["page_faults"] = benchmark::Counter(
+        static_cast<double>(usage().ru_minflt - faults_before), benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_mib"] = double(usage().ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_BusyDrawingStrokes)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -11,7 +11,9 @@ std::atomic<uint64_t>& selection_id_counter() {
     return counter;
 }
 
-uint64_t next_selection_id() { return selection_id_counter().fetch_add(1); }
+uint64_t next_selection_id() {
+    return selection_id_counter().fetch_add(1);
+}
 
 Layer layer_new(uint64_t id, std::string name) {
     Layer l;
@@ -32,7 +34,9 @@ Document document_new(uint32_t width, uint32_t height) {
 }
 
 // Copying the tile maps copies the Shared handles, which share the tiles.
-Document document_clone(const Document& doc) { return doc; }
+Document document_clone(const Document& doc) {
+    return doc;
+}
 
 Tile& layer_tile_mut(Layer& layer, int32_t tx, int32_t ty) {
     return tile_mut(layer.tiles, TileKey{tx, ty});
