@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/parallel.h"
-
 namespace ivelorn {
 
 std::atomic<uint64_t>& selection_id_counter() {
@@ -11,9 +9,7 @@ std::atomic<uint64_t>& selection_id_counter() {
     return counter;
 }
 
-uint64_t next_selection_id() {
-    return selection_id_counter().fetch_add(1);
-}
+uint64_t next_selection_id() { return selection_id_counter().fetch_add(1); }
 
 Layer layer_new(uint64_t id, std::string name) {
     Layer l;
@@ -34,27 +30,10 @@ Document document_new(uint32_t width, uint32_t height) {
 }
 
 // Copying the tile maps copies the Shared handles, which share the tiles.
-Document document_clone(const Document& doc) {
-    return doc;
-}
+Document document_clone(const Document& doc) { return doc; }
 
 Tile& layer_tile_mut(Layer& layer, int32_t tx, int32_t ty) {
     return tile_mut(layer.tiles, TileKey{tx, ty});
-}
-
-std::vector<Tile*> layer_tiles_mut(Layer& layer, std::span<const TileKey> keys) {
-    // The map changes shape on this thread only; each task then writes its own slot (the slots
-    // of an unordered_map stay where they are as it grows).
-    std::vector<Shared<Tile>*> slots;
-    slots.reserve(keys.size());
-    for (const TileKey k : keys) slots.push_back(&layer.tiles[k]);
-    std::vector<Tile*> tiles(keys.size());
-    parallel_for_each_index(slots.size(), [&](size_t i) {
-        Shared<Tile>& slot = *slots[i];
-        if (!slot) slot = Shared<Tile>::zeroed();
-        tiles[i] = &slot.make_mut();
-    });
-    return tiles;
 }
 
 uint32_t layer_pixel(const Document& doc, size_t layer, int32_t x, int32_t y) {

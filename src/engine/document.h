@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -87,10 +86,6 @@ Document document_clone(const Document& doc);
 // The layer's tile at (tx, ty), ready to be written: created transparent when absent, copied first
 // when shared. Every writer of layer pixels goes through it.
 Tile& layer_tile_mut(Layer& layer, int32_t tx, int32_t ty);
-// layer_tile_mut for several distinct keys at once, the tiles in the keys' order. The copies of
-// shared tiles (a stroke's commit copies every tile it changes that the undo snapshot holds) and
-// the first touch of their fresh memory are made on the shared pool.
-std::vector<Tile*> layer_tiles_mut(Layer& layer, std::span<const TileKey> keys);
 
 // Premultiplied RGBA of one pixel packed R | G << 8 | B << 16 | A << 24; 0 off the canvas or where
 // the layer has no tile. `layer` must be a valid index.

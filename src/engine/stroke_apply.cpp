@@ -124,18 +124,17 @@ std::vector<TileKey> commit_stroke(const Stroke& stroke, Layer& layer) {
     // work on the pool, one tile per task.
     const bool only_existing = stroke.erase || stroke.alpha_lock;
     const bool changes_nothing = stroke.erase && stroke.alpha_lock;
-    std::vector<TileKey> work;
+    std::vector<std::pair<TileKey, Tile*>> work;
     work.reserve(keys.size());
     for (const TileKey k : keys) {
         // Coverage filled by other tools is held to the same rule as dabs, so no layer tile is
         // ever made off the canvas.
         if (changes_nothing || !tile_in_canvas(stroke.width, stroke.height, k)) continue;
         if (only_existing && !layer.tiles.contains(k)) continue;  // empty space stays empty
-        work.push_back(k);
+        work.emplace_back(k, &layer_tile_mut(layer, k.tx, k.ty));
     }
-    const std::vector<Tile*> tiles = layer_tiles_mut(layer, work);
     parallel_for_each_index(work.size(), [&](size_t i) {
-        apply_stroke_tile(stroke, work[i].tx, work[i].ty, tiles[i]->px.data());
+        apply_stroke_tile(stroke, work[i].first.tx, work[i].first.ty, work[i].second->px.data());
     });
 
     if (stroke.erase) {

@@ -144,32 +144,6 @@ TEST(LayerTileMut, CopyDroppedOnAnotherThreadLeavesTileUnique) {
     EXPECT_EQ(d.layers[0].tiles.at({0, 0}).get(), before);
 }
 
-// A stroke's commit takes its tiles this way after the undo snapshot: only the tiles it names are
-// copied, each holding the snapshot's pixels; the others stay shared with the snapshot.
-TEST(LayerTilesMut, CopiesOnlyTheSharedTilesItNames) {
-    Document d = document_new(1024, 256);
-    for (int32_t x : {10, 300, 600}) put_pixel(d, x, 10, 9, 8, 7, 200);
-    const Document snapshot = document_clone(d);
-    const TileMap<Tile>& old = snapshot.layers[0].tiles;
-    TileMap<Tile>& tiles = d.layers[0].tiles;
-    put_pixel(d, 600, 11, 1, 1, 1, 1);  // (2, 0) unique from here on
-    const Tile* unique_before = tiles.at({2, 0}).get();
-
-    const std::vector<TileKey> keys = {{1, 0}, {3, 0}, {2, 0}};
-    const std::vector<Tile*> got = layer_tiles_mut(d.layers[0], keys);
-    ASSERT_EQ(got.size(), keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(got[i], tiles.at(keys[i]).get());
-
-    EXPECT_NE(got[0], old.at({1, 0}).get()) << "a shared tile is copied";
-    EXPECT_EQ(got[0]->px, old.at({1, 0})->px);
-    for (uint8_t b : got[1]->px) ASSERT_EQ(b, 0) << "an absent tile starts transparent";
-    EXPECT_FALSE(old.contains({3, 0}));
-    EXPECT_EQ(got[2], unique_before) << "a unique tile is written in place";
-    EXPECT_EQ(tiles.at({0, 0}).get(), old.at({0, 0}).get()) << "untouched tiles stay shared";
-    EXPECT_EQ(tiles.at({0, 0}).holders(), 2u);
-    EXPECT_EQ(layer_pixel(d, 0, 300, 10), layer_pixel(snapshot, 0, 300, 10));
-}
-
 TEST(SelectionId, IncreasesAcrossTheProcess) {
     const uint64_t a = next_selection_id();
     const uint64_t b = next_selection_id();
