@@ -1,7 +1,7 @@
 // Strokes through the real program without a window: each one takes its undo snapshot, paints,
 // commits to the layer and marks its tiles dirty (paint_stroke_points), and the canvas textures
-// are brought up to date once at the end, as the QA runner's "bench" does. BM_StrokeRound in the
-// engine benchmarks paints the same strokes alone; the difference is what the program adds.
+// are brought up to date once at the end, as the QA runner's "bench" does. Beside it the same
+// strokes in the engine alone, so that what the program adds is printed as a ratio in one run.
 //
 // BM_BusyDrawingStrokes paints 200 strokes on the shared 4096 x 4096 drawing of 10 layers and
 // reports the process's peak resident memory: run it alone (--benchmark_filter) for a figure of
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -46,54 +47,76 @@ void refresh_textures(OpenDrawing& d) {
                          frame_to_flatten(d.document), false);
 }
 
-// The QA "bench": 50 strokes on a new 1600 x 1200 drawing, then one texture refresh.
+// The strokes of the QA "bench" in the engine alone: no undo snapshot, no texture refresh.
+void paint_in_engine(const Brush& brush, Rgb color, std::vector<StrokeSample>& samples) {
+    Document doc = document_new(1600, 1200);
+    for (uint64_t k = 0; k < 50; ++k) {
+        sine_stroke(samples, 9.0f, float((23 * k) % 1000 + 40));
+        Stroke s = stroke_new(brush, color, false, false, doc.width, doc.height);
+        for (const StrokeSample& p : samples) stroke_add_point(s, p.x, p.y, p.pressure);
+        stroke_finish(s);
+        commit_stroke(s, doc.layers[doc.active]);
+    }
+    benchmark::DoNotOptimize(doc.layers[0].tiles.size());
+}
+
+struct Cost {
+    double ms = 0;
+    double faults = 0;
+    Cost& operator+=(const Cost& o) {
+        ms += o.ms;
+        faults += o.faults;
+        return *this;
+    }
+};
+
+template <class F>
+Cost cost_of(F&& f) {
+    const int64_t faults = usage().ru_minflt;
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return {took.count(), double(usage().ru_minflt - faults)};
+}
+
+// The QA "bench": 50 strokes on a new 1600 x 1200 drawing, then one texture refresh. Beside it,
+// untimed, the same strokes in the engine alone with the same brush (the brush tool's preset,
+// the "engine" counters) and with the default round brush of BM_StrokeRound ("round").
 void BM_ProgramStrokes(benchmark::State& state) {
-    const int64_t faults_before = usage().ru_minflt;
     std::vector<StrokeSample> samples;
+    Cost program, engine, round;
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<App> app(std::in_place);
         new_document(*app, 1600, 1200);
         refresh_textures(*app->drawing);
         state.ResumeTiming();
-        for (uint64_t k = 0; k < 50; ++k) {
-            sine_stroke(samples, 9.0f, float((23 * k) % 1000 + 40));
-            paint_stroke_points(*app, samples);
-        }
-        refresh_textures(*app->drawing);
+        program += cost_of([&] {
+            for (uint64_t k = 0; k < 50; ++k) {
+                sine_stroke(samples, 9.0f, float((23 * k) % 1000 + 40));
+                paint_stroke_points(*app, samples);
+            }
+            refresh_textures(*app->drawing);
+        });
         state.PauseTiming();
+        const Brush brush = active_brush(*app);
+        const Rgb color = app->settings.color;
         app.reset();
+        engine += cost_of([&] { paint_in_engine(brush, color, samples); });
+        round += cost_of([&] { paint_in_engine(Brush{}, color, samples); });
         state.ResumeTiming();
     }
-    state.counters["page_faults"] = benchmark::Counter(
-        static_cast<double>(usage().ru_minflt - faults_before), benchmark::Counter::kAvgIterations);
+    const auto avg = [&](double v) {
+        return benchmark::Counter(v, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["page_faults"] = avg(program.faults);
+    state.counters["engine_ms"] = avg(engine.ms);
+    state.counters["engine_page_faults"] = avg(engine.faults);
+    state.counters["round_ms"] = avg(round.ms);
+    state.counters["x_engine"] = program.ms / engine.ms;
+    state.counters["x_round"] = program.ms / round.ms;
 }
 BENCHMARK(BM_ProgramStrokes)->Unit(benchmark::kMillisecond);
-
-// The same strokes with the same brush (the brush tool's preset) in the engine alone: no undo
-// snapshot, no textures. The ratio of the two is what the program costs on top of the painting.
-void BM_EngineStrokes(benchmark::State& state) {
-    App app;
-    new_document(app, 1600, 1200);
-    const Brush brush = active_brush(app);
-    const Rgb color = app.settings.color;
-    const int64_t faults_before = usage().ru_minflt;
-    std::vector<StrokeSample> samples;
-    for (auto _ : state) {
-        Document doc = document_new(1600, 1200);
-        for (uint64_t k = 0; k < 50; ++k) {
-            sine_stroke(samples, 9.0f, float((23 * k) % 1000 + 40));
-            Stroke s = stroke_new(brush, color, false, false, doc.width, doc.height);
-            for (const StrokeSample& p : samples) stroke_add_point(s, p.x, p.y, p.pressure);
-            stroke_finish(s);
-            commit_stroke(s, doc.layers[doc.active]);
-        }
-        benchmark::DoNotOptimize(doc.layers[0].tiles.size());
-    }
-    state.counters["page_faults"] = benchmark::Counter(
-        static_cast<double>(usage().ru_minflt - faults_before), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_EngineStrokes)->Unit(benchmark::kMillisecond);
 
 // 200 strokes across the busy drawing, each with its texture refresh, as a painter's frames would.
 void BM_BusyDrawingStrokes(benchmark::State& state) {
