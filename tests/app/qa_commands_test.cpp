@@ -149,7 +149,8 @@ TEST_F(QaCommands, ShapeReplacesTheWobblyStrokeByItsShape) {
 TEST_F(QaCommands, BenchWithoutDrawingOnlyReports) {
     run("bench:2");
     ASSERT_EQ(host.lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(host.lines[0], std::regex("qa: bench 2 strokes in [0-9]+ ms")))
+    EXPECT_TRUE(std::regex_match(
+        host.lines[0], std::regex("qa: bench 2 strokes in [0-9]+ ms, [0-9]+ page faults")))
         << host.lines[0];
 }
 

@@ -12,6 +12,7 @@
 #include "app/qa/commands.h"
 
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -338,8 +339,17 @@ void cmd_shape(App& app, QaHost& host, const QaArgs& a) {
     commit_edit(d, commit_stroke(s, *layer));
 }
 
+// Page faults of this process so far that the kernel served without reading a file: fresh memory
+// touched for the first time, the cost the bench shows beside its time.
+int64_t minor_faults() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_minflt;
+}
+
 void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
     const uint64_t n = sat_cast<uint64_t>(a.num(0, 50.0f));
+    const int64_t faults_before = minor_faults();
     const auto start = std::chrono::steady_clock::now();
     std::vector<StrokeSample> samples(201);
     for (uint64_t k = 0; k < n; ++k) {
@@ -358,7 +368,8 @@ void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    host.report(fmt::format("qa: bench {} strokes in {:.0f} ms", n, ms));
+    host.report(fmt::format("qa: bench {} strokes in {:.0f} ms, {} page faults", n, ms,
+                            minor_faults() - faults_before));
 }
 
 // A Blur & liquify stroke along a line, held still for a moment at each of its points.
