@@ -1,6 +1,7 @@
 #include "engine/blur.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr size_t SMALL_PIXELS = 256 * 256;
 // Floats of one row of a strip of the vertical pass: 4 KiB, read and written as one run.
 constexpr uint32_t STRIP_FLOATS = 1024;
+// Colour rows blurred side by side by the horizontal pass.
+constexpr int ROWS_AT_ONCE = 4;
 
 bool pooled(uint32_t w, uint32_t h) {
     return size_t{w} * h > SMALL_PIXELS;
@@ -23,6 +26,63 @@ bool pooled(uint32_t w, uint32_t h) {
 
 int64_t clamp_index(int64_t i, int64_t n) {
     return std::clamp<int64_t>(i, 0, n - 1);
+}
+
+// The inner loops of the box passes that run over long runs of floats, in one version per
+// instruction set.
+struct BoxKernels {
+    void (*floats_from_bytes)(const uint8_t* in, float* out, size_t n);
+    void (*divide)(float* p, size_t n, float window);
+    void (*accumulate)(float* s, const float* p, size_t n);
+    void (*column_step)(float* row, float* keep, float* s, const float* add, const float* sub,
+                        size_t n, float window);
+    void (*column_step_bytes)(uint8_t* out, float* s, const float* add, const float* sub, size_t n,
+                              float window);
+};
+
+namespace portable {
+#define BLUR_LANES 4
+#include "engine/blur_kernels.inc"
+#undef BLUR_LANES
+}  // namespace portable
+
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#define BLUR_LANES 8
+#include "engine/blur_kernels.inc"
+#undef BLUR_LANES
+}  // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+namespace avx512 {
+#define BLUR_LANES 16
+#include "engine/blur_kernels.inc"
+#undef BLUR_LANES
+}  // namespace avx512
+#pragma GCC pop_options
+#endif
+
+std::atomic<BlurInstructions> instruction_limit{BlurInstructions::Best};
+
+const BoxKernels& box_kernels() {
+#if defined(__x86_64__)
+    static const BlurInstructions have = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")) {
+            return BlurInstructions::Best;
+        }
+        return __builtin_cpu_supports("avx2") ? BlurInstructions::Avx2 : BlurInstructions::Portable;
+    }();
+    const BlurInstructions use = std::max(have, instruction_limit.load(std::memory_order_relaxed));
+    if (use == BlurInstructions::Best) return avx512::KERNELS;
+    if (use == BlurInstructions::Avx2) return avx2::KERNELS;
+#endif
+    return portable::KERNELS;
 }
 
 // Four floats handled as one: every lane gets exactly the scalar operations, in the same order.
@@ -55,59 +115,75 @@ void blur_row(const float* in, float* out, int64_t w, int64_t r, float window) {
     }
 }
 
-// The same for colour, one pixel at a time.
-template <>
-void blur_row<4>(const float* in, float* out, int64_t w, int64_t r, float window) {
-    const F4 n = {window, window, window, window};
-    F4 s = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int64_t j = -r; j <= r; ++j) s += load4(in + clamp_index(j, w) * 4);
-    // The same steps in three stretches: only near the ends do the indices need clamping.
+// The running sums of N colour rows side by side, one pixel at a time, stored undivided (the
+// caller divides whole rows at once). The rows' chains are independent, so running them
+// together hides the latency of each add.
+template <int N>
+void colour_row_sums(const float* const* in, float* const* out, int64_t w, int64_t r) {
+    F4 s[N] = {};
+    for (int64_t j = -r; j <= r; ++j) {
+        const int64_t o = clamp_index(j, w) * 4;
+#pragma GCC unroll 4
+        for (int q = 0; q < N; ++q) s[q] += load4(in[q] + o);
+    }
+    auto step = [&](int64_t x, int64_t add, int64_t sub) {
+#pragma GCC unroll 4
+        for (int q = 0; q < N; ++q) {
+            store4(out[q] + x * 4, s[q]);
+            s[q] += load4(in[q] + add * 4) - load4(in[q] + sub * 4);
+        }
+    };
+    // Only near the ends do the indices need clamping.
     const int64_t lo = std::min<int64_t>(r, w);           // from here x - r >= 0
     const int64_t hi = std::max<int64_t>(lo, w - r - 1);  // up to here x + r + 1 < w
-    auto clamped = [&](int64_t x) {
-        store4(out + x * 4, s / n);
-        s += load4(in + clamp_index(x + r + 1, w) * 4) - load4(in + clamp_index(x - r, w) * 4);
-    };
-    for (int64_t x = 0; x < lo; ++x) clamped(x);
-    for (int64_t x = lo; x < hi; ++x) {
-        store4(out + x * 4, s / n);
-        s += load4(in + (x + r + 1) * 4) - load4(in + (x - r) * 4);
-    }
-    for (int64_t x = hi; x < w; ++x) clamped(x);
+    for (int64_t x = 0; x < lo; ++x) step(x, clamp_index(x + r + 1, w), clamp_index(x - r, w));
+    for (int64_t x = lo; x < hi; ++x) step(x, x + r + 1, x - r);
+    for (int64_t x = hi; x < w; ++x) step(x, clamp_index(x + r + 1, w), clamp_index(x - r, w));
 }
 
-// One step of the running sums of a strip row: out = s / n, then s += add - sub, lane by lane.
-void strip_step(float* out, float* s, const float* add, const float* sub, size_t lanes,
-                float window) {
-    const F4 n = {window, window, window, window};
-    size_t l = 0;
-    for (; l + 4 <= lanes; l += 4) {
-        const F4 v = load4(s + l);
-        store4(out + l, v / n);
-        store4(s + l, v + (load4(add + l) - load4(sub + l)));
-    }
-    for (; l < lanes; ++l) {
-        out[l] = s[l] / window;
-        s[l] += add[l] - sub[l];
-    }
-}
-
-// The horizontal pass over every row; with `bytes`, the rows are read from that RGBA8 picture
-// instead of the plane (the first pass of the Gaussian blur, which so needs no conversion pass).
+// The horizontal pass over every row with K channels (a selection mask has one).
 template <int K>
-void blur_rows_k(const uint8_t* bytes, std::span<float> plane, uint32_t w, uint32_t h, int32_t r,
-                 float window) {
+void blur_rows_k(std::span<float> plane, uint32_t w, uint32_t h, int32_t r, float window) {
     for_each_range(h, pooled(w, h), [&](size_t y0, size_t y1) {
         std::vector<float> row(size_t{w} * K);
         for (size_t y = y0; y < y1; ++y) {
             float* line = plane.data() + y * w * K;
-            if (bytes) {
-                const uint8_t* src = bytes + y * w * K;
-                std::copy(src, src + row.size(), row.begin());
-            } else {
-                std::copy(line, line + row.size(), row.begin());
-            }
+            std::copy(line, line + row.size(), row.begin());
             blur_row<K>(row.data(), line, w, r, window);
+        }
+    });
+}
+
+// The same for colour; with `bytes`, the rows are read from that RGBA8 picture instead of the
+// plane (the first pass of the Gaussian blur, which so needs no conversion pass). Each row is
+// copied first (the pass writes in place) and divided last, whole, by the window.
+void blur_colour_rows(const uint8_t* bytes, std::span<float> plane, uint32_t w, uint32_t h,
+                      int32_t r, float window) {
+    const BoxKernels& kernels = box_kernels();
+    const size_t n = size_t{w} * 4;
+    for_each_range(h, pooled(w, h), [&](size_t y0, size_t y1) {
+        std::vector<float> copies(n * ROWS_AT_ONCE);
+        const float* in[ROWS_AT_ONCE];
+        float* out[ROWS_AT_ONCE];
+        for (size_t y = y0; y < y1;) {
+            const size_t rows = std::min<size_t>(ROWS_AT_ONCE, y1 - y);
+            for (size_t q = 0; q < rows; ++q) {
+                float* copy = copies.data() + q * n;
+                out[q] = plane.data() + (y + q) * n;
+                if (bytes) {
+                    kernels.floats_from_bytes(bytes + (y + q) * n, copy, n);
+                } else {
+                    std::memcpy(copy, out[q], n * sizeof(float));
+                }
+                in[q] = copy;
+            }
+            if (rows == ROWS_AT_ONCE) {
+                colour_row_sums<ROWS_AT_ONCE>(in, out, w, r);
+            } else {
+                for (size_t q = 0; q < rows; ++q) colour_row_sums<1>(in + q, out + q, w, r);
+            }
+            for (size_t q = 0; q < rows; ++q) kernels.divide(out[q], n, window);
+            y += rows;
         }
     });
 }
@@ -118,6 +194,7 @@ void blur_rows_k(const uint8_t* bytes, std::span<float> plane, uint32_t w, uint3
 void column_strip(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h, uint32_t k,
                   int32_t r, float window, uint32_t x0, uint32_t x1, std::vector<float>& scratch) {
     if (x0 >= x1 || h == 0) return;
+    const BoxKernels& kernels = box_kernels();
     const size_t lanes = size_t{x1 - x0} * k;
     const size_t stride = size_t{w} * k;
     const int64_t rows = h;
@@ -135,10 +212,8 @@ void column_strip(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h
     std::copy(row(0), row(0) + lanes, first);
     std::copy(row(rows - 1), row(rows - 1) + lanes, last);
     std::fill(s, s + lanes, 0.0f);
-    for (int64_t j = -int64_t{r}; j <= r; ++j) {
-        const float* p = row(clamp_index(j, rows));
-        for (size_t l = 0; l < lanes; ++l) s[l] += p[l];
-    }
+    for (int64_t j = -int64_t{r}; j <= r; ++j)
+        kernels.accumulate(s, row(clamp_index(j, rows)), lanes);
     for (int64_t y = 0; y < rows; ++y) {
         const int64_t ya = y + r + 1;
         const float* add = ya >= rows - 1 ? last : row(ya);
@@ -146,16 +221,12 @@ void column_strip(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h
         if (bytes) {
             const float* sub = ys <= 0 ? first : row(ys);
             uint8_t* out = bytes + size_t(y) * stride + size_t{x0} * k;
-            for (size_t l = 0; l < lanes; ++l) {
-                out[l] = byte_from_scaled(s[l] / window);
-                s[l] += add[l] - sub[l];
-            }
+            kernels.column_step_bytes(out, s, add, sub, lanes, window);
             continue;
         }
-        float* out = row(y);
-        std::copy(out, out + lanes, ring + size_t(y % ring_rows) * lanes);
         const float* sub = ys <= 0 ? first : ring + size_t(ys % ring_rows) * lanes;
-        strip_step(out, s, add, sub, lanes, window);
+        kernels.column_step(row(y), ring + size_t(y % ring_rows) * lanes, s, add, sub, lanes,
+                            window);
     }
 }
 
@@ -185,6 +256,10 @@ int64_t round_half_away(float v) {
 
 }  // namespace
 
+void blur_limit_instructions(BlurInstructions limit) {
+    instruction_limit.store(limit, std::memory_order_relaxed);
+}
+
 int32_t gaussian_box_radius(float radius) {
     const float s = std::min(radius, MAX_GAUSSIAN_RADIUS) * 0.5f;
     const float r = (std::sqrt((12.0f * s) * s / 3.0f + 1.0f) - 1.0f) * 0.5f;
@@ -196,13 +271,13 @@ void box_blur_rows(std::span<float> plane, uint32_t w, uint32_t h, uint32_t k, i
     if (w == 0 || h == 0) return;
     switch (k) {
         case 1:
-            return blur_rows_k<1>(nullptr, plane, w, h, r, window);
+            return blur_rows_k<1>(plane, w, h, r, window);
         case 2:
-            return blur_rows_k<2>(nullptr, plane, w, h, r, window);
+            return blur_rows_k<2>(plane, w, h, r, window);
         case 3:
-            return blur_rows_k<3>(nullptr, plane, w, h, r, window);
+            return blur_rows_k<3>(plane, w, h, r, window);
         case 4:
-            return blur_rows_k<4>(nullptr, plane, w, h, r, window);
+            return blur_colour_rows(nullptr, plane, w, h, r, window);
         default:
             return;
     }
@@ -227,10 +302,10 @@ void gaussian_blur(std::span<uint8_t> rgba, uint32_t w, uint32_t h, float radius
     const std::span<float> plane = storage.span();
     // Bytes in, three times rows then columns, bytes out; the conversions ride on the first and
     // the last pass.
-    blur_rows_k<4>(rgba.data(), plane, w, h, r, window);
+    blur_colour_rows(rgba.data(), plane, w, h, r, window);
     vertical_pass(plane, nullptr, w, h, 4, r, window);
     for (int pass = 1; pass < 3; ++pass) {
-        blur_rows_k<4>(nullptr, plane, w, h, r, window);
+        blur_colour_rows(nullptr, plane, w, h, r, window);
         vertical_pass(plane, pass == 2 ? rgba.data() : nullptr, w, h, 4, r, window);
     }
 }

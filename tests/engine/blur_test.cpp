@@ -156,6 +156,42 @@ TEST(Blurs, OneAndEightThreadsGiveTheSameBytes) {
     }
 }
 
+// The vector versions of the passes must give the portable bytes: sizes that leave tails after
+// every vector width, pictures narrower or shorter than the window, and a single pixel.
+TEST(Blurs, EveryInstructionSetGivesThePortableBytes) {
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {17, 5}, {3, 300}, {333, 251}, {70, 9}};
+    const BlurInstructions sets[] = {BlurInstructions::Best, BlurInstructions::Avx2};
+    for (auto [w, h] : sizes) {
+        const std::vector<uint8_t> src = random_rgba(w, h, w * 31 + h);
+        for (float radius : {1.0f, 8.0f, 120.0f}) {
+            std::vector<uint8_t> portable = src;
+            blur_limit_instructions(BlurInstructions::Portable);
+            gaussian_blur(portable, w, h, radius);
+            for (BlurInstructions set : sets) {
+                std::vector<uint8_t> v = src;
+                blur_limit_instructions(set);
+                gaussian_blur(v, w, h, radius);
+                EXPECT_EQ(v, portable) << w << "x" << h << " " << radius << " " << int(set);
+            }
+        }
+    }
+    // One channel, as selections blur, with a width that is no multiple of any vector.
+    const uint32_t w = 37, h = 23;
+    std::mt19937 rng(3);
+    std::vector<float> plane(size_t{w} * h);
+    for (float& v : plane) v = static_cast<float>(rng() % 256);
+    std::vector<float> portable = plane;
+    blur_limit_instructions(BlurInstructions::Portable);
+    box_blur_vertical(portable, w, h, 1, 3, 7.0f);
+    for (BlurInstructions set : sets) {
+        std::vector<float> v = plane;
+        blur_limit_instructions(set);
+        box_blur_vertical(v, w, h, 1, 3, 7.0f);
+        EXPECT_EQ(v, portable) << int(set);
+    }
+    blur_limit_instructions(BlurInstructions::Best);
+}
+
 TEST(MotionBlur, Reach) {
     const std::pair<float, int32_t> cases[] = {
         {0.5f, 1},
