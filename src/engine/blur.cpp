@@ -34,8 +34,8 @@ struct BoxKernels {
     void (*floats_from_bytes)(const uint8_t* in, float* out, size_t n);
     void (*divide)(float* p, size_t n, float window);
     void (*accumulate)(float* s, const float* p, size_t n);
-    void (*column_step)(float* row, float* keep, float* s, const float* add, const float* sub,
-                        size_t n, float window);
+    void (*column_step)(float* out, float* s, const float* add, const float* sub, size_t n,
+                        float window);
     void (*column_step_bytes)(uint8_t* out, float* s, const float* add, const float* sub, size_t n,
                               float window);
 };
@@ -141,6 +141,17 @@ void colour_row_sums(const float* const* in, float* const* out, int64_t w, int64
     for (int64_t x = hi; x < w; ++x) step(x, clamp_index(x + r + 1, w), clamp_index(x - r, w));
 }
 
+// Up to ROWS_AT_ONCE colour rows of the horizontal pass, from `in` into other memory at `out`.
+void blur_colour_row_block(const float* const* in, float* const* out, size_t rows, int64_t w,
+                           int64_t r, float window, const BoxKernels& kernels) {
+    if (rows == ROWS_AT_ONCE) {
+        colour_row_sums<ROWS_AT_ONCE>(in, out, w, r);
+    } else {
+        for (size_t q = 0; q < rows; ++q) colour_row_sums<1>(in + q, out + q, w, r);
+    }
+    for (size_t q = 0; q < rows; ++q) kernels.divide(out[q], size_t(w) * 4, window);
+}
+
 // The horizontal pass over every row with K channels (a selection mask has one).
 template <int K>
 void blur_rows_k(std::span<float> plane, uint32_t w, uint32_t h, int32_t r, float window) {
@@ -177,12 +188,7 @@ void blur_colour_rows(const uint8_t* bytes, std::span<float> plane, uint32_t w, 
                 }
                 in[q] = copy;
             }
-            if (rows == ROWS_AT_ONCE) {
-                colour_row_sums<ROWS_AT_ONCE>(in, out, w, r);
-            } else {
-                for (size_t q = 0; q < rows; ++q) colour_row_sums<1>(in + q, out + q, w, r);
-            }
-            for (size_t q = 0; q < rows; ++q) kernels.divide(out[q], n, window);
+            blur_colour_row_block(in, out, rows, w, r, window, kernels);
             y += rows;
         }
     });
@@ -225,8 +231,8 @@ void column_strip(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h
             continue;
         }
         const float* sub = ys <= 0 ? first : ring + size_t(ys % ring_rows) * lanes;
-        kernels.column_step(row(y), ring + size_t(y % ring_rows) * lanes, s, add, sub, lanes,
-                            window);
+        std::memcpy(ring + size_t(y % ring_rows) * lanes, row(y), lanes * sizeof(float));
+        kernels.column_step(row(y), s, add, sub, lanes, window);
     }
 }
 
@@ -242,6 +248,108 @@ void vertical_pass(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t 
             column_strip(plane, bytes, w, h, k, r, window, x0, std::min(w, x0 + strip), scratch);
         }
     });
+}
+
+// The Gaussian blur on one thread, as one sweep down the picture: each of the three vertical
+// passes is fed row by row by the horizontal pass before it and keeps only the rows it still
+// needs, in a ring. The arithmetic is that of the passes over a whole plane, step for step, but
+// the rows stay in the caches and no plane is allocated.
+struct StreamedColumns {
+    int64_t slots = 0;       // rows in the ring
+    float* ring = nullptr;   // received row i at slot i % slots
+    float* first = nullptr;  // row 0, which the top edge reads throughout
+    float* s = nullptr;      // the running sums
+    float* in = nullptr;     // the rows the horizontal pass before this one reads
+    int64_t filled = 0;      // rows received so far
+};
+
+struct Stream {
+    uint8_t* bytes;
+    int64_t w, h, r;
+    size_t n;  // floats in a row
+    float window;
+    const BoxKernels* kernels;
+    StreamedColumns passes[3];
+};
+
+float* slot(Stream& st, StreamedColumns& c, int64_t i) {
+    return c.ring + size_t(i % c.slots) * st.n;
+}
+
+// Rows at once a horizontal pass hands on, and so how far a ring can run ahead of its oldest row.
+int64_t stream_slots(int64_t r, int64_t h) {
+    return std::min<int64_t>(2 * r + 2 + ROWS_AT_ONCE, h);
+}
+
+void emit_row(Stream& st, int k, int64_t y, float* out, uint8_t* bytes_out);
+
+// Makes vertical pass k receive its rows up to `upto`, from the horizontal pass before it.
+void feed_rows(Stream& st, int k, int64_t upto) {
+    StreamedColumns& c = st.passes[k];
+    while (c.filled <= upto) {
+        const int64_t y0 = c.filled;
+        const auto rows = static_cast<size_t>(std::min<int64_t>(ROWS_AT_ONCE, st.h - y0));
+        const float* in[ROWS_AT_ONCE];
+        float* out[ROWS_AT_ONCE];
+        for (size_t q = 0; q < rows; ++q) {
+            float* copy = c.in + q * st.n;
+            const int64_t y = y0 + int64_t(q);
+            if (k == 0) {
+                st.kernels->floats_from_bytes(st.bytes + size_t(y) * st.n, copy, st.n);
+            } else {
+                emit_row(st, k - 1, y, copy, nullptr);
+            }
+            in[q] = copy;
+            out[q] = slot(st, c, y);
+        }
+        blur_colour_row_block(in, out, rows, st.w, st.r, st.window, *st.kernels);
+        if (y0 == 0) std::memcpy(c.first, out[0], st.n * sizeof(float));
+        c.filled += int64_t(rows);
+    }
+}
+
+// Row y of vertical pass k, as floats into `out` or as bytes into `bytes_out`; rows go out in
+// order, each once.
+void emit_row(Stream& st, int k, int64_t y, float* out, uint8_t* bytes_out) {
+    StreamedColumns& c = st.passes[k];
+    const BoxKernels& kernels = *st.kernels;
+    if (y == 0) {
+        feed_rows(st, k, std::min(st.r, st.h - 1));
+        std::fill(c.s, c.s + st.n, 0.0f);
+        for (int64_t j = -st.r; j <= st.r; ++j) {
+            const int64_t i = clamp_index(j, st.h);
+            kernels.accumulate(c.s, i == 0 ? c.first : slot(st, c, i), st.n);
+        }
+    }
+    const int64_t ya = std::min(y + st.r + 1, st.h - 1);
+    feed_rows(st, k, ya);
+    const float* add = slot(st, c, ya);
+    const float* sub = y - st.r <= 0 ? c.first : slot(st, c, y - st.r);
+    if (bytes_out) {
+        kernels.column_step_bytes(bytes_out, c.s, add, sub, st.n, st.window);
+    } else {
+        kernels.column_step(out, c.s, add, sub, st.n, st.window);
+    }
+}
+
+void streamed_gaussian(uint8_t* bytes, uint32_t w, uint32_t h, int32_t r, float window) {
+    Stream st{bytes, w, h, r, size_t{w} * 4, window, &box_kernels(), {}};
+    // Every float is written before it is read.
+    const int64_t slots = stream_slots(r, h);
+    const size_t per_pass = (size_t(slots) + 2 + ROWS_AT_ONCE) * st.n;
+    const FloatPlane storage = float_plane(3 * per_pass);
+    float* next = storage.data.get();
+    for (StreamedColumns& c : st.passes) {
+        c.slots = slots;
+        c.ring = next;
+        c.first = c.ring + size_t(slots) * st.n;
+        c.s = c.first + st.n;
+        c.in = c.s + st.n;
+        next += per_pass;
+    }
+    // The last pass writes row y over the picture only after the first has read rows well past
+    // y, so the sweep can work in place.
+    for (int64_t y = 0; y < st.h; ++y) emit_row(st, 2, y, nullptr, bytes + size_t(y) * st.n);
 }
 
 // Round half away from zero, exactly: the fraction of a float is exact.
@@ -297,6 +405,11 @@ void gaussian_blur(std::span<uint8_t> rgba, uint32_t w, uint32_t h, float radius
     if (radius < 0.5f || w == 0 || h == 0) return;
     const int32_t r = gaussian_box_radius(radius);
     const float window = static_cast<float>(2 * r + 1);
+    // On one thread, stream unless the rings would hold about as much as the whole plane.
+    const bool one_thread = !pooled(w, h) || tbb::this_task_arena::max_concurrency() == 1;
+    if (one_thread && 3 * stream_slots(r, h) < int64_t{h}) {
+        return streamed_gaussian(rgba.data(), w, h, r, window);
+    }
     // Left uninitialised: the first pass writes every float.
     const FloatPlane storage = float_plane(size_t{w} * h * 4);
     const std::span<float> plane = storage.span();
