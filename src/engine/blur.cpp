@@ -78,6 +78,7 @@ const BoxKernels& box_kernels() {
         }
         return __builtin_cpu_supports("avx2") ? BlurInstructions::Avx2 : BlurInstructions::Portable;
     }();
+    // The more limited of what the processor has and what the tests allow.
     const BlurInstructions use = std::max(have, instruction_limit.load(std::memory_order_relaxed));
     if (use == BlurInstructions::Best) return avx512::KERNELS;
     if (use == BlurInstructions::Avx2) return avx2::KERNELS;
@@ -276,7 +277,8 @@ float* slot(Stream& st, StreamedColumns& c, int64_t i) {
     return c.ring + size_t(i % c.slots) * st.n;
 }
 
-// Rows at once a horizontal pass hands on, and so how far a ring can run ahead of its oldest row.
+// Rows a ring holds: the 2r + 2 rows around the row going out, and the block of rows the
+// horizontal pass before it hands on at once.
 int64_t stream_slots(int64_t r, int64_t h) {
     return std::min<int64_t>(2 * r + 2 + ROWS_AT_ONCE, h);
 }
