@@ -99,7 +99,8 @@ TEST(BoxBlur, ColourRowsEqualEachChannelAlone) {
 
 // The blur is three box passes each way on floats, converted back with rounding; the passes
 // that also convert bytes, and the sweep that streams rows through all six passes at once, give
-// exactly that. Tall pictures stream; a picture about as short as the window does not.
+// exactly that, on one thread and on many. Tall pictures stream on one thread; a picture about as
+// short as the window does not.
 TEST(GaussianBlur, IsThreeBoxPassesEachWay) {
     struct Case {
         uint32_t w, h;
@@ -113,6 +114,8 @@ TEST(GaussianBlur, IsThreeBoxPassesEachWay) {
         {64, 1200, 120.0f},  // a wide window, streamed
         {40, 300, 120.0f},   // a wide window over few rows: passes over the whole plane
         {290, 1, 4.0f},      // one row
+        {67, 1000, 8.0f},    // pooled and tall: streamed on one thread, not on many
+        {57, 1300, 120.0f},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> src = random_rgba(c.w, c.h, 11);
