@@ -407,7 +407,9 @@ void gaussian_blur(std::span<uint8_t> rgba, uint32_t w, uint32_t h, float radius
     if (radius < 0.5f || w == 0 || h == 0) return;
     const int32_t r = gaussian_box_radius(radius);
     const float window = static_cast<float>(2 * r + 1);
-    // On one thread, stream unless the rings would hold about as much as the whole plane.
+    // On one thread (small pictures always are), stream unless the rings would hold about as
+    // much as the whole plane. Many threads share out the passes over the whole plane instead:
+    // rows and columns are split between them there without waiting on one another.
     const bool one_thread = !pooled(w, h) || tbb::this_task_arena::max_concurrency() == 1;
     if (one_thread && 3 * stream_slots(r, h) < int64_t{h}) {
         return streamed_gaussian(rgba.data(), w, h, r, window);
