@@ -1,6 +1,7 @@
 #include "engine/blur.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr size_t SMALL_PIXELS = 256 * 256;
 // Floats of one row of a strip of the vertical pass: 4 KiB, read and written as one run.
 constexpr uint32_t STRIP_FLOATS = 1024;
+// Colour rows blurred side by side by the horizontal pass.
+constexpr int ROWS_AT_ONCE = 4;
 
 bool pooled(uint32_t w, uint32_t h) {
     return size_t{w} * h > SMALL_PIXELS;
@@ -23,6 +26,64 @@ bool pooled(uint32_t w, uint32_t h) {
 
 int64_t clamp_index(int64_t i, int64_t n) {
     return std::clamp<int64_t>(i, 0, n - 1);
+}
+
+// The inner loops of the box passes that run over long runs of floats, in one version per
+// instruction set.
+struct BoxKernels {
+    void (*floats_from_bytes)(const uint8_t* in, float* out, size_t n);
+    void (*divide)(float* p, size_t n, float window);
+    void (*accumulate)(float* s, const float* p, size_t n);
+    void (*column_step)(float* out, float* s, const float* add, const float* sub, size_t n,
+                        float window);
+    void (*column_step_bytes)(uint8_t* out, float* s, const float* add, const float* sub, size_t n,
+                              float window);
+};
+
+namespace portable {
+#define BLUR_LANES 4
+#include "engine/blur_kernels.inc"
+#undef BLUR_LANES
+}  // namespace portable
+
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#define BLUR_LANES 8
+#include "engine/blur_kernels.inc"
+#undef BLUR_LANES
+}  // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+namespace avx512 {
+#define BLUR_LANES 16
+#include "engine/blur_kernels.inc"
+#undef BLUR_LANES
+}  // namespace avx512
+#pragma GCC pop_options
+#endif
+
+std::atomic<BlurInstructions> instruction_limit{BlurInstructions::Best};
+
+const BoxKernels& box_kernels() {
+#if defined(__x86_64__)
+    static const BlurInstructions have = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")) {
+            return BlurInstructions::Best;
+        }
+        return __builtin_cpu_supports("avx2") ? BlurInstructions::Avx2 : BlurInstructions::Portable;
+    }();
+    // The more limited of what the processor has and what the tests allow.
+    const BlurInstructions use = std::max(have, instruction_limit.load(std::memory_order_relaxed));
+    if (use == BlurInstructions::Best) return avx512::KERNELS;
+    if (use == BlurInstructions::Avx2) return avx2::KERNELS;
+#endif
+    return portable::KERNELS;
 }
 
 // Four floats handled as one: every lane gets exactly the scalar operations, in the same order.
@@ -55,59 +116,81 @@ void blur_row(const float* in, float* out, int64_t w, int64_t r, float window) {
     }
 }
 
-// The same for colour, one pixel at a time.
-template <>
-void blur_row<4>(const float* in, float* out, int64_t w, int64_t r, float window) {
-    const F4 n = {window, window, window, window};
-    F4 s = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int64_t j = -r; j <= r; ++j) s += load4(in + clamp_index(j, w) * 4);
-    // The same steps in three stretches: only near the ends do the indices need clamping.
+// The running sums of N colour rows side by side, one pixel at a time, stored undivided (the
+// caller divides whole rows at once). The rows' chains are independent, so running them
+// together hides the latency of each add.
+template <int N>
+void colour_row_sums(const float* const* in, float* const* out, int64_t w, int64_t r) {
+    F4 s[N] = {};
+    for (int64_t j = -r; j <= r; ++j) {
+        const int64_t o = clamp_index(j, w) * 4;
+#pragma GCC unroll 4
+        for (int q = 0; q < N; ++q) s[q] += load4(in[q] + o);
+    }
+    auto step = [&](int64_t x, int64_t add, int64_t sub) {
+#pragma GCC unroll 4
+        for (int q = 0; q < N; ++q) {
+            store4(out[q] + x * 4, s[q]);
+            s[q] += load4(in[q] + add * 4) - load4(in[q] + sub * 4);
+        }
+    };
+    // Only near the ends do the indices need clamping.
     const int64_t lo = std::min<int64_t>(r, w);           // from here x - r >= 0
     const int64_t hi = std::max<int64_t>(lo, w - r - 1);  // up to here x + r + 1 < w
-    auto clamped = [&](int64_t x) {
-        store4(out + x * 4, s / n);
-        s += load4(in + clamp_index(x + r + 1, w) * 4) - load4(in + clamp_index(x - r, w) * 4);
-    };
-    for (int64_t x = 0; x < lo; ++x) clamped(x);
-    for (int64_t x = lo; x < hi; ++x) {
-        store4(out + x * 4, s / n);
-        s += load4(in + (x + r + 1) * 4) - load4(in + (x - r) * 4);
-    }
-    for (int64_t x = hi; x < w; ++x) clamped(x);
+    for (int64_t x = 0; x < lo; ++x) step(x, clamp_index(x + r + 1, w), clamp_index(x - r, w));
+    for (int64_t x = lo; x < hi; ++x) step(x, x + r + 1, x - r);
+    for (int64_t x = hi; x < w; ++x) step(x, clamp_index(x + r + 1, w), clamp_index(x - r, w));
 }
 
-// One step of the running sums of a strip row: out = s / n, then s += add - sub, lane by lane.
-void strip_step(float* out, float* s, const float* add, const float* sub, size_t lanes,
-                float window) {
-    const F4 n = {window, window, window, window};
-    size_t l = 0;
-    for (; l + 4 <= lanes; l += 4) {
-        const F4 v = load4(s + l);
-        store4(out + l, v / n);
-        store4(s + l, v + (load4(add + l) - load4(sub + l)));
+// Up to ROWS_AT_ONCE colour rows of the horizontal pass, from `in` into other memory at `out`.
+void blur_colour_row_block(const float* const* in, float* const* out, size_t rows, int64_t w,
+                           int64_t r, float window, const BoxKernels& kernels) {
+    if (rows == ROWS_AT_ONCE) {
+        colour_row_sums<ROWS_AT_ONCE>(in, out, w, r);
+    } else {
+        for (size_t q = 0; q < rows; ++q) colour_row_sums<1>(in + q, out + q, w, r);
     }
-    for (; l < lanes; ++l) {
-        out[l] = s[l] / window;
-        s[l] += add[l] - sub[l];
-    }
+    for (size_t q = 0; q < rows; ++q) kernels.divide(out[q], size_t(w) * 4, window);
 }
 
-// The horizontal pass over every row; with `bytes`, the rows are read from that RGBA8 picture
-// instead of the plane (the first pass of the Gaussian blur, which so needs no conversion pass).
+// The horizontal pass over every row with K channels (a selection mask has one).
 template <int K>
-void blur_rows_k(const uint8_t* bytes, std::span<float> plane, uint32_t w, uint32_t h, int32_t r,
-                 float window) {
+void blur_rows_k(std::span<float> plane, uint32_t w, uint32_t h, int32_t r, float window) {
     for_each_range(h, pooled(w, h), [&](size_t y0, size_t y1) {
         std::vector<float> row(size_t{w} * K);
         for (size_t y = y0; y < y1; ++y) {
             float* line = plane.data() + y * w * K;
-            if (bytes) {
-                const uint8_t* src = bytes + y * w * K;
-                std::copy(src, src + row.size(), row.begin());
-            } else {
-                std::copy(line, line + row.size(), row.begin());
-            }
+            std::copy(line, line + row.size(), row.begin());
             blur_row<K>(row.data(), line, w, r, window);
+        }
+    });
+}
+
+// The same for colour; with `bytes`, the rows are read from that RGBA8 picture instead of the
+// plane (the first pass of the Gaussian blur, which so needs no conversion pass). Each row is
+// copied first (the pass writes in place) and divided last, whole, by the window.
+void blur_colour_rows(const uint8_t* bytes, std::span<float> plane, uint32_t w, uint32_t h,
+                      int32_t r, float window) {
+    const BoxKernels& kernels = box_kernels();
+    const size_t n = size_t{w} * 4;
+    for_each_range(h, pooled(w, h), [&](size_t y0, size_t y1) {
+        std::vector<float> copies(n * ROWS_AT_ONCE);
+        const float* in[ROWS_AT_ONCE];
+        float* out[ROWS_AT_ONCE];
+        for (size_t y = y0; y < y1;) {
+            const size_t rows = std::min<size_t>(ROWS_AT_ONCE, y1 - y);
+            for (size_t q = 0; q < rows; ++q) {
+                float* copy = copies.data() + q * n;
+                out[q] = plane.data() + (y + q) * n;
+                if (bytes) {
+                    kernels.floats_from_bytes(bytes + (y + q) * n, copy, n);
+                } else {
+                    std::memcpy(copy, out[q], n * sizeof(float));
+                }
+                in[q] = copy;
+            }
+            blur_colour_row_block(in, out, rows, w, r, window, kernels);
+            y += rows;
         }
     });
 }
@@ -118,6 +201,7 @@ void blur_rows_k(const uint8_t* bytes, std::span<float> plane, uint32_t w, uint3
 void column_strip(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h, uint32_t k,
                   int32_t r, float window, uint32_t x0, uint32_t x1, std::vector<float>& scratch) {
     if (x0 >= x1 || h == 0) return;
+    const BoxKernels& kernels = box_kernels();
     const size_t lanes = size_t{x1 - x0} * k;
     const size_t stride = size_t{w} * k;
     const int64_t rows = h;
@@ -135,10 +219,8 @@ void column_strip(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h
     std::copy(row(0), row(0) + lanes, first);
     std::copy(row(rows - 1), row(rows - 1) + lanes, last);
     std::fill(s, s + lanes, 0.0f);
-    for (int64_t j = -int64_t{r}; j <= r; ++j) {
-        const float* p = row(clamp_index(j, rows));
-        for (size_t l = 0; l < lanes; ++l) s[l] += p[l];
-    }
+    for (int64_t j = -int64_t{r}; j <= r; ++j)
+        kernels.accumulate(s, row(clamp_index(j, rows)), lanes);
     for (int64_t y = 0; y < rows; ++y) {
         const int64_t ya = y + r + 1;
         const float* add = ya >= rows - 1 ? last : row(ya);
@@ -146,16 +228,12 @@ void column_strip(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t h
         if (bytes) {
             const float* sub = ys <= 0 ? first : row(ys);
             uint8_t* out = bytes + size_t(y) * stride + size_t{x0} * k;
-            for (size_t l = 0; l < lanes; ++l) {
-                out[l] = byte_from_scaled(s[l] / window);
-                s[l] += add[l] - sub[l];
-            }
+            kernels.column_step_bytes(out, s, add, sub, lanes, window);
             continue;
         }
-        float* out = row(y);
-        std::copy(out, out + lanes, ring + size_t(y % ring_rows) * lanes);
         const float* sub = ys <= 0 ? first : ring + size_t(ys % ring_rows) * lanes;
-        strip_step(out, s, add, sub, lanes, window);
+        std::memcpy(ring + size_t(y % ring_rows) * lanes, row(y), lanes * sizeof(float));
+        kernels.column_step(row(y), s, add, sub, lanes, window);
     }
 }
 
@@ -173,6 +251,109 @@ void vertical_pass(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t 
     });
 }
 
+// The Gaussian blur on one thread, as one sweep down the picture: each of the three vertical
+// passes is fed row by row by the horizontal pass before it and keeps only the rows it still
+// needs, in a ring. The arithmetic is that of the passes over a whole plane, step for step, but
+// the rows stay in the caches and no plane is allocated.
+struct StreamedColumns {
+    int64_t slots = 0;       // rows in the ring
+    float* ring = nullptr;   // received row i at slot i % slots
+    float* first = nullptr;  // row 0, which the top edge reads throughout
+    float* s = nullptr;      // the running sums
+    float* in = nullptr;     // the rows the horizontal pass before this one reads
+    int64_t filled = 0;      // rows received so far
+};
+
+struct Stream {
+    uint8_t* bytes;
+    int64_t w, h, r;
+    size_t n;  // floats in a row
+    float window;
+    const BoxKernels* kernels;
+    StreamedColumns passes[3];
+};
+
+float* slot(Stream& st, StreamedColumns& c, int64_t i) {
+    return c.ring + size_t(i % c.slots) * st.n;
+}
+
+// Rows a ring holds: the 2r + 2 rows around the row going out, and the block of rows the
+// horizontal pass before it hands on at once.
+int64_t stream_slots(int64_t r, int64_t h) {
+    return std::min<int64_t>(2 * r + 2 + ROWS_AT_ONCE, h);
+}
+
+void emit_row(Stream& st, int k, int64_t y, float* out, uint8_t* bytes_out);
+
+// Makes vertical pass k receive its rows up to `upto`, from the horizontal pass before it.
+void feed_rows(Stream& st, int k, int64_t upto) {
+    StreamedColumns& c = st.passes[k];
+    while (c.filled <= upto) {
+        const int64_t y0 = c.filled;
+        const auto rows = static_cast<size_t>(std::min<int64_t>(ROWS_AT_ONCE, st.h - y0));
+        const float* in[ROWS_AT_ONCE];
+        float* out[ROWS_AT_ONCE];
+        for (size_t q = 0; q < rows; ++q) {
+            float* copy = c.in + q * st.n;
+            const int64_t y = y0 + int64_t(q);
+            if (k == 0) {
+                st.kernels->floats_from_bytes(st.bytes + size_t(y) * st.n, copy, st.n);
+            } else {
+                emit_row(st, k - 1, y, copy, nullptr);
+            }
+            in[q] = copy;
+            out[q] = slot(st, c, y);
+        }
+        blur_colour_row_block(in, out, rows, st.w, st.r, st.window, *st.kernels);
+        if (y0 == 0) std::memcpy(c.first, out[0], st.n * sizeof(float));
+        c.filled += int64_t(rows);
+    }
+}
+
+// Row y of vertical pass k, as floats into `out` or as bytes into `bytes_out`; rows go out in
+// order, each once.
+void emit_row(Stream& st, int k, int64_t y, float* out, uint8_t* bytes_out) {
+    StreamedColumns& c = st.passes[k];
+    const BoxKernels& kernels = *st.kernels;
+    if (y == 0) {
+        feed_rows(st, k, std::min(st.r, st.h - 1));
+        std::fill(c.s, c.s + st.n, 0.0f);
+        for (int64_t j = -st.r; j <= st.r; ++j) {
+            const int64_t i = clamp_index(j, st.h);
+            kernels.accumulate(c.s, i == 0 ? c.first : slot(st, c, i), st.n);
+        }
+    }
+    const int64_t ya = std::min(y + st.r + 1, st.h - 1);
+    feed_rows(st, k, ya);
+    const float* add = slot(st, c, ya);
+    const float* sub = y - st.r <= 0 ? c.first : slot(st, c, y - st.r);
+    if (bytes_out) {
+        kernels.column_step_bytes(bytes_out, c.s, add, sub, st.n, st.window);
+    } else {
+        kernels.column_step(out, c.s, add, sub, st.n, st.window);
+    }
+}
+
+void streamed_gaussian(uint8_t* bytes, uint32_t w, uint32_t h, int32_t r, float window) {
+    Stream st{bytes, w, h, r, size_t{w} * 4, window, &box_kernels(), {}};
+    // Every float is written before it is read.
+    const int64_t slots = stream_slots(r, h);
+    const size_t per_pass = (size_t(slots) + 2 + ROWS_AT_ONCE) * st.n;
+    const FloatPlane storage = float_plane(3 * per_pass);
+    float* next = storage.data.get();
+    for (StreamedColumns& c : st.passes) {
+        c.slots = slots;
+        c.ring = next;
+        c.first = c.ring + size_t(slots) * st.n;
+        c.s = c.first + st.n;
+        c.in = c.s + st.n;
+        next += per_pass;
+    }
+    // The last pass writes row y over the picture only after the first has read rows well past
+    // y, so the sweep can work in place.
+    for (int64_t y = 0; y < st.h; ++y) emit_row(st, 2, y, nullptr, bytes + size_t(y) * st.n);
+}
+
 // Round half away from zero, exactly: the fraction of a float is exact.
 int64_t round_half_away(float v) {
     const float t = std::trunc(v);
@@ -185,6 +366,10 @@ int64_t round_half_away(float v) {
 
 }  // namespace
 
+void blur_limit_instructions(BlurInstructions limit) {
+    instruction_limit.store(limit, std::memory_order_relaxed);
+}
+
 int32_t gaussian_box_radius(float radius) {
     const float s = std::min(radius, MAX_GAUSSIAN_RADIUS) * 0.5f;
     const float r = (std::sqrt((12.0f * s) * s / 3.0f + 1.0f) - 1.0f) * 0.5f;
@@ -196,13 +381,13 @@ void box_blur_rows(std::span<float> plane, uint32_t w, uint32_t h, uint32_t k, i
     if (w == 0 || h == 0) return;
     switch (k) {
         case 1:
-            return blur_rows_k<1>(nullptr, plane, w, h, r, window);
+            return blur_rows_k<1>(plane, w, h, r, window);
         case 2:
-            return blur_rows_k<2>(nullptr, plane, w, h, r, window);
+            return blur_rows_k<2>(plane, w, h, r, window);
         case 3:
-            return blur_rows_k<3>(nullptr, plane, w, h, r, window);
+            return blur_rows_k<3>(plane, w, h, r, window);
         case 4:
-            return blur_rows_k<4>(nullptr, plane, w, h, r, window);
+            return blur_colour_rows(nullptr, plane, w, h, r, window);
         default:
             return;
     }
@@ -222,15 +407,22 @@ void gaussian_blur(std::span<uint8_t> rgba, uint32_t w, uint32_t h, float radius
     if (radius < 0.5f || w == 0 || h == 0) return;
     const int32_t r = gaussian_box_radius(radius);
     const float window = static_cast<float>(2 * r + 1);
+    // On one thread (small pictures always are), stream unless the rings would hold about as
+    // much as the whole plane. Many threads share out the passes over the whole plane instead:
+    // rows and columns are split between them there without waiting on one another.
+    const bool one_thread = !pooled(w, h) || tbb::this_task_arena::max_concurrency() == 1;
+    if (one_thread && 3 * stream_slots(r, h) < int64_t{h}) {
+        return streamed_gaussian(rgba.data(), w, h, r, window);
+    }
     // Left uninitialised: the first pass writes every float.
     const FloatPlane storage = float_plane(size_t{w} * h * 4);
     const std::span<float> plane = storage.span();
     // Bytes in, three times rows then columns, bytes out; the conversions ride on the first and
     // the last pass.
-    blur_rows_k<4>(rgba.data(), plane, w, h, r, window);
+    blur_colour_rows(rgba.data(), plane, w, h, r, window);
     vertical_pass(plane, nullptr, w, h, 4, r, window);
     for (int pass = 1; pass < 3; ++pass) {
-        blur_rows_k<4>(nullptr, plane, w, h, r, window);
+        blur_colour_rows(nullptr, plane, w, h, r, window);
         vertical_pass(plane, pass == 2 ? rgba.data() : nullptr, w, h, 4, r, window);
     }
 }

@@ -98,19 +98,41 @@ TEST(BoxBlur, ColourRowsEqualEachChannelAlone) {
 }
 
 // The blur is three box passes each way on floats, converted back with rounding; the passes
-// that also convert bytes give exactly that.
+// that also convert bytes, and the sweep that streams rows through all six passes at once, give
+// exactly that, on one thread and on many. Tall pictures stream on one thread; a picture about as
+// short as the window does not.
 TEST(GaussianBlur, IsThreeBoxPassesEachWay) {
-    const uint32_t w = 300, h = 270;  // pooled, with a partial strip
-    std::vector<uint8_t> v = random_rgba(w, h, 11);
-    std::vector<float> plane(v.begin(), v.end());
-    const int32_t r = gaussian_box_radius(10.0f);
-    for (int pass = 0; pass < 3; ++pass) {
-        box_blur_rows(plane, w, h, 4, r, float(2 * r + 1));
-        box_blur_vertical(plane, w, h, 4, r, float(2 * r + 1));
-    }
-    gaussian_blur(v, w, h, 10.0f);
-    for (size_t i = 0; i < v.size(); ++i) {
-        ASSERT_EQ(v[i], uint8_t(std::clamp(plane[i] + 0.5f, 0.0f, 255.0f))) << i;
+    struct Case {
+        uint32_t w, h;
+        float radius;
+    };
+    const Case cases[] = {
+        {300, 270, 10.0f},   // pooled, with a partial strip
+        {5, 200, 8.0f},      // narrower than the window
+        {1, 64, 3.0f},       // one column
+        {17, 61, 8.0f},      // no width a vector divides
+        {64, 1200, 120.0f},  // a wide window, streamed
+        {40, 300, 120.0f},   // a wide window over few rows: passes over the whole plane
+        {290, 1, 4.0f},      // one row
+        {67, 1000, 8.0f},    // pooled and tall: streamed on one thread, not on many
+        {57, 1300, 120.0f},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> src = random_rgba(c.w, c.h, 11);
+        std::vector<float> plane(src.begin(), src.end());
+        const int32_t r = gaussian_box_radius(c.radius);
+        for (int pass = 0; pass < 3; ++pass) {
+            box_blur_rows(plane, c.w, c.h, 4, r, float(2 * r + 1));
+            box_blur_vertical(plane, c.w, c.h, 4, r, float(2 * r + 1));
+        }
+        for (int threads : {1, 8}) {
+            std::vector<uint8_t> v = src;
+            with_thread_count(threads, [&] { gaussian_blur(v, c.w, c.h, c.radius); });
+            for (size_t i = 0; i < v.size(); ++i) {
+                ASSERT_EQ(v[i], uint8_t(std::clamp(plane[i] + 0.5f, 0.0f, 255.0f)))
+                    << c.w << "x" << c.h << " " << threads << " " << i;
+            }
+        }
     }
 }
 
@@ -154,6 +176,42 @@ TEST(Blurs, OneAndEightThreadsGiveTheSameBytes) {
         const auto b = with_thread_count(8, [&] { return motion_blur(src, w, h, 20.0f, angle); });
         EXPECT_EQ(a, b) << angle;
     }
+}
+
+// The vector versions of the passes must give the portable bytes: sizes that leave tails after
+// every vector width, pictures narrower or shorter than the window, and a single pixel.
+TEST(Blurs, EveryInstructionSetGivesThePortableBytes) {
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {17, 5}, {3, 300}, {333, 251}, {70, 9}};
+    const BlurInstructions sets[] = {BlurInstructions::Best, BlurInstructions::Avx2};
+    for (auto [w, h] : sizes) {
+        const std::vector<uint8_t> src = random_rgba(w, h, w * 31 + h);
+        for (float radius : {1.0f, 8.0f, 120.0f}) {
+            std::vector<uint8_t> portable = src;
+            blur_limit_instructions(BlurInstructions::Portable);
+            gaussian_blur(portable, w, h, radius);
+            for (BlurInstructions set : sets) {
+                std::vector<uint8_t> v = src;
+                blur_limit_instructions(set);
+                gaussian_blur(v, w, h, radius);
+                EXPECT_EQ(v, portable) << w << "x" << h << " " << radius << " " << int(set);
+            }
+        }
+    }
+    // One channel, as selections blur, with a width that is no multiple of any vector.
+    const uint32_t w = 37, h = 23;
+    std::mt19937 rng(3);
+    std::vector<float> plane(size_t{w} * h);
+    for (float& v : plane) v = static_cast<float>(rng() % 256);
+    std::vector<float> portable = plane;
+    blur_limit_instructions(BlurInstructions::Portable);
+    box_blur_vertical(portable, w, h, 1, 3, 7.0f);
+    for (BlurInstructions set : sets) {
+        std::vector<float> v = plane;
+        blur_limit_instructions(set);
+        box_blur_vertical(v, w, h, 1, 3, 7.0f);
+        EXPECT_EQ(v, portable) << int(set);
+    }
+    blur_limit_instructions(BlurInstructions::Best);
 }
 
 TEST(MotionBlur, Reach) {
