@@ -229,6 +229,10 @@ __attribute__((target("avx2"))) void layer_row_avx2(float* acc, const uint8_t* s
     if (x < n) layer_row<M, Clipped>(acc + 4 * x, src + 4 * x, n - x, p, base + x);
 }
 
+// Layer rows are read from memory as the run goes: each layer's row two rows below is fetched
+// ahead, one stream per layer (the processor's own prefetching falls behind with ten of them).
+constexpr int PREFETCH_AHEAD = 2 * 256 * 4;
+
 // -- AVX2: two pixels per vector.
 
 // Source-over of two pixels' bytes b (the low 8 bytes) onto d, where the alpha byte is not 0.
@@ -266,6 +270,7 @@ __attribute__((target("avx2"))) void normal_run_avx2(float* acc, const uint8_t* 
         for (size_t l = 0; l < layers; ++l) {
             const __m256 mv = _mm256_set1_ps(ms[l]);
             const uint8_t* r = rows[l] + 4 * x;
+            _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD), _MM_HINT_T0);
 #pragma GCC unroll 8
             for (int v = 0; v < V; ++v) {
                 d[v] =
@@ -332,6 +337,8 @@ __attribute__((target(IVELORN_AVX512))) inline void normal_chunk_avx512(
     for (size_t l = 0; l < layers; ++l) {
         const __m512 mv = _mm512_set1_ps(ms[l]);
         const uint8_t* r = rows[l] + 4 * x;
+        _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD + 64), _MM_HINT_T0);
 #pragma GCC unroll 8
         for (int v = 0; v < V; ++v) {
             // Bytes and float lanes correspond one to one, so the lane mask masks the bytes.
