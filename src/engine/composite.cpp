@@ -321,9 +321,22 @@ __attribute__((target(IVELORN_AVX512))) inline __m512 over4(__m512 d, __m128i b,
 
 // A run of Normal layers over 32 pixels at a time (the last `count` pixels with masks): the
 // accumulator stays in registers while every layer of the run is applied, in order.
+// Sixteen accumulator values as bytes, the rule of row_to_bytes.
+__attribute__((target(IVELORN_AVX512))) inline __m512i unit_to_int16x(__m512 v) {
+    const __m512 k255 = _mm512_set1_ps(255.0f);
+    __m512 t = _mm512_add_ps(_mm512_mul_ps(v, k255), _mm512_set1_ps(0.5f));
+    t = _mm512_max_ps(t, _mm512_setzero_ps());  // max gives its second operand for NaN: 0
+    t = _mm512_min_ps(t, k255);
+    return _mm512_cvttps_epi32(t);
+}
+
+// A run of Normal layers over 32 pixels at a time (the last `count` pixels with masks): the
+// accumulator stays in registers while every layer of the run is applied, in order. It starts
+// from `from` and ends in `acc`, or as bytes in `bytes` when that is given.
 template <bool Masked>
 __attribute__((target(IVELORN_AVX512))) inline void normal_chunk_avx512(
-    float* acc, const uint8_t* const* rows, const float* ms, size_t layers, int x, int count) {
+    const float* from, float* acc, uint8_t* bytes, const uint8_t* const* rows, const float* ms,
+    size_t layers, int x, int count) {
     constexpr int V = 8;  // vectors of four pixels
     __mmask16 lanes[V];
     __m512 d[V];
@@ -331,8 +344,8 @@ __attribute__((target(IVELORN_AVX512))) inline void normal_chunk_avx512(
     for (int v = 0; v < V; ++v) {
         const int pixels = std::clamp(count - 4 * v, 0, 4);
         lanes[v] = static_cast<__mmask16>((1u << (4 * pixels)) - 1);
-        d[v] = Masked ? _mm512_maskz_loadu_ps(lanes[v], acc + 4 * x + 16 * v)
-                      : _mm512_loadu_ps(acc + 4 * x + 16 * v);
+        d[v] = Masked ? _mm512_maskz_loadu_ps(lanes[v], from + 4 * x + 16 * v)
+                      : _mm512_loadu_ps(from + 4 * x + 16 * v);
     }
     for (size_t l = 0; l < layers; ++l) {
         const __m512 mv = _mm512_set1_ps(ms[l]);
@@ -350,7 +363,10 @@ __attribute__((target(IVELORN_AVX512))) inline void normal_chunk_avx512(
     }
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
-        if (Masked) {
+        if (bytes) {
+            _mm512_mask_cvtepi32_storeu_epi8(bytes + 4 * x + 16 * v, lanes[v],
+                                             unit_to_int16x(d[v]));
+        } else if (Masked) {
             _mm512_mask_storeu_ps(acc + 4 * x + 16 * v, lanes[v], d[v]);
         } else {
             _mm512_storeu_ps(acc + 4 * x + 16 * v, d[v]);
@@ -358,32 +374,32 @@ __attribute__((target(IVELORN_AVX512))) inline void normal_chunk_avx512(
     }
 }
 
-__attribute__((target(IVELORN_AVX512))) void normal_run_avx512(float* acc,
+__attribute__((target(IVELORN_AVX512))) void normal_run_avx512(const float* from, float* acc,
+                                                               uint8_t* bytes,
                                                                const uint8_t* const* rows,
                                                                const float* ms, size_t layers,
                                                                int n) {
     int x = 0;
-    for (; x + 32 <= n; x += 32) normal_chunk_avx512<false>(acc, rows, ms, layers, x, 32);
-    if (x < n) normal_chunk_avx512<true>(acc, rows, ms, layers, x, n - x);
+    for (; x + 32 <= n; x += 32) {
+        normal_chunk_avx512<false>(from, acc, bytes, rows, ms, layers, x, 32);
+    }
+    if (x < n) normal_chunk_avx512<true>(from, acc, bytes, rows, ms, layers, x, n - x);
 }
 
 __attribute__((target(IVELORN_AVX512))) void row_to_bytes_avx512(const float* acc, uint8_t* out,
                                                                  int count) {
-    const __m512 k255 = _mm512_set1_ps(255.0f);
     for (int i = 0; i < count; i += 16) {
         const __mmask16 lanes =
             count - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (count - i)) - 1);
-        __m512 t = _mm512_maskz_loadu_ps(lanes, acc + i);
-        t = _mm512_add_ps(_mm512_mul_ps(t, k255), _mm512_set1_ps(0.5f));
-        t = _mm512_max_ps(t, _mm512_setzero_ps());  // max gives its second operand for NaN: 0
-        t = _mm512_min_ps(t, k255);
-        _mm512_mask_cvtepi32_storeu_epi8(out + i, lanes, _mm512_cvttps_epi32(t));
+        _mm512_mask_cvtepi32_storeu_epi8(out + i, lanes,
+                                         unit_to_int16x(_mm512_maskz_loadu_ps(lanes, acc + i)));
     }
 }
 #pragma GCC diagnostic pop
 #else
 void normal_run_avx2(float*, const uint8_t* const*, const float*, size_t, int) {}
-void normal_run_avx512(float*, const uint8_t* const*, const float*, size_t, int) {}
+void normal_run_avx512(const float*, float*, uint8_t*, const uint8_t* const*, const float*, size_t,
+                       int) {}
 void row_to_bytes_avx2(const float*, uint8_t*, int) {}
 void row_to_bytes_avx512(const float*, uint8_t*, int) {}
 template <BlendMode M, bool Clipped>
@@ -391,12 +407,21 @@ void layer_row_avx2(float*, const uint8_t*, int, const LayerPlan&, const float*)
 #endif
 
 // Unclipped Normal layers with finite m > 0 (`ms`), one after another, over a row of n pixels
-// (`rows` the layers' rows).
-void normal_run(CompositeKernels k, float* acc, const uint8_t* const* rows, const float* ms,
-                size_t layers, int n) {
-    if (k == CompositeKernels::Avx512) return normal_run_avx512(acc, rows, ms, layers, n);
-    if (k == CompositeKernels::Avx2) return normal_run_avx2(acc, rows, ms, layers, n);
+// (`rows` the layers' rows), starting from the row `from` (which may be `acc`) and ending in
+// `acc`, or as bytes in `bytes` when that is given (acc is then left as it was).
+void normal_run(CompositeKernels k, const float* from, float* acc, uint8_t* bytes,
+                const uint8_t* const* rows, const float* ms, size_t layers, int n) {
+    if (k == CompositeKernels::Avx512) {
+        return normal_run_avx512(from, acc, bytes, rows, ms, layers, n);
+    }
+    if (from != acc) std::memcpy(acc, from, static_cast<size_t>(n) * 4 * sizeof(float));
+    if (k == CompositeKernels::Avx2) {
+        normal_run_avx2(acc, rows, ms, layers, n);
+        if (bytes) row_to_bytes_avx2(acc, bytes, 4 * n);
+        return;
+    }
     for (size_t l = 0; l < layers; ++l) normal_row(acc, rows[l], n, ms[l]);
+    if (bytes) row_to_bytes(acc, bytes, 4 * n);
 }
 
 void row_to_bytes(CompositeKernels k, const float* acc, uint8_t* out, int n) {
@@ -426,7 +451,7 @@ void apply_layer_row(CompositeKernels k, float* acc, const uint8_t* src, int n, 
     if (!p.clipped) {
         if (!(p.m > 0.0f) && !std::isnan(p.m)) return;  // draws nothing (but may be a base)
         if (p.blend == BlendMode::Normal && std::isfinite(p.m)) {
-            normal_run(k, acc, &src, &p.m, 1, n);
+            normal_run(k, acc, acc, nullptr, &src, &p.m, 1, n);
             return;
         }
     }
@@ -530,16 +555,25 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
         for (int x = 0; x < cw; ++x) std::memcpy(paper + 4 * x, pixel, sizeof pixel);
     }
     for (int y = 0; y < ch; ++y) {
-        std::memcpy(acc, paper, static_cast<size_t>(cw) * 4 * sizeof(float));
+        uint8_t* row = out + static_cast<size_t>(y) * stride;
         const size_t row_at = static_cast<size_t>(y) * 256 * 4;
-        for (const Step& step : steps) {
+        // A run that comes first starts from the paper row itself, and one that comes last
+        // writes the row's bytes itself.
+        bool started = false, finished = false;
+        for (size_t s = 0; s < steps.size(); ++s) {
+            const Step& step = steps[s];
             if (step.run) {
                 for (size_t i = step.first; i < step.first + step.count; ++i) {
                     rows[i] = plans[i].px + row_at;
                 }
-                normal_run(k, acc, &rows[step.first], &run_m[step.first], step.count, cw);
+                finished = s + 1 == steps.size();
+                normal_run(k, started ? acc : paper, acc, finished ? row : nullptr,
+                           &rows[step.first], &run_m[step.first], step.count, cw);
+                started = true;
                 continue;
             }
+            if (!started) std::memcpy(acc, paper, static_cast<size_t>(cw) * 4 * sizeof(float));
+            started = true;
             const LayerPlan& p = plans[step.first];
             const uint8_t* src = p.px + row_at;
             if (p.tint) {
@@ -549,8 +583,7 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
             if (p.feeds_clip) base_alpha_row(base, src, cw, p.weight, p.opacity);
             apply_layer_row(k, acc, src, cw, p, base);
         }
-        uint8_t* row = out + static_cast<size_t>(y) * stride;
-        row_to_bytes(k, acc, row, cw);
+        if (!finished) row_to_bytes(k, started ? acc : paper, row, cw);
         if (straight) unpremultiply_pixels(row, static_cast<size_t>(cw));
     }
 }
