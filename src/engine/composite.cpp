@@ -3,15 +3,19 @@
 //      flip-book frame, onion skins), its weight and tint, its pixels (the layer's tile found by
 //      one lookup, or a private copy with the live stroke applied) and whether it is a clip base
 //      that a drawn clipped layer above reads. Layers that cannot contribute are left out.
+//      Consecutive plain Normal layers (unclipped, no tint, read by no clipped layer, a finite
+//      weight times opacity above 0) are grouped into runs.
 //   2. Rows: each row inside the canvas starts as the paper colour (or transparent) in an f32
 //      accumulator of one row, and every planned layer is applied to it in order. A clip base
-//      writes its weighted alpha for the row once; the clipped layers above read it.
-//   3. The accumulator row is rounded to premultiplied bytes, once.
+//      writes its weighted alpha for the row once; the clipped layers above read it. A run
+//      applies all its layers to a few pixels at a time while they stay in registers.
+//   3. The accumulator row is rounded to premultiplied bytes, once (by the last run itself when
+//      the row ends with one).
 // Working row by row keeps the accumulator (4 KiB) and the layer rows in the first-level cache.
-// The per-pixel kernels have AVX2 versions, chosen at run time, that compute the scalar formulas
-// lane by lane in the same order (no fused multiply-add, no reciprocal estimates), so the bytes
-// are the same whichever kernels run; the tests compare both against a plain statement of the
-// rules.
+// The per-pixel kernels have AVX2 and AVX-512 versions, chosen at run time, that compute the
+// scalar formulas lane by lane in the same order (no fused multiply-add, no reciprocal
+// estimates), so the bytes are the same whichever kernels run; the tests compare every set the
+// processor runs against a plain statement of the rules.
 #include "engine/composite.h"
 
 #include <algorithm>
@@ -190,9 +194,9 @@ namespace {
 // layer_row for two pixels per step: the eight lanes are R, G, B, A of two pixels, and every
 // branch of the scalar rule is computed and selected per pixel. The colour lanes of the separable
 // blend and the source-over are the scalar expressions; the alpha lane of both is
-// s.a + (1 - s.a) * d.a, so the source-over lane serves for it. (The processors with AVX-512 run
-// it too: GCC builds these vector expressions for the instruction set of the function that
-// holds them, and the blend formulas are shared with the scalar code.)
+// s.a + (1 - s.a) * d.a, so the source-over lane serves for it. Processors with AVX-512 run it
+// too: the blend formulas are templates shared with the scalar code, and GCC builds their
+// selects on 512-bit vectors one lane at a time.
 template <BlendMode M, bool Clipped>
 __attribute__((target("avx2"))) void layer_row_avx2(float* acc, const uint8_t* src, int n,
                                                     const LayerPlan& p, const float* base) {
@@ -319,8 +323,6 @@ __attribute__((target(IVELORN_AVX512))) inline __m512 over4(__m512 d, __m128i b,
     return _mm512_mask_add_ps(d, visible, s, _mm512_mul_ps(k, d));
 }
 
-// A run of Normal layers over 32 pixels at a time (the last `count` pixels with masks): the
-// accumulator stays in registers while every layer of the run is applied, in order.
 // Sixteen accumulator values as bytes, the rule of row_to_bytes.
 __attribute__((target(IVELORN_AVX512))) inline __m512i unit_to_int16x(__m512 v) {
     const __m512 k255 = _mm512_set1_ps(255.0f);
