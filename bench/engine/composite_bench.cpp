@@ -51,6 +51,19 @@ Document make_document(uint32_t w, uint32_t h, int layers, Mix mix) {
     return doc;
 }
 
+// Which kernel set the processor runs, printed beside the figures.
+const char* kernels_label() {
+    switch (composite_kernels_available()) {
+        case CompositeKernels::Avx512:
+            return "avx512";
+        case CompositeKernels::Avx2:
+            return "avx2";
+        case CompositeKernels::Portable:
+            break;
+    }
+    return "portable";
+}
+
 void run_tiles(benchmark::State& state, const Document& doc, const Stroke* stroke) {
     for (auto _ : state) {
         auto tile = composite_tile(doc, 0, 0, stroke, 0, false);
@@ -61,6 +74,7 @@ void run_tiles(benchmark::State& state, const Document& doc, const Stroke* strok
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["pixel_layers/s"] =
         benchmark::Counter(layers * TILE_PIXELS, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(kernels_label());
 }
 
 void BM_CompositeTileNormal(benchmark::State& state) {
@@ -162,6 +176,7 @@ void BM_CompositeTileVsPixman(benchmark::State& state) {
     state.counters["ours_Gpx/s"] = pixel_layers / ours / 1e9;
     state.counters["pixman_Gpx/s"] = pixel_layers / theirs / 1e9;
     state.counters["ours_vs_pixman"] = theirs / ours;
+    state.SetLabel(kernels_label());
 }
 BENCHMARK(BM_CompositeTileVsPixman)->Arg(10)->Arg(32)->Unit(benchmark::kMicrosecond);
 
@@ -203,6 +218,7 @@ void BM_FlattenVsPixman(benchmark::State& state) {
     state.counters["memcpy_ms"] = copy / n * 1e3;
     state.counters["memcpy_share"] = copy / ours;
     state.counters["vs_pixman"] = theirs / ours;
+    state.SetLabel(kernels_label());
 }
 BENCHMARK(BM_FlattenVsPixman)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

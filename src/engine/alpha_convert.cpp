@@ -1,6 +1,8 @@
 #include "engine/alpha_convert.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "engine/numeric.h"
 
@@ -32,6 +34,20 @@ void premultiply_pixels(uint8_t* px, size_t count) {
 
 void unpremultiply_pixels(uint8_t* px, size_t count) {
     const uint8_t* t = unpremultiply_table().data();
+    // Opaque pixels stay as they are ((c * 255 + 127) / 255 = c), and a flattened picture over
+    // paper is opaque everywhere: four pixels are checked at once and skipped.
+    constexpr uint64_t ALPHAS =
+        std::bit_cast<uint64_t>(std::array<uint8_t, 8>{0, 0, 0, 255, 0, 0, 0, 255});
+    for (; count >= 4; count -= 4, px += 16) {
+        uint64_t w[2];
+        std::memcpy(w, px, sizeof w);
+        if ((w[0] & w[1] & ALPHAS) == ALPHAS) continue;
+        for (int i = 0; i < 4; ++i) {
+            uint8_t* p = px + 4 * i;
+            const uint8_t* row = t + size_t{p[3]} * 256;
+            for (int c = 0; c < 3; ++c) p[c] = row[p[c]];
+        }
+    }
     for (size_t i = 0; i < count; ++i, px += 4) {
         const uint8_t* row = t + size_t{px[3]} * 256;
         for (int c = 0; c < 3; ++c) px[c] = row[px[c]];

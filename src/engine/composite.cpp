@@ -3,15 +3,19 @@
 //      flip-book frame, onion skins), its weight and tint, its pixels (the layer's tile found by
 //      one lookup, or a private copy with the live stroke applied) and whether it is a clip base
 //      that a drawn clipped layer above reads. Layers that cannot contribute are left out.
+//      Consecutive plain Normal layers (unclipped, no tint, read by no clipped layer, a finite
+//      weight times opacity above 0) are grouped into runs.
 //   2. Rows: each row inside the canvas starts as the paper colour (or transparent) in an f32
 //      accumulator of one row, and every planned layer is applied to it in order. A clip base
-//      writes its weighted alpha for the row once; the clipped layers above read it.
-//   3. The accumulator row is rounded to premultiplied bytes, once.
+//      writes its weighted alpha for the row once; the clipped layers above read it. A run
+//      applies all its layers to a few pixels at a time while they stay in registers.
+//   3. The accumulator row is rounded to premultiplied bytes, once (by the last run itself when
+//      the row ends with one).
 // Working row by row keeps the accumulator (4 KiB) and the layer rows in the first-level cache.
-// The per-pixel kernels have AVX2 versions, chosen at run time, that compute the scalar formulas
-// lane by lane in the same order (no fused multiply-add, no reciprocal estimates), so the bytes
-// are the same whichever kernels run; the tests compare both against a plain statement of the
-// rules.
+// The per-pixel kernels have AVX2 and AVX-512 versions, chosen at run time, that compute the
+// scalar formulas lane by lane in the same order (no fused multiply-add, no reciprocal
+// estimates), so the bytes are the same whichever kernels run; the tests compare every set the
+// processor runs against a plain statement of the rules.
 #include "engine/composite.h"
 
 #include <algorithm>
@@ -110,38 +114,37 @@ void layer_row(float* acc, const uint8_t* src, int n, const LayerPlan& p, const 
     }
 }
 
-// Set by tests to run the portable kernels on a processor that has the vector ones.
-std::atomic<bool> force_portable{false};
+// The kernel set every composite_into call starts from: the best the processor runs, unless a
+// test has capped it lower.
+std::atomic<int> kernel_cap{static_cast<int>(CompositeKernels::Avx512)};
 
+CompositeKernels best_kernels() {
 #if defined(__x86_64__)
-// AVX2 versions of the Normal-layer and output kernels. Each does, lane by lane, exactly the
-// scalar operations of the portable version below (only mul, add, sub and exact integer <-> float
-// conversions), so the bytes are the same on every machine.
-__attribute__((target("avx2"))) void normal_row_avx2(float* acc, const uint8_t* src, int n,
-                                                     float m) {
-    const __m256 mv = _mm256_set1_ps(m);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 zero = _mm256_setzero_ps();
-    // Two pixels per vector (the lanes are R, G, B, A, R, G, B, A).
-    auto two = [&](__m128i b, float* a) __attribute__((target("avx2"))) {
-        const __m256 fb = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b));
-        const __m256 s = _mm256_mul_ps(fb, mv);
-        const __m256 sa = _mm256_permute_ps(s, 0xFF);
-        const __m256 visible = _mm256_cmp_ps(_mm256_permute_ps(fb, 0xFF), zero, _CMP_NEQ_OQ);
-        const __m256 d = _mm256_loadu_ps(a);
-        const __m256 r = _mm256_add_ps(s, _mm256_mul_ps(_mm256_sub_ps(one, sa), d));
-        _mm256_storeu_ps(a, _mm256_blendv_ps(d, r, visible));
-    };
-    int x = 0;
-    for (; x + 4 <= n; x += 4) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
-        two(b, acc + 4 * x);
-        two(_mm_unpackhi_epi64(b, b), acc + 4 * x + 8);
-    }
-    for (; x + 2 <= n; x += 2) {
-        two(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 4 * x)), acc + 4 * x);
-    }
-    for (; x < n; ++x) {
+    static const CompositeKernels best = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")) {
+            return CompositeKernels::Avx512;
+        }
+        if (__builtin_cpu_supports("avx2")) return CompositeKernels::Avx2;
+        return CompositeKernels::Portable;
+    }();
+    return best;
+#else
+    return CompositeKernels::Portable;
+#endif
+}
+
+CompositeKernels kernels_to_use() {
+    return std::min(best_kernels(),
+                    static_cast<CompositeKernels>(kernel_cap.load(std::memory_order_relaxed)));
+}
+
+// Source-over of an unclipped Normal layer row with a finite m > 0. For such m every pixel with
+// alpha byte > 0 passes the generic rule's tests, so the rule reduces to d = s + (1 - s.a) * d
+// where the alpha byte is not 0.
+void normal_row(float* acc, const uint8_t* src, int n, float m) {
+    for (int x = 0; x < n; ++x) {
         const uint8_t* b = src + 4 * x;
         if (b[3] == 0) continue;
         float s[4];
@@ -150,28 +153,11 @@ __attribute__((target("avx2"))) void normal_row_avx2(float* acc, const uint8_t* 
     }
 }
 
-// Eight accumulator values as 32-bit integers v * 255 + 0.5 clamped to 0..255 and truncated.
-__attribute__((target("avx2"))) inline __m256i unit_to_int8x(const float* p) {
-    const __m256 k255 = _mm256_set1_ps(255.0f);
-    __m256 t = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(p), k255), _mm256_set1_ps(0.5f));
-    t = _mm256_max_ps(t, _mm256_setzero_ps());  // max gives its second operand for NaN: 0
-    t = _mm256_min_ps(t, k255);
-    return _mm256_cvttps_epi32(t);
-}
-
-__attribute__((target("avx2"))) void row_to_bytes_avx2(const float* acc, uint8_t* out, int n) {
-    const int count = 4 * n;
-    int i = 0;
-    for (; i + 32 <= count; i += 32) {
-        const __m256i a = _mm256_packus_epi32(unit_to_int8x(acc + i), unit_to_int8x(acc + i + 8));
-        const __m256i b =
-            _mm256_packus_epi32(unit_to_int8x(acc + i + 16), unit_to_int8x(acc + i + 24));
-        // The packs work within 128-bit halves; put the eight 4-byte groups back in order.
-        const __m256i bytes = _mm256_permutevar8x32_epi32(
-            _mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
-    }
-    for (; i < count; ++i) {
+// The accumulator row as bytes: negative values give 0, values above 1 give 255, others
+// v * 255 + 0.5 clamped to 0..255 and truncated; NaN gives 0. Clamping v * 255 + 0.5 to 0..255
+// covers all of these at once, so the conversion only ever sees values in 0..255.
+void row_to_bytes(const float* acc, uint8_t* out, int count) {
+    for (int i = 0; i < count; ++i) {
         float t = acc[i] * 255.0f + 0.5f;
         t = t >= 0.0f ? t : 0.0f;
         t = t <= 255.0f ? t : 255.0f;
@@ -179,8 +165,20 @@ __attribute__((target("avx2"))) void row_to_bytes_avx2(const float* acc, uint8_t
     }
 }
 
+#if defined(__x86_64__)
+// ---- Vector kernels ---------------------------------------------------------------------------
+// Each does, lane by lane, exactly the scalar operations of the portable kernel it stands for
+// (only mul, add, sub, div, sqrt and exact integer <-> float conversions, selects in place of
+// branches), so the bytes are the same on every machine.
+
 using F32x8 = float __attribute__((vector_size(32)));
 using I32x8 = int32_t __attribute__((vector_size(32)));
+
+#define IVELORN_AVX512 "avx512f,avx512bw,avx512vl,avx512dq"
+// GCC 12 reports the "undefined" first operand inside many AVX-512 intrinsics as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 }  // namespace
 
@@ -196,7 +194,9 @@ namespace {
 // layer_row for two pixels per step: the eight lanes are R, G, B, A of two pixels, and every
 // branch of the scalar rule is computed and selected per pixel. The colour lanes of the separable
 // blend and the source-over are the scalar expressions; the alpha lane of both is
-// s.a + (1 - s.a) * d.a, so the source-over lane serves for it.
+// s.a + (1 - s.a) * d.a, so the source-over lane serves for it. Processors with AVX-512 run it
+// too: the blend formulas are templates shared with the scalar code, and GCC builds their
+// selects on 512-bit vectors one lane at a time.
 template <BlendMode M, bool Clipped>
 __attribute__((target("avx2"))) void layer_row_avx2(float* acc, const uint8_t* src, int n,
                                                     const LayerPlan& p, const float* base) {
@@ -233,48 +233,203 @@ __attribute__((target("avx2"))) void layer_row_avx2(float* acc, const uint8_t* s
     if (x < n) layer_row<M, Clipped>(acc + 4 * x, src + 4 * x, n - x, p, base + x);
 }
 
-bool use_avx2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return yes && !force_portable.load(std::memory_order_relaxed);
+// Layer rows are read from memory as the run goes: each layer's row two rows below is fetched
+// ahead, one stream per layer (the processor's own prefetching falls behind with ten of them).
+constexpr int PREFETCH_AHEAD = 2 * 256 * 4;
+
+// -- AVX2: two pixels per vector.
+
+// Source-over of two pixels' bytes b (the low 8 bytes) onto d, where the alpha byte is not 0.
+__attribute__((target("avx2"))) inline __m256 over2(__m256 d, __m128i b, __m256 m) {
+    const __m256 fb = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b));
+    const __m256 s = _mm256_mul_ps(fb, m);
+    const __m256 sa = _mm256_permute_ps(s, 0xFF);
+    const __m256 visible =
+        _mm256_cmp_ps(_mm256_permute_ps(fb, 0xFF), _mm256_setzero_ps(), _CMP_NEQ_OQ);
+    const __m256 r = _mm256_add_ps(s, _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), sa), d));
+    return _mm256_blendv_ps(d, r, visible);
 }
+
+__attribute__((target("avx2"))) void normal_row_avx2(float* acc, const uint8_t* src, int n,
+                                                     float m) {
+    const __m256 mv = _mm256_set1_ps(m);
+    int x = 0;
+    for (; x + 2 <= n; x += 2) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 4 * x));
+        _mm256_storeu_ps(acc + 4 * x, over2(_mm256_loadu_ps(acc + 4 * x), b, mv));
+    }
+    if (x < n) normal_row(acc + 4 * x, src + 4 * x, n - x, m);
+}
+
+// A run of Normal layers over 16 pixels at a time: the accumulator stays in registers while
+// every layer of the run is applied, in order.
+__attribute__((target("avx2"))) void normal_run_avx2(float* acc, const uint8_t* const* rows,
+                                                     const float* ms, size_t layers, int n) {
+    constexpr int V = 8;  // vectors of two pixels
+    int x = 0;
+    for (; x + 2 * V <= n; x += 2 * V) {
+        __m256 d[V];
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) d[v] = _mm256_loadu_ps(acc + 4 * x + 8 * v);
+        for (size_t l = 0; l < layers; ++l) {
+            const __m256 mv = _mm256_set1_ps(ms[l]);
+            const uint8_t* r = rows[l] + 4 * x;
+            _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD), _MM_HINT_T0);
+#pragma GCC unroll 8
+            for (int v = 0; v < V; ++v) {
+                d[v] =
+                    over2(d[v], _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 8 * v)), mv);
+            }
+        }
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) _mm256_storeu_ps(acc + 4 * x + 8 * v, d[v]);
+    }
+    if (x == n) return;
+    for (size_t l = 0; l < layers; ++l) normal_row_avx2(acc + 4 * x, rows[l] + 4 * x, n - x, ms[l]);
+}
+
+// Eight accumulator values as 32-bit integers v * 255 + 0.5 clamped to 0..255 and truncated.
+__attribute__((target("avx2"))) inline __m256i unit_to_int8x(const float* p) {
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    __m256 t = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(p), k255), _mm256_set1_ps(0.5f));
+    t = _mm256_max_ps(t, _mm256_setzero_ps());  // max gives its second operand for NaN: 0
+    t = _mm256_min_ps(t, k255);
+    return _mm256_cvttps_epi32(t);
+}
+
+__attribute__((target("avx2"))) void row_to_bytes_avx2(const float* acc, uint8_t* out, int count) {
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = _mm256_packus_epi32(unit_to_int8x(acc + i), unit_to_int8x(acc + i + 8));
+        const __m256i b =
+            _mm256_packus_epi32(unit_to_int8x(acc + i + 16), unit_to_int8x(acc + i + 24));
+        // The packs work within 128-bit halves; put the eight 4-byte groups back in order.
+        const __m256i bytes = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    row_to_bytes(acc + i, out + i, count - i);
+}
+
+// -- AVX-512: four pixels per vector; the ends of rows are done with masks.
+
+// Source-over of four pixels' bytes b onto d. With m finite and above 0, s.a is 0 exactly where
+// the alpha byte is 0, so s.a != 0 chooses the pixels the rule changes.
+__attribute__((target(IVELORN_AVX512))) inline __m512 over4(__m512 d, __m128i b, __m512 m) {
+    const __m512 s = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(b)), m);
+    const __m512 sa = _mm512_permute_ps(s, 0xFF);
+    const __mmask16 visible = _mm512_cmp_ps_mask(sa, _mm512_setzero_ps(), _CMP_NEQ_OQ);
+    const __m512 k = _mm512_sub_ps(_mm512_set1_ps(1.0f), sa);
+    return _mm512_mask_add_ps(d, visible, s, _mm512_mul_ps(k, d));
+}
+
+// Sixteen accumulator values as bytes, the rule of row_to_bytes.
+__attribute__((target(IVELORN_AVX512))) inline __m512i unit_to_int16x(__m512 v) {
+    const __m512 k255 = _mm512_set1_ps(255.0f);
+    __m512 t = _mm512_add_ps(_mm512_mul_ps(v, k255), _mm512_set1_ps(0.5f));
+    t = _mm512_max_ps(t, _mm512_setzero_ps());  // max gives its second operand for NaN: 0
+    t = _mm512_min_ps(t, k255);
+    return _mm512_cvttps_epi32(t);
+}
+
+// A run of Normal layers over 32 pixels at a time (the last `count` pixels with masks): the
+// accumulator stays in registers while every layer of the run is applied, in order. It starts
+// from `from` and ends in `acc`, or as bytes in `bytes` when that is given.
+template <bool Masked>
+__attribute__((target(IVELORN_AVX512))) inline void normal_chunk_avx512(
+    const float* from, float* acc, uint8_t* bytes, const uint8_t* const* rows, const float* ms,
+    size_t layers, int x, int count) {
+    constexpr int V = 8;  // vectors of four pixels
+    __mmask16 lanes[V];
+    __m512 d[V];
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        const int pixels = std::clamp(count - 4 * v, 0, 4);
+        lanes[v] = static_cast<__mmask16>((1u << (4 * pixels)) - 1);
+        d[v] = Masked ? _mm512_maskz_loadu_ps(lanes[v], from + 4 * x + 16 * v)
+                      : _mm512_loadu_ps(from + 4 * x + 16 * v);
+    }
+    for (size_t l = 0; l < layers; ++l) {
+        const __m512 mv = _mm512_set1_ps(ms[l]);
+        const uint8_t* r = rows[l] + 4 * x;
+        _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD + 64), _MM_HINT_T0);
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) {
+            // Bytes and float lanes correspond one to one, so the lane mask masks the bytes.
+            const __m128i b = Masked
+                                  ? _mm_maskz_loadu_epi8(lanes[v], r + 16 * v)
+                                  : _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 16 * v));
+            d[v] = over4(d[v], b, mv);
+        }
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        if (bytes) {
+            _mm512_mask_cvtepi32_storeu_epi8(bytes + 4 * x + 16 * v, lanes[v],
+                                             unit_to_int16x(d[v]));
+        } else if (Masked) {
+            _mm512_mask_storeu_ps(acc + 4 * x + 16 * v, lanes[v], d[v]);
+        } else {
+            _mm512_storeu_ps(acc + 4 * x + 16 * v, d[v]);
+        }
+    }
+}
+
+__attribute__((target(IVELORN_AVX512))) void normal_run_avx512(const float* from, float* acc,
+                                                               uint8_t* bytes,
+                                                               const uint8_t* const* rows,
+                                                               const float* ms, size_t layers,
+                                                               int n) {
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        normal_chunk_avx512<false>(from, acc, bytes, rows, ms, layers, x, 32);
+    }
+    if (x < n) normal_chunk_avx512<true>(from, acc, bytes, rows, ms, layers, x, n - x);
+}
+
+__attribute__((target(IVELORN_AVX512))) void row_to_bytes_avx512(const float* acc, uint8_t* out,
+                                                                 int count) {
+    for (int i = 0; i < count; i += 16) {
+        const __mmask16 lanes =
+            count - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (count - i)) - 1);
+        _mm512_mask_cvtepi32_storeu_epi8(out + i, lanes,
+                                         unit_to_int16x(_mm512_maskz_loadu_ps(lanes, acc + i)));
+    }
+}
+#pragma GCC diagnostic pop
 #else
-bool use_avx2() {
-    return false;
-}
-void normal_row_avx2(float*, const uint8_t*, int, float) {}
+void normal_run_avx2(float*, const uint8_t* const*, const float*, size_t, int) {}
+void normal_run_avx512(const float*, float*, uint8_t*, const uint8_t* const*, const float*, size_t,
+                       int) {}
 void row_to_bytes_avx2(const float*, uint8_t*, int) {}
+void row_to_bytes_avx512(const float*, uint8_t*, int) {}
 template <BlendMode M, bool Clipped>
 void layer_row_avx2(float*, const uint8_t*, int, const LayerPlan&, const float*) {}
 #endif
 
-// Source-over of an unclipped Normal layer row with a finite m > 0. For such m every pixel with
-// alpha byte > 0 passes the generic rule's tests, so the rule reduces to d = s + (1 - s.a) * d
-// where the alpha byte is not 0.
-void normal_row(float* acc, const uint8_t* src, int n, float m) {
-    if (use_avx2()) return normal_row_avx2(acc, src, n, m);
-    for (int x = 0; x < n; ++x) {
-        const uint8_t* b = src + 4 * x;
-        if (b[3] == 0) continue;
-        float s[4];
-        for (int c = 0; c < 4; ++c) s[c] = static_cast<float>(b[c]) * m;
-        source_over(acc + 4 * x, s);
+// Unclipped Normal layers with finite m > 0 (`ms`), one after another, over a row of n pixels
+// (`rows` the layers' rows), starting from the row `from` (which may be `acc`) and ending in
+// `acc`, or as bytes in `bytes` when that is given (acc is then left as it was).
+void normal_run(CompositeKernels k, const float* from, float* acc, uint8_t* bytes,
+                const uint8_t* const* rows, const float* ms, size_t layers, int n) {
+    if (k == CompositeKernels::Avx512) {
+        return normal_run_avx512(from, acc, bytes, rows, ms, layers, n);
     }
+    if (from != acc) std::memcpy(acc, from, static_cast<size_t>(n) * 4 * sizeof(float));
+    if (k == CompositeKernels::Avx2) {
+        normal_run_avx2(acc, rows, ms, layers, n);
+        if (bytes) row_to_bytes_avx2(acc, bytes, 4 * n);
+        return;
+    }
+    for (size_t l = 0; l < layers; ++l) normal_row(acc, rows[l], n, ms[l]);
+    if (bytes) row_to_bytes(acc, bytes, 4 * n);
 }
 
-// The accumulator row as bytes: negative values give 0, values above 1 give 255, others
-// v * 255 + 0.5 clamped to 0..255 and truncated; NaN gives 0. Clamping v * 255 + 0.5 to 0..255
-// covers all of these at once, so the conversion only ever sees values in 0..255.
-void row_to_bytes(const float* acc, uint8_t* out, int n) {
-    if (use_avx2()) return row_to_bytes_avx2(acc, out, n);
-    for (int i = 0; i < 4 * n; ++i) {
-        float t = acc[i] * 255.0f + 0.5f;
-        t = t >= 0.0f ? t : 0.0f;
-        t = t <= 255.0f ? t : 255.0f;
-        out[i] = static_cast<uint8_t>(sat_cast<int32_t>(t));
-    }
+void row_to_bytes(CompositeKernels k, const float* acc, uint8_t* out, int n) {
+    if (k == CompositeKernels::Avx512) return row_to_bytes_avx512(acc, out, 4 * n);
+    if (k == CompositeKernels::Avx2) return row_to_bytes_avx2(acc, out, 4 * n);
+    row_to_bytes(acc, out, 4 * n);
 }
 
 // The weighted alpha of a clip base for one row: alpha / 255 * weight * opacity.
@@ -292,17 +447,19 @@ void tint_row(uint8_t* out, const uint8_t* src, int n, const TintTable& t) {
     }
 }
 
-void apply_layer_row(float* acc, const uint8_t* src, int n, const LayerPlan& p, const float* base) {
+// Any layer that is not part of a Normal run.
+void apply_layer_row(CompositeKernels k, float* acc, const uint8_t* src, int n, const LayerPlan& p,
+                     const float* base) {
     if (!p.clipped) {
         if (!(p.m > 0.0f) && !std::isnan(p.m)) return;  // draws nothing (but may be a base)
         if (p.blend == BlendMode::Normal && std::isfinite(p.m)) {
-            normal_row(acc, src, n, p.m);
+            normal_run(k, acc, acc, nullptr, &src, &p.m, 1, n);
             return;
         }
     }
     with_blend_mode(p.blend, [&](auto mode) {
         constexpr BlendMode M = decltype(mode)::value;
-        if (use_avx2() && p.finite) {
+        if (k != CompositeKernels::Portable && p.finite) {
             if (p.clipped) return layer_row_avx2<M, true>(acc, src, n, p, base);
             return layer_row_avx2<M, false>(acc, src, n, p, base);
         }
@@ -365,37 +522,82 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
         plans.push_back(p);
     }
 
+    // Consecutive unclipped Normal layers with finite m > 0, no tint and no clipped layer
+    // reading them form runs, applied together with the accumulator held in registers.
+    struct Step {
+        size_t first, count;
+        bool run;
+    };
+    std::vector<Step> steps;
+    auto simple = [](const LayerPlan& p) {
+        return !p.clipped && p.blend == BlendMode::Normal && !p.tint && !p.feeds_clip &&
+               p.m > 0.0f && std::isfinite(p.m);
+    };
+    for (size_t i = 0; i < plans.size();) {
+        size_t j = i + 1;
+        if (simple(plans[i])) {
+            while (j < plans.size() && simple(plans[j])) ++j;
+        }
+        steps.push_back({i, j - i, simple(plans[i])});
+        i = j;
+    }
+    std::vector<float> run_m(plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) run_m[i] = plans[i].m;
+    std::vector<const uint8_t*> rows(plans.size());
+
     // 2. and 3. Rows.
-    alignas(32) float acc[256 * 4];
-    alignas(32) float base[256];
-    alignas(32) uint8_t tinted[256 * 4];
-    alignas(32) float paper[256 * 4] = {};
+    const CompositeKernels k = kernels_to_use();
+    alignas(64) float acc[256 * 4];
+    alignas(64) float base[256];
+    alignas(64) uint8_t tinted[256 * 4];
+    alignas(64) float paper[256 * 4] = {};
     if (doc.paper) {
         const float pixel[4] = {unit_from_byte(doc.paper->r), unit_from_byte(doc.paper->g),
                                 unit_from_byte(doc.paper->b), 1.0f};
         for (int x = 0; x < cw; ++x) std::memcpy(paper + 4 * x, pixel, sizeof pixel);
     }
     for (int y = 0; y < ch; ++y) {
-        std::memcpy(acc, paper, static_cast<size_t>(cw) * 4 * sizeof(float));
-        for (const LayerPlan& p : plans) {
-            const uint8_t* src = p.px + static_cast<size_t>(y) * 256 * 4;
+        uint8_t* row = out + static_cast<size_t>(y) * stride;
+        const size_t row_at = static_cast<size_t>(y) * 256 * 4;
+        // A run that comes first starts from the paper row itself, and one that comes last
+        // writes the row's bytes itself.
+        bool started = false, finished = false;
+        for (size_t s = 0; s < steps.size(); ++s) {
+            const Step& step = steps[s];
+            if (step.run) {
+                for (size_t i = step.first; i < step.first + step.count; ++i) {
+                    rows[i] = plans[i].px + row_at;
+                }
+                finished = s + 1 == steps.size();
+                normal_run(k, started ? acc : paper, acc, finished ? row : nullptr,
+                           &rows[step.first], &run_m[step.first], step.count, cw);
+                started = true;
+                continue;
+            }
+            if (!started) std::memcpy(acc, paper, static_cast<size_t>(cw) * 4 * sizeof(float));
+            started = true;
+            const LayerPlan& p = plans[step.first];
+            const uint8_t* src = p.px + row_at;
             if (p.tint) {
                 tint_row(tinted, src, cw, *p.tint);
                 src = tinted;
             }
             if (p.feeds_clip) base_alpha_row(base, src, cw, p.weight, p.opacity);
-            apply_layer_row(acc, src, cw, p, base);
+            apply_layer_row(k, acc, src, cw, p, base);
         }
-        uint8_t* row = out + static_cast<size_t>(y) * stride;
-        row_to_bytes(acc, row, cw);
+        if (!finished) row_to_bytes(k, started ? acc : paper, row, cw);
         if (straight) unpremultiply_pixels(row, static_cast<size_t>(cw));
     }
 }
 
 }  // namespace
 
-void composite_force_portable(bool on) {
-    force_portable.store(on, std::memory_order_relaxed);
+CompositeKernels composite_kernels_available() {
+    return best_kernels();
+}
+
+void composite_cap_kernels(CompositeKernels most) {
+    kernel_cap.store(static_cast<int>(most), std::memory_order_relaxed);
 }
 
 size_t frame_to_flatten(const Document& doc) {

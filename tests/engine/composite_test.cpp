@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/blend.h"
@@ -161,10 +162,13 @@ void fill_random(Layer& layer, std::mt19937& rng, TileKey key, bool sparse) {
 }
 
 // A random 301 x 299 drawing: every blend mode, clipped runs, hidden layers, odd opacities, a
-// layer missing some tiles.
-Document random_document(uint32_t seed) {
+// layer missing some tiles. With `mostly_normal`, three layers in four are unclipped Normal, so
+// long stretches of plain source-over layers meet the other kinds in between, and the right
+// column of tiles is 1 to 4 pixels wide.
+Document random_document(uint32_t seed, bool mostly_normal = false) {
     std::mt19937 rng(seed);
-    Document doc = document_new(301, 299);  // odd widths take the kernels' tail paths
+    // Odd widths take the kernels' tail paths.
+    Document doc = document_new(mostly_normal ? 256 + seed % 4 + 1 : 301, 299);
     if (seed % 2)
         doc.paper = Rgb{200, 120, 40};
     else
@@ -174,6 +178,10 @@ Document random_document(uint32_t seed) {
         Layer l = layer_new(static_cast<uint64_t>(i + 1), "L");
         l.blend = static_cast<BlendMode>(rng() % BLEND_MODE_COUNT);
         l.clip = i > 0 && rng() % 3 == 0;
+        if (mostly_normal && rng() % 4 != 0) {
+            l.blend = BlendMode::Normal;
+            l.clip = false;
+        }
         l.visible = rng() % 6 != 0;
         const float opacities[] = {1.0f, 0.5f, 0.3f, 0.0f, 0.77f};
         l.opacity = opacities[rng() % 5];
@@ -182,7 +190,7 @@ Document random_document(uint32_t seed) {
         }
         doc.layers.push_back(std::move(l));
     }
-    if (seed == 6) {
+    if (seed == 6 || seed == 10) {
         // Opacities that never come from the interface still follow the same rules.
         doc.layers[5].opacity = std::numeric_limits<float>::quiet_NaN();
         doc.layers[9].opacity = std::numeric_limits<float>::infinity();
@@ -190,18 +198,28 @@ Document random_document(uint32_t seed) {
     return doc;
 }
 
-// Both kernel sets (the vector one where the processor has it, and the portable one).
-class CompositeKernels : public ::testing::TestWithParam<bool> {
-  protected:
-    void SetUp() override { composite_force_portable(GetParam()); }
-    void TearDown() override { composite_force_portable(false); }
-};
-INSTANTIATE_TEST_SUITE_P(Paths, CompositeKernels, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Portable" : "Vector"; });
+std::string kernels_name(CompositeKernels k) {
+    const char* names[] = {"Portable", "Avx2", "Avx512"};
+    return names[static_cast<int>(k)];
+}
 
-TEST_P(CompositeKernels, MatchesThePlainRulesToTheByte) {
-    for (uint32_t seed = 1; seed <= 6; ++seed) {
-        Document doc = random_document(seed);
+// Every kernel set the processor runs (the others are skipped).
+class CompositeKernelSets : public ::testing::TestWithParam<CompositeKernels> {
+  protected:
+    void SetUp() override {
+        if (GetParam() > composite_kernels_available()) GTEST_SKIP() << "not on this processor";
+        composite_cap_kernels(GetParam());
+    }
+    void TearDown() override { composite_cap_kernels(CompositeKernels::Avx512); }
+};
+INSTANTIATE_TEST_SUITE_P(Sets, CompositeKernelSets,
+                         ::testing::Values(CompositeKernels::Portable, CompositeKernels::Avx2,
+                                           CompositeKernels::Avx512),
+                         [](const auto& info) { return kernels_name(info.param); });
+
+TEST_P(CompositeKernelSets, MatchesThePlainRulesToTheByte) {
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        Document doc = random_document(seed, seed > 6);
         struct View {
             bool anim, background, onion;
             size_t frame;
