@@ -625,7 +625,7 @@ std::vector<PixelBytes> composite_tiles(const Document& doc, const std::vector<T
 }
 
 RgbaImage flatten_document(const Document& doc, size_t frame) {
-    RgbaImage image = RgbaImage::blank(doc.width, doc.height);
+    RgbaImage image = RgbaImage::unset(doc.width, doc.height);
     const std::vector<TileKey> keys = canvas_tile_keys(doc.width, doc.height);
     const size_t stride = size_t{doc.width} * 4;
     // Each tile writes its own rectangle of the image, straight into place: no per-tile results

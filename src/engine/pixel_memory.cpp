@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -190,14 +191,26 @@ bool operator==(const PixelBytes& a, const std::vector<uint8_t>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-void prepare_large_memory(void* p, size_t bytes) {
-    advise_huge_pages(p, bytes);
-    if (bytes < 4 * HUGE_PAGE) return;
-    auto* bytes_at = static_cast<volatile uint8_t*>(p);
+void* picture_bytes_take(size_t bytes) {
+    void* p = ::operator new(bytes);
+    if (bytes >= 2 * HUGE_PAGE) advise_huge_pages(p, bytes);
+    return p;
+}
+
+void picture_bytes_give(void* p, size_t) {
+    ::operator delete(p);
+}
+
+void zero_large_memory(void* p, size_t bytes) {
+    auto* at = static_cast<uint8_t*>(p);
+    if (bytes < 4 * HUGE_PAGE) {
+        std::memset(at, 0, bytes);
+        return;
+    }
     const size_t pages = (bytes + HUGE_PAGE - 1) / HUGE_PAGE;
     parallel_for_each_index(pages, [&](size_t i) {
-        const size_t end = std::min(bytes, (i + 1) * HUGE_PAGE);
-        for (size_t at = i * HUGE_PAGE; at < end; at += 4096) bytes_at[at] = 0;
+        const size_t begin = i * HUGE_PAGE;
+        std::memset(at + begin, 0, std::min(bytes, begin + HUGE_PAGE) - begin);
     });
 }
 

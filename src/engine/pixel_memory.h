@@ -9,8 +9,9 @@
 //   back to its slab and is handed out again before any new slab is mapped, the fullest slab
 //   first, so that the others can empty. Tiles and screen pictures share one size, so the memory
 //   of the pictures of one frame becomes the tiles of the next stroke and the other way round.
-// - Large pictures: huge pages asked for on memory that has not been touched yet
-//   (advise_huge_pages), and its faults taken on the shared pool (prepare_large_memory).
+// - Large pictures (RgbaImage): huge pages asked for on memory that has not been touched yet
+//   (picture_bytes_take), bytes left unset until written, so that their page faults are taken
+//   by the pool threads that write them (or zero them: zero_large_memory).
 //
 // Limits: memory is returned to the system a slab at a time, when its last block is freed (one
 // empty slab per block size is kept for the next stroke); a slab holding one live block keeps its
@@ -66,9 +67,13 @@ PixelPoolStats pixel_pool_stats();
 // memory is first touched. Does nothing where the system has no such advice.
 void advise_huge_pages(void* p, size_t bytes);
 
-// For memory not touched yet: asks for huge pages and, when it is large, has the shared pool's
-// threads take its page faults (writing one zero byte per page), rather than the one thread that
-// fills it next. Untouched memory reads as zero, so the bytes do not change.
-void prepare_large_memory(void* p, size_t bytes);
+// Memory for a large picture's bytes (RgbaImage): the heap, with huge pages asked for above 4 MiB
+// so that its first touch faults in 2 MiB at a time.
+void* picture_bytes_take(size_t bytes);
+void picture_bytes_give(void* p, size_t bytes);
+
+// Zeroes [p, p + bytes); a large range on the shared pool, so that its page faults and its
+// zeroing are spread over the pool's threads rather than taken by one.
+void zero_large_memory(void* p, size_t bytes);
 
 }  // namespace ivelorn

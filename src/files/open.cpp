@@ -69,7 +69,7 @@ Result<Document> open_picture(const std::filesystem::path& path) {
     Result<RgbaImage> picture = load_image_file(path);
     if (!picture) return picture.error();
     Document doc = document_new(picture->width, picture->height);
-    const std::vector<uint8_t>& px = picture->pixels;
+    const PictureBytes& px = picture->pixels;
     for (size_t i = 3; i < px.size(); i += 4) {
         if (px[i] != 255) {
             doc.paper.reset();

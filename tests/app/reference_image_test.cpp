@@ -36,7 +36,7 @@ TEST(ReferenceImage, DownscaleWeighsColoursByAlpha) {
     EXPECT_EQ(out.pixels[1], 0);
     EXPECT_EQ(out.pixels[3], 127);
     // All transparent stays transparent, with no colour.
-    const RgbaImage none = reference_downscale(RgbaImage{2, 2, std::vector<uint8_t>(16, 0)}, 1, 1);
+    const RgbaImage none = reference_downscale(RgbaImage{2, 2, PictureBytes(16, 0)}, 1, 1);
     EXPECT_EQ(none.pixels, std::vector<uint8_t>(4, 0));
 }
 

@@ -370,7 +370,7 @@ TEST(LayerImages, SetLayerFromImagePlacement) {
 
     // A picture whose buffer is shorter than its size is refused, the layer left alone.
     set_layer_from_image(doc, 0, img, 0, 0);
-    RgbaImage broken{10, 10, std::vector<uint8_t>(12, 255)};
+    RgbaImage broken{10, 10, PictureBytes(12, 255)};
     set_layer_from_image(doc, 0, broken, 0, 0);
     EXPECT_EQ(doc.layers[0].tiles.size(), 2u);
 }

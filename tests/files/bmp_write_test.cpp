@@ -41,7 +41,7 @@ TEST(BmpWrite, TheBitmapAfterTheFileHeaderReadsBackThroughTheDibReader) {
 
 TEST(BmpWrite, RefusesPicturesItCannotHold) {
     EXPECT_FALSE(encode_bmp_v5(RgbaImage{}).ok());
-    EXPECT_FALSE(encode_bmp_v5(RgbaImage{2, 2, std::vector<uint8_t>(15)}).ok());
+    EXPECT_FALSE(encode_bmp_v5(RgbaImage{2, 2, PictureBytes(15, 0)}).ok());
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ std::vector<uint8_t> as_gif_shows(RgbaImage img) {
             img.pixels[i + 3] = 255;
         }
     }
-    return img.pixels;
+    return {img.pixels.begin(), img.pixels.end()};
 }
 
 TEST(GifFrames, RateAndFrameList) {
@@ -208,7 +208,7 @@ TEST(IndexFrame, ExactColoursAndTableSizes) {
         {{1, 2, 3, 9, 4, 5, 6, 255, 7, 8, 9, 255}, 4, -1},
     };
     for (const auto& c : cases) {
-        const RgbaImage img{uint32_t(c.rgba.size() / 4), 1, c.rgba};
+        const RgbaImage img{uint32_t(c.rgba.size() / 4), 1, picture_bytes(c.rgba)};
         const IndexedFrame f = index_frame(img);
         EXPECT_EQ(f.colours.size(), c.table);
         EXPECT_EQ(f.transparent, c.transparent);

@@ -159,8 +159,8 @@ inline Bytes encode_png_raw(uint32_t w, uint32_t h, uint8_t bit_depth, uint8_t c
 }
 
 inline Bytes encode_png_rgba(const RgbaImage& img, std::optional<Bytes> exif = std::nullopt) {
-    return encode_png_raw(img.width, img.height, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, img.pixels,
-                          std::move(exif));
+    return encode_png_raw(img.width, img.height, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA,
+                          Bytes(img.pixels.begin(), img.pixels.end()), std::move(exif));
 }
 
 // A lossless WebP, with an EXIF chunk added through the muxer when given.

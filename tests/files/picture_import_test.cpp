@@ -374,7 +374,7 @@ Bytes table(std::initializer_list<std::array<uint8_t, 3>> colours) {
 }
 
 RgbaImage from_rows(uint32_t w, uint32_t h, const Bytes& rgba) {
-    return RgbaImage{w, h, rgba};
+    return RgbaImage{w, h, picture_bytes(rgba)};
 }
 
 TEST(Bmp, Layouts) {

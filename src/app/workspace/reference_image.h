@@ -36,7 +36,7 @@ struct ReferenceImage {
     OwnedTexture texture;  // "reference", premultiplied
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint8_t> pixels;  // straight RGBA8, width x height x 4
+    PictureBytes pixels;  // straight RGBA8, width x height x 4
     std::string name;             // the file name of the loaded path
 };
 

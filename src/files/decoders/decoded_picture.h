@@ -49,6 +49,7 @@ inline RgbaImage reserve_picture(uint32_t width, uint32_t height) {
 inline RgbaImage blank_picture(uint32_t width, uint32_t height) {
     RgbaImage img = reserve_picture(width, height);
     img.pixels.resize(size_t{width} * height * 4);
+    zero_large_memory(img.pixels.data(), img.pixels.size());
     return img;
 }
 

@@ -115,11 +115,11 @@ RgbaImage lifted_preview(const TileMap<Tile>& tiles, Rect b, uint32_t limit) {
     int32_t k = 1;
     while (k < 256 && uint64_t(k) * 2 * limit <= longer) k *= 2;
     if (k == 1)
-        return transform_preview(RgbaImage{w, h, crop_layer_region(tiles, b.x0, b.y0, w, h)},
-                                 limit);
+        return transform_preview(
+            RgbaImage{w, h, picture_bytes(crop_layer_region(tiles, b.x0, b.y0, w, h))}, limit);
     const int32_t x0 = align_down(b.x0, k), y0 = align_down(b.y0, k);
     const auto sw = uint32_t((b.x1 - x0 + k - 1) / k), sh = uint32_t((b.y1 - y0 + k - 1) / k);
-    const RgbaImage small{sw, sh, shrink_tiles(tiles, x0, y0, k, sw, sh)};
+    const RgbaImage small{sw, sh, picture_bytes(shrink_tiles(tiles, x0, y0, k, sw, sh))};
     return resample_rgba(small, preview_side(w, longer, limit), preview_side(h, longer, limit),
                          ResampleFilter::Triangle);
 }
