@@ -169,6 +169,35 @@ void pixel_block_give(void* block, size_t size) {
     delete slab;
 }
 
+void pixel_pool_warm(size_t bytes) {
+    // Mapping and touching happen outside the lock: the faults are the slow part, and painting
+    // must not wait for them.
+    std::vector<uint8_t*> bases;
+    bases.reserve(bytes / SLAB_BYTES);
+    for (size_t done = 0; done + SLAB_BYTES <= bytes; done += SLAB_BYTES) {
+        uint8_t* base = nullptr;
+        try {
+            base = map_slab();
+        } catch (const std::bad_alloc&) {
+            break;  // a head start, not a need: keep what was mapped
+        }
+        auto* at = reinterpret_cast<volatile uint8_t*>(base);
+        for (size_t i = 0; i < SLAB_BYTES; i += 4096) at[i] = 0;
+        bases.push_back(base);
+    }
+    Pools& all = pools();
+    std::lock_guard lock(all.mutex);
+    Pool& pool = pool_of(all, PIXEL_BLOCK_MAX);
+    for (uint8_t* base : bases) {
+        auto slab = std::make_unique<Slab>();
+        slab->base = base;
+        slab->capacity = static_cast<uint32_t>(SLAB_BYTES / pool.block);
+        slab->free.reserve(slab->capacity);
+        all.by_base.emplace(reinterpret_cast<uintptr_t>(base), slab.get());
+        pool.slabs.push_back(slab.release());
+    }
+}
+
 PixelPoolStats pixel_pool_stats() {
     Pools& all = pools();
     std::lock_guard lock(all.mutex);

@@ -67,6 +67,12 @@ PixelPoolStats pixel_pool_stats();
 // memory is first touched. Does nothing where the system has no such advice.
 void advise_huge_pages(void* p, size_t bytes);
 
+// Maps `bytes` of tile slabs and touches them now, as empty slabs of the pool: the first tiles a
+// session paints and copies for undo then take memory that is already there. Meant for a thread
+// of its own at start-up (it takes the page faults; painting does not wait on it). The slabs
+// follow the pool's rules once used: a slab emptied later goes back to the system.
+void pixel_pool_warm(size_t bytes);
+
 // Memory for a large picture's bytes (RgbaImage): the heap, with huge pages asked for above 4 MiB
 // so that its first touch faults in 2 MiB at a time.
 void* picture_bytes_take(size_t bytes);

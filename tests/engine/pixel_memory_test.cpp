@@ -54,6 +54,22 @@ TEST(PixelBlocks, AFreedBlockIsReusedAndEmptySlabsGoBack) {
     EXPECT_LE(pixel_pool_stats().slabs, before.slabs + 1);
 }
 
+TEST(PixelBlocks, WarmedSlabsServeTilesWithoutMappingMore) {
+    const PixelPoolStats before = pixel_pool_stats();
+    pixel_pool_warm(4 * 2 * 1024 * 1024 + 12345);  // whole slabs only: four
+    EXPECT_EQ(pixel_pool_stats().slabs, before.slabs + 4);
+    std::vector<uint8_t*> tiles;
+    for (int i = 0; i < 32; ++i) {  // eight tiles a slab
+        tiles.push_back(static_cast<uint8_t*>(pixel_block_take(PIXEL_BLOCK_MAX)));
+        std::memset(tiles.back(), i, PIXEL_BLOCK_MAX);
+    }
+    EXPECT_LE(pixel_pool_stats().slabs, before.slabs + 4);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(tiles[size_t(i)][PIXEL_BLOCK_MAX - 1], uint8_t(i));
+    for (uint8_t* t : tiles) pixel_block_give(t, PIXEL_BLOCK_MAX);
+    // Once used, warmed slabs follow the usual rule: at most one empty slab stays.
+    EXPECT_LE(pixel_pool_stats().slabs, before.slabs + 1);
+}
+
 TEST(PixelBlocks, SharedTilesCopyOnWriteOverPoolMemory) {
     Shared<Tile> a = Shared<Tile>::zeroed();
     a.make_mut().px[5] = 9;
