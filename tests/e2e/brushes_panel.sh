@@ -19,12 +19,7 @@ color:#20c020
 stroke:200,20,200,280
 pop:brushes
 wait:3"
-run_qa "$setup
-sheet
-quit"
-[ "$status" = 0 ] || fail "exit status $status"
-read -r sx sy < <(sed -n 's/^qa: sheet \([0-9-]*\),\([0-9-]*\)$/\1 \2/p' "$work/qa")
-[ -n "$sx" ] || fail "no sheet position"
+sheet_position "$setup"
 
 # Rows are 52 points with 6 between them, the first 38 below the sheet's top, in a list 300
 # points high; each preview is 220 x 44 at 110 + 8 points right of the sheet's left edge.

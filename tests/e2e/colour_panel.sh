@@ -18,12 +18,7 @@ layer:add
 color:#18181c
 pop:color
 wait:3"
-run_qa "$setup
-sheet
-quit"
-[ "$status" = 0 ] || fail "exit status $status"
-read -r sx sy < <(sed -n 's/^qa: sheet \([0-9-]*\),\([0-9-]*\)$/\1 \2/p' "$work/qa")
-[ -n "$sx" ] || fail "no sheet position"
+sheet_position "$setup"
 
 # The hex field is 92 points right of the sheet's left edge and 273 below its top; the palette's
 # first swatch is centred 19 right and 338 below, the swatches 30 points apart.

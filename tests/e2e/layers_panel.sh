@@ -23,12 +23,7 @@ pop:layers
 wait:3"
 
 # Where the sheet is: the clicks below are placed from its top-left corner.
-run_qa "$setup
-sheet
-quit"
-[ "$status" = 0 ] || fail "exit status $status"
-read -r sx sy < <(sed -n 's/^qa: sheet \([0-9-]*\),\([0-9-]*\)$/\1 \2/p' "$work/qa")
-[ -n "$sx" ] || fail "no sheet position"
+sheet_position "$setup"
 
 # Rows are 50 points with 6 between them, the first 34 below the sheet's top; the eye sits 28
 # points in from the sheet's right edge. The opacity slider's track runs from 109 to 241 points

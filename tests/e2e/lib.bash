@@ -21,6 +21,17 @@ run_qa() {
   [ "$status" != 124 ] || fail "ivelorn did not end within 120 s"
 }
 
+# sheet_position SETUP: runs SETUP (which opens a popup sheet) and sets $sx and $sy to the sheet's
+# top-left corner, as the QA word `sheet` reports it.
+sheet_position() {
+  run_qa "$1
+sheet
+quit"
+  [ "$status" = 0 ] || fail "exit status $status"
+  read -r sx sy < <(sed -n 's/^qa: sheet \([0-9-]*\),\([0-9-]*\)$/\1 \2/p' "$work/qa")
+  [ -n "$sx" ] || fail "no sheet position"
+}
+
 # expect_line TEXT: the exact line is among the "qa:" lines.
 expect_line() {
   grep -q -x -F -- "$1" "$work/qa" || fail "no line '$1'"
