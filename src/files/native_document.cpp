@@ -290,7 +290,7 @@ Status read_layer_pictures(const ZipReader& zip, const std::vector<LayerMeta>& l
 
 Result<Document> read_native(const ZipReader& zip) {
     auto meta_index = zip.find("canvas.json");
-    if (!meta_index) return Error{"not an Ivelorn file", {}};
+    if (!meta_index) return meta_index.error().wrap("not an Ivelorn file");
     auto meta_bytes = zip.read(*meta_index, CANVAS_JSON_LIMIT);
     if (!meta_bytes) return meta_bytes.error();
     const std::string_view text(reinterpret_cast<const char*>(meta_bytes->data()),
