@@ -391,8 +391,12 @@ Status save_document(const Document& doc, const std::filesystem::path& path) {
 
     // A complete archive that could not take the target's name still holds the drawing: keep it.
     const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::KeepTemporary};
-    Status saved =
-        write_durably(how, [&](int fd) { return write_archive(fd, canvas_json, layers, preview); });
+    // Everything the archive writer meets is a failure to write the user's file.
+    Status saved = write_durably(how, [&](int fd) -> Status {
+        if (Status s = write_archive(fd, canvas_json, layers, preview); !s)
+            return write_failure(path, s.error());
+        return {};
+    });
     // Only now: a complete archive kept after a failed rename stays until the target is saved.
     if (saved) remove_stale_save_temporaries(path);
     return saved;

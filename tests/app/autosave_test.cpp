@@ -121,8 +121,9 @@ TEST(SaveOutcome, FailureShowsTheMessageForEightSecondsAndKeepsTheChanges) {
     app.close_after_save = true;
     start_save(app, blocker / "d.ivelorn", true);
     settle_saves(app, 3.0);
-    ASSERT_TRUE(app.status.text);
-    EXPECT_EQ(app.status.text->rfind("Couldn't save: ", 0), 0u) << *app.status.text;
+    // The file the user chose and the system's reason, never the temporary file.
+    EXPECT_EQ(app.status.text,
+              "Couldn't save: write " + (blocker / "d.ivelorn").string() + ": Not a directory");
     EXPECT_DOUBLE_EQ(app.status.expires_at, 11.0);
     ASSERT_TRUE(app.drawing);
     EXPECT_TRUE(app.drawing->modified);
@@ -144,6 +145,16 @@ TEST(SaveOutcome, EveryOutcomeOfOverlappingJobsIsTaken) {
     EXPECT_FALSE(app.drawing->modified);
     EXPECT_EQ(app.settings.recent.front(), cfg.dir / "a.ivelorn");
     EXPECT_TRUE(std::filesystem::exists(cfg.dir / "b.png"));
+}
+
+TEST(SaveOutcome, AFailedExportNamesItsFile) {
+    TempConfigDir cfg;
+    App app;
+    new_document(app, 10, 10);
+    start_save(app, cfg.dir / "missing" / "x.png", false);
+    settle_saves(app, 0.0);
+    EXPECT_EQ(app.status.text, "Couldn't save: write " + (cfg.dir / "missing" / "x.png").string() +
+                                   ": No such file or directory");
 }
 
 TEST(SaveOutcome, UnsupportedExtensionIsReported) {

@@ -360,9 +360,12 @@ TEST_F(QaCommands, SaveAndExportWriteWithoutTouchingTheDrawing) {
     run("save:" + png);
     run("export:" + native);
     run("save:" + (dir / "out.txt").string());
-    EXPECT_EQ(host.lines,
-              (std::vector<std::string>{"qa: wrote " + png, "qa: wrote " + native,
-                                        "qa: write failed: unsupported file type .txt"}));
+    const auto missing = (dir / "missing" / "x.png").string();
+    run("export:" + missing);
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"qa: wrote " + png, "qa: wrote " + native,
+                                                    "qa: write failed: unsupported file type .txt",
+                                                    "qa: write failed: write " + missing +
+                                                        ": No such file or directory"}));
     EXPECT_TRUE(std::filesystem::file_size(png) > 0);
     EXPECT_TRUE(std::filesystem::file_size(native) > 0);
     EXPECT_FALSE(app.drawing->path);

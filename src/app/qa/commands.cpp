@@ -101,7 +101,7 @@ void cmd_write(App& app, QaHost& host, const QaArgs& a) {
     if (written) {
         host.report("qa: wrote " + std::string(a.text));
     } else {
-        host.report("qa: write failed: " + written.error().message);
+        host.report("qa: write failed: " + written.error().text());
     }
 }
 
