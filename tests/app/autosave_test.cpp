@@ -38,6 +38,28 @@ TEST(Autosave, AMinuteAfterAChangeTheRecoveryFileOpens) {
     EXPECT_TRUE(autosave_due(app, 120.0));
 }
 
+// An idle window draws no frames: the frame asks for one when the autosave comes due.
+TEST(Autosave, ChangesNotYetSavedAskForAFrameAtTheirTime) {
+    TempConfigDir cfg;
+    App app;
+    EXPECT_EQ(autosave_wait(app, 5.0), std::nullopt);  // no drawing
+    new_document(app, 30, 20);
+    EXPECT_EQ(autosave_wait(app, 5.0), std::nullopt);  // nothing changed
+    touch(app);
+    EXPECT_EQ(autosave_wait(app, 10.0), 50.0);
+    maybe_autosave(app, 60.0);
+    EXPECT_EQ(autosave_wait(app, 60.0), std::nullopt);  // saved, or being saved
+    wait_autosave(app);
+    touch(app);
+    EXPECT_EQ(autosave_wait(app, 70.0), 50.0);
+    // Due while an earlier one still runs: look again shortly.
+    app.autosave_busy->store(true);
+    EXPECT_EQ(autosave_wait(app, 130.0), 1.0);
+    app.autosave_busy->store(false);
+    app.qa.commands.emplace();  // a QA run draws frames of its own and never autosaves
+    EXPECT_EQ(autosave_wait(app, 70.0), std::nullopt);
+}
+
 TEST(Autosave, HeldBackByQaRunsTheRunningAutosaveAndCleanDrawings) {
     App app;
     EXPECT_FALSE(autosave_due(app, 100.0));  // no drawing
