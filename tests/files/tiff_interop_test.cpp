@@ -129,5 +129,20 @@ TEST(TiffSamples, FloatsAreClampedAndIntegersKeepTheirTopByte) {
         (std::vector<int>{0, 0, 128, 255}));
 }
 
+// Samples that lie past the end of the file: libtiff's read error, never a picture of whatever
+// was in memory.
+TEST(TiffSamples, MissingSampleDataIsAnError) {
+    test::TempDir dir;
+    Bytes tiff = one_row_tiff(dir / "s.tif", std::vector<float>(64, 0.5f), SAMPLEFORMAT_IEEEFP,
+                              PHOTOMETRIC_MINISBLACK);
+    const auto u16 = [&](size_t at) { return uint16_t(tiff[at] | tiff[at + 1] << 8); };
+    const size_t ifd = tiff[4] | tiff[5] << 8 | tiff[6] << 16 | size_t(tiff[7]) << 24;
+    for (size_t e = ifd + 2; e < ifd + 2 + size_t{u16(ifd)} * 12; e += 12)
+        if (u16(e) == TIFFTAG_STRIPOFFSETS) tiff[e + 10] = 0x10;  // a megabyte further on
+    auto r = load_image_bytes(tiff);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message.rfind("Read error", 0), 0u) << r.error().message;
+}
+
 }  // namespace
 }  // namespace ivelorn

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace ivelorn {
 namespace {
@@ -226,20 +225,22 @@ Status read_deep(TIFF* tif, const DeepLayout& l, uint32_t w, uint32_t h, uint64_
     if (bw == 0 || bh == 0) return Error{"invalid TIFF block size", {}};
     const uint64_t block_bytes = uint64_t{bw} * bh * pixel_bytes;
     if (block_bytes > limit) return Error{"Memory limit exceeded", {}};
-    std::vector<uint8_t> block(block_bytes);
+    // Left unset: a block the file declares large but holds little of costs only what is read.
+    const auto block = std::make_unique_for_overwrite<uint8_t[]>(block_bytes);
+    const tmsize_t block_size = tmsize_t(block_bytes);
     for (uint16_t plane = 0; plane < planes; ++plane) {
         for (uint32_t y = 0; y < h; y += bh) {
             for (uint32_t x = 0; x < w; x += bw) {
                 const uint32_t cols = std::min(bw, w - x), rows = std::min(bh, h - y);
                 const tmsize_t got =
                     tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, plane),
-                                                block.data(), tmsize_t(block.size()))
-                          : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, plane), block.data(),
-                                                 tmsize_t(block.size()));
+                                                block.get(), block_size)
+                          : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, plane), block.get(),
+                                                 block_size);
                 const uint64_t needed = (uint64_t{rows - 1} * bw + cols) * pixel_bytes;
                 if (got < 0 || uint64_t(got) < needed)
                     return tiff_error(src, "invalid TIFF image data");
-                put_block(block.data(), x, y, bw, cols, rows, plane, l, img);
+                put_block(block.get(), x, y, bw, cols, rows, plane, l, img);
             }
         }
     }
