@@ -60,7 +60,7 @@ Status write_fully(int fd, const uint8_t* data, size_t len) {
 Status write_durably(const DurableWrite& how, const std::function<Status(int fd)>& fill) {
     const char* tmp = how.temporary.c_str();
     const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, how.mode);
-    if (fd < 0) return system_error(errno).wrap("cannot write " + how.temporary.string());
+    if (fd < 0) return write_failure(how.target, system_error(errno));
     Status written;
     try {
         written = fill(fd);
@@ -68,10 +68,11 @@ Status write_durably(const DurableWrite& how, const std::function<Status(int fd)
         written = Error{"out of memory", {}};
     }
     if (written) {
-        if (const int err = fsync_errno(fd)) written = system_error(err);
+        if (const int err = fsync_errno(fd)) written = write_failure(how.target, system_error(err));
     }
     // After an interrupted close the descriptor is gone on Linux; never retry it.
-    if (::close(fd) != 0 && errno != EINTR && written) written = system_error(errno);
+    if (::close(fd) != 0 && errno != EINTR && written)
+        written = write_failure(how.target, system_error(errno));
     if (!written) {
         ::unlink(tmp);
         return written;
@@ -79,9 +80,14 @@ Status write_durably(const DurableWrite& how, const std::function<Status(int fd)
     if (::rename(tmp, how.target.c_str()) != 0) {
         const int err = errno;
         if (how.after_failed_rename == AfterFailedRename::RemoveTemporary) ::unlink(tmp);
-        return system_error(err);
+        return write_failure(how.target, system_error(err));
     }
-    return sync_folder_of(how.target);
+    if (Status s = sync_folder_of(how.target); !s) return write_failure(how.target, s.error());
+    return {};
+}
+
+Error write_failure(const std::filesystem::path& target, const Error& cause) {
+    return cause.wrap("write " + target.string());
 }
 
 std::filesystem::path save_temp_path(const std::filesystem::path& target) {

@@ -37,9 +37,13 @@ struct DurableWrite {
 };
 
 // Writes the file as described above; `fill` gets the open temporary file's descriptor. Errors:
-// "cannot write" and the temporary path (caused by the system's text) when it cannot be created,
-// else the first failure's own text.
+// the first failure of `fill` as it gave it, else write_failure of the target and the system's
+// text (the temporary file's name would mean nothing to the user).
 Status write_durably(const DurableWrite& how, const std::function<Status(int fd)>& fill);
+
+// "write {target}" caused by `cause`: how a failure to write the user's file reads, whichever
+// step failed. Fills wrap their own write errors in it.
+Error write_failure(const std::filesystem::path& target, const Error& cause);
 
 // write(2) until every byte is out, retrying interrupted and partial writes; the system's
 // message on failure.

@@ -448,8 +448,24 @@ void merge_builtin_presets(Settings& s) {
     s.eraser = std::min(s.eraser, last);
 }
 
+namespace {
+
+// The path's parts as they name a file: repeated separators and "." parts after the first add
+// nothing ("/d/./r.png" is "/d/r.png"), while a leading "." and letter case stay significant.
+std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> parts;
+    for (const std::filesystem::path& part : path) {
+        if (!parts.empty() && (part.empty() || part == ".")) continue;
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+}  // namespace
+
 void add_recent_file(Settings& s, const std::filesystem::path& path) {
-    std::erase(s.recent, path);
+    const std::vector<std::filesystem::path> parts = path_parts(path);
+    std::erase_if(s.recent, [&](const std::filesystem::path& p) { return path_parts(p) == parts; });
     s.recent.insert(s.recent.begin(), path);
     if (s.recent.size() > MAX_RECENT_FILES) s.recent.resize(MAX_RECENT_FILES);
 }

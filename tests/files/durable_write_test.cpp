@@ -114,7 +114,8 @@ TEST(DurableWrite, AFailedFlushKeepsTheOldFileForEveryWriter) {
         Watch watch(true);
         const Status s = w.write(dir.path);
         ASSERT_FALSE(s.ok()) << w.what;
-        EXPECT_EQ(s.error().message, std::strerror(EIO)) << w.what;
+        EXPECT_EQ(s.error().text(), "write " + (dir / w.file).string() + ": " + std::strerror(EIO))
+            << w.what;
         EXPECT_EQ(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'})) << w.what;
         EXPECT_EQ(entries(dir.path), 1u) << w.what;
     }
@@ -155,12 +156,13 @@ TEST(DurableWrite, AFailedFillRemovesTheTemporaryAndReportsItsError) {
     EXPECT_EQ(entries(dir.path), 1u);
 }
 
-TEST(DurableWrite, AnUncreatableTemporaryIsNamed) {
+// The temporary file's name means nothing to the user: failures name the target.
+TEST(DurableWrite, AnUncreatableTemporaryNamesTheTarget) {
     TempDir dir;
-    const auto tmp = dir / "missing" / "t.tmp";
-    const Status s = write_text({dir / "missing" / "t", tmp}, "new");
+    const auto target = dir / "missing" / "t";
+    const Status s = write_text({target, dir / "missing" / "t.tmp"}, "new");
     ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().message, "cannot write " + tmp.string());
+    EXPECT_EQ(s.error().message, "write " + target.string());
     EXPECT_EQ(s.error().causes, std::vector<std::string>{std::strerror(ENOENT)});
 }
 
@@ -174,7 +176,8 @@ TEST(DurableWrite, AFolderFlushFailureIsReportedUnlessUnsupported) {
         const Status s = write_text({dir / "t", dir / "t.tmp"}, "new");
         EXPECT_EQ(s.ok(), err == EINVAL) << err;
         if (!s.ok()) {
-            EXPECT_EQ(s.error().message, std::strerror(err));
+            EXPECT_EQ(s.error().text(),
+                      "write " + (dir / "t").string() + ": " + std::strerror(err));
         }
         EXPECT_EQ(test::read_file(dir / "t"), bytes_of("new"));
     }

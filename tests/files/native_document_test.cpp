@@ -8,7 +8,9 @@
 #include <zip.h>
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -295,14 +297,11 @@ TEST(NativeDocument, TwoSavesToOnePathAtOnce) {
 
 TEST(NativeDocument, UnwritableTargetsFailAndKeepTheOldFile) {
     TempDir dir;
-    // A missing folder: "cannot write" naming the temporary path, nothing created.
+    // A missing folder: "write" naming the target (not the temporary file), nothing created.
     const auto missing = dir / "no-such-folder" / "d.ivelorn";
     Status s = save_document(sample_document(), missing);
     ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().message.rfind(
-                  "cannot write " + (dir / "no-such-folder").string() + "/d.ivelorn-tmp-", 0),
-              0u)
-        << s.error().message;
+    EXPECT_EQ(s.error().text(), "write " + missing.string() + ": " + std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
     // A "folder" that is a regular file (denied even to root).
     test::write_file(dir / "plain", {1, 2, 3});
@@ -312,6 +311,8 @@ TEST(NativeDocument, UnwritableTargetsFailAndKeepTheOldFile) {
     std::filesystem::create_directories(dir / "busy.ivelorn" / "inside");
     s = save_document(sample_document(), dir / "busy.ivelorn");
     ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().text(),
+              "write " + (dir / "busy.ivelorn").string() + ": " + std::strerror(EISDIR));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "busy.ivelorn" / "inside"));
     int left = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path))

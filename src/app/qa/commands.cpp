@@ -101,7 +101,7 @@ void cmd_write(App& app, QaHost& host, const QaArgs& a) {
     if (written) {
         host.report("qa: wrote " + std::string(a.text));
     } else {
-        host.report("qa: write failed: " + written.error().message);
+        host.report("qa: write failed: " + written.error().text());
     }
 }
 
@@ -368,8 +368,9 @@ void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    host.report(fmt::format("qa: bench {} strokes in {:.0f} ms, {} page faults", n, ms,
-                            minor_faults() - faults_before));
+    host.report(fmt::format("qa: bench {} strokes in {:.0f} ms", n, ms));
+    // A line of its own: the bench line ends at " ms" for whatever reads it.
+    host.report(fmt::format("qa: page faults {}", minor_faults() - faults_before));
 }
 
 // A Blur & liquify stroke along a line, held still for a moment at each of its points.
