@@ -80,8 +80,12 @@ void cancel_gesture(App& app) {
 void set_tool(App& app, Tool tool) {
     if (app.tool == tool) return;
     end_adjustment(app, true);
-    cancel_gesture(app);
-    if (app.drawing) app.drawing->canvas_input.points.clear();
+    if (app.drawing) {
+        // A selection or lasso-fill drag in progress is abandoned; paint already laid down is
+        // never lost to a key: the stroke ends as its release would, as one undo step.
+        app.drawing->canvas_input.points.clear();
+        if (!app.drawing->canvas_input.owner.is_none()) canvas_release(app, {});
+    }
     // Leaving the transform tool commits its transform, which also brings the tool before back.
     if (app.tool == Tool::Transform) end_transform(app, true);
     if (tool != Tool::Transform) {
