@@ -14,6 +14,13 @@ namespace {
 
 const UiFonts* g_fonts = nullptr;
 
+// The highest top edge of the bottom bars laid out in a frame.
+struct BottomBarTop {
+    int frame = -1;
+    float top = 0.0f;
+};
+BottomBarTop g_bottom_bar;
+
 ImVec2 operator+(ImVec2 a, ImVec2 b) {
     return ImVec2(a.x + b.x, a.y + b.y);
 }
@@ -185,6 +192,9 @@ std::optional<size_t> segmented_control(std::span<const std::string_view> labels
                         ImVec2(track.min.x + 2 + float(i + 1) * w, track.min.y + 24));
         const ImGuiID id = ImHashData(&i, sizeof i, track.id);
         bool hovered = false, held = false, clicked = false;
+        // Kept alive like every held widget (see reserve): else a click held past two frames,
+        // as every person's click is, would end without counting.
+        if (ImGui::GetActiveID() == id) ImGui::KeepAliveID(id);
         if (ImGui::ItemAdd(bb, id)) {
             clicked =
                 ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft);
@@ -389,7 +399,15 @@ bool begin_bottom_bar(const char* id, const ThemeColors& c, float lift, ImVec2 m
                                        ImGuiWindowFlags_NoSavedSettings;
     const bool open = ImGui::Begin(id, nullptr, flags | extra_flags);
     if (open) draw_frame_shadow(c);
+    const float top = ImGui::GetWindowPos().y;
+    const int frame = ImGui::GetFrameCount();
+    if (g_bottom_bar.frame != frame || top < g_bottom_bar.top) g_bottom_bar = {frame, top};
     return open;
+}
+
+std::optional<float> bottom_bar_top() {
+    if (g_bottom_bar.frame != ImGui::GetFrameCount()) return std::nullopt;
+    return g_bottom_bar.top;
 }
 
 void end_bottom_bar() {

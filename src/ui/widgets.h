@@ -110,5 +110,8 @@ void draw_frame_shadow(const ThemeColors& c);
 bool begin_bottom_bar(const char* id, const ThemeColors& c, float lift, ImVec2 margin,
                       ImGuiWindowFlags extra_flags = 0);
 void end_bottom_bar();
+// The top edge of the highest bottom bar laid out so far in this frame, if any: what floats at
+// the bottom of the screen after the bars (the toast) keeps above it.
+std::optional<float> bottom_bar_top();
 
 }  // namespace ivelorn

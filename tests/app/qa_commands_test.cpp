@@ -324,6 +324,29 @@ TEST_F(QaCommands, ToolSizeAndOpacityFollowTheTool) {
     EXPECT_EQ(app.tool, Tool::Fill);
 }
 
+// "tool" sets any tool but the transform directly: a pending adjustment or transform stays
+// pending, nothing is committed, and the tool before is not kept.
+TEST_F(QaCommands, ToolSetsTheToolWithoutCommittingPendingWork) {
+    run("new:300,100");
+    run("stroke:10,10,200,10");
+    const size_t steps = app.drawing->undo_stack.size();
+    run("filter:blur,4");
+    ASSERT_TRUE(app.drawing->adjustment);
+    run("tool:select");
+    EXPECT_EQ(app.tool, Tool::Select);
+    EXPECT_TRUE(app.drawing->adjustment);
+    EXPECT_EQ(app.drawing->undo_stack.size(), steps);
+    run("filter:cancel");
+    run("tool:transform");
+    ASSERT_TRUE(app.drawing->transform);
+    EXPECT_EQ(app.previous_tool, Tool::Select);
+    run("tool:eraser");
+    EXPECT_EQ(app.tool, Tool::Eraser);
+    EXPECT_TRUE(app.drawing->transform);
+    EXPECT_EQ(app.previous_tool, Tool::Select);
+    EXPECT_EQ(app.drawing->undo_stack.size(), steps);
+}
+
 TEST_F(QaCommands, BrushColourAndSymmetry) {
     const uint64_t last = app.settings.brushes.size() - 1;
     const std::pair<const char*, uint64_t> brushes[] = {

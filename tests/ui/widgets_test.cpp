@@ -257,6 +257,51 @@ TEST(ToggleSwitch, AClickFlipsAndTheKnobSlidesOverTheAnimation) {
     frame.end();
 }
 
+// A person's click holds the button for 80 to 150 ms: several frames, not the two of a synthetic
+// click. Every clickable widget must still count it when the button comes up.
+TEST(Widgets, AClickHeldForManyFramesStillCounts) {
+    const std::string_view labels[] = {"One", "Two", "Three"};
+    float segment = 0;
+    {
+        HeadlessFrame measure;
+        measure.begin();
+        segment = segment_width(labels);
+        measure.end();
+    }
+    IconCache icons(std::make_shared<RecordingTextures>());
+    bool on = false;
+    float value = 0.0f;
+    struct Case {
+        const char* name;
+        ImVec2 at;
+        std::function<bool()> widget;  // true once the click (or the value) came through
+    } cases[] = {
+        {"icon_button", ImVec2(15, 13),
+         [&] { return icon_button(icons, Icon::Eye, false, true, C).clicked; }},
+        {"text_button", ImVec2(10, 10),
+         [&] { return text_button("Save", {}, true, false, C).clicked; }},
+        {"segmented_control", ImVec2(2 + segment * 1.5f, 13),
+         [&] { return segmented_control(labels, 0, C) == std::optional<size_t>(1); }},
+        {"toggle_switch", ImVec2(17, 10), [&] { return toggle_switch(on, C).changed; }},
+        {"menu_row", ImVec2(40, 13),
+         [&] { return menu_row("Open", std::nullopt, false, false, C).clicked; }},
+        {"slider", ImVec2(100, 10), [&] { return slider(value, 0, 1, 200, C).changed; }},
+    };
+    for (const Case& c : cases) {
+        HeadlessFrame frame;
+        int counted = 0;
+        // Resting, then held for 9 frames at 60 Hz (150 ms), then let go.
+        for (int step = 0; step < 12; ++step) {
+            frame.begin(c.at, step >= 1 && step <= 9);
+            if (c.widget()) ++counted;
+            frame.end();
+        }
+        EXPECT_EQ(counted, 1) << c.name;
+    }
+    EXPECT_TRUE(on);
+    EXPECT_GT(value, 0.0f);
+}
+
 TEST(MenuRow, LongLabelsEndWithAnEllipsis) {
     HeadlessFrame frame;
     frame.begin();

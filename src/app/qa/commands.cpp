@@ -200,13 +200,20 @@ constexpr CommandRow DOCUMENT_COMMANDS[] = {
 
 // ---- tools and settings -----------------------------------------------------------------------
 
-// Any word but a tool's QA name chooses the brush.
+// Any word but a tool's QA name chooses the brush. Only the transform tool is entered through
+// set_tool, which lifts the pixels; any other is set as it is, so that a script can look at a
+// pending transform or adjustment with another tool active (nothing is committed, and the tool
+// before is not kept).
 void cmd_tool(App& app, QaHost&, const QaArgs& a) {
     Tool tool = Tool::Brush;
     for (const ToolFacts& t : all_tool_facts()) {
         if (t.qa_name == a.text) tool = t.tool;
     }
-    set_tool(app, tool);
+    if (tool == Tool::Transform) {
+        set_tool(app, tool);
+    } else {
+        app.tool = tool;
+    }
 }
 
 void cmd_size(App& app, QaHost&, const QaArgs& a) {

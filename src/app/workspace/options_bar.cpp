@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/selection_commands.h"
+#include "ui/floating_layers.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -159,6 +160,7 @@ void options_bar(App& app, platform::WindowShell& shell) {
     const ThemeColors& c = *app.theme_colors;
     std::optional<PendingSelectionCommand> pending;
     if (begin_bottom_bar("##options-bar", c, 18.0f, ImVec2(12.0f, 8.0f))) {
+        keep_on_layer(UiLayer::Middle);
         pending = tool_options(app, c);
     }
     end_bottom_bar();

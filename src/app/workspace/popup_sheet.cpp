@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/workspace/panels.h"
+#include "ui/floating_layers.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -79,6 +80,7 @@ void popup_sheet(App& app, platform::WindowShell& shell) {
     AnchorRect rect;
     bool hovered = false;
     if (ImGui::Begin("##popup-sheet", nullptr, flags)) {
+        keep_on_layer(UiLayer::Foreground);
         draw_frame_shadow(c);
         sheet.body(app, shell, sheet.width);
         const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();

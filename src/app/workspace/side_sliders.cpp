@@ -15,6 +15,7 @@
 #include "app/layout.h"
 #include "app/workspace/panels.h"
 #include "engine/numeric.h"
+#include "ui/floating_layers.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -130,6 +131,7 @@ void side_sliders(App& app, platform::WindowShell&) {
                                        ImGuiWindowFlags_NoSavedSettings |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
     if (ImGui::Begin("##side-sliders", nullptr, flags)) {
+        keep_on_layer(UiLayer::Middle);
         draw_frame_shadow(c);
         const float zoom = app.drawing && app.drawing->view ? app.drawing->view->zoom : 1.0f;
         side_slider(SliderKind::Size, active_tool_size(app), zoom, c);

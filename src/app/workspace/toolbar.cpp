@@ -41,16 +41,17 @@ struct ToolbarTool {
     std::optional<std::string_view> anchor;
 };
 
-// In the order they are placed from the right edge leftwards.
+// In the order they are placed from the right edge leftwards, so that on screen they read, left
+// to right: Brush, Eraser, Smudge, Blur & liquify, Fill, Eyedropper, Select, Transform.
 constexpr std::array<ToolbarTool, 8> TOOLBAR_TOOLS{{
-    {"Brush", Tool::Brush, Icon::Pen, "B", "brush"},
-    {"Eraser", Tool::Eraser, Icon::Eraser, "E", "eraser"},
-    {"Smudge", Tool::Smudge, Icon::Blur, "S", std::nullopt},
-    {"Blur & liquify", Tool::Retouch, Icon::Mosaic, "U", std::nullopt},
-    {"Fill", Tool::Fill, Icon::Fill, "G", std::nullopt},
-    {"Eyedropper", Tool::Picker, Icon::Eyedropper, "I", std::nullopt},
-    {"Select", Tool::Select, Icon::Select, "M", std::nullopt},
     {"Transform", Tool::Transform, Icon::Move, "V", std::nullopt},
+    {"Select", Tool::Select, Icon::Select, "M", std::nullopt},
+    {"Eyedropper", Tool::Picker, Icon::Eyedropper, "I", std::nullopt},
+    {"Fill", Tool::Fill, Icon::Fill, "G", std::nullopt},
+    {"Blur & liquify", Tool::Retouch, Icon::Mosaic, "U", std::nullopt},
+    {"Smudge", Tool::Smudge, Icon::Blur, "S", std::nullopt},
+    {"Eraser", Tool::Eraser, Icon::Eraser, "E", "eraser"},
+    {"Brush", Tool::Brush, Icon::Pen, "B", "brush"},
 }};
 
 // Places items along a row, vertically centred, GAP apart; leftwards when `leftwards` is set.

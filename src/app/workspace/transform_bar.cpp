@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/transform.h"
+#include "ui/floating_layers.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -58,6 +59,7 @@ void transform_bar(App& app, platform::WindowShell&) {
     std::optional<TransformBarAction> action;
     if (begin_bottom_bar("##transform-bar", c, 22.0f, ImVec2(10.0f, 8.0f),
                          ImGuiWindowFlags_NoFocusOnAppearing)) {
+        keep_on_layer(UiLayer::Foreground);
         action = bar_buttons(c);
     }
     end_bottom_bar();
