@@ -36,13 +36,6 @@ int fail_with(const Error& error) {
     return 1;
 }
 
-// One line: the message and its causes, as the GPU warning shows it.
-std::string display_text(const Error& error) {
-    std::string s = error.message;
-    for (const std::string& cause : error.causes) s += ": " + cause;
-    return s;
-}
-
 // The user's settings (the defaults when settings.json is missing or unusable; load_settings
 // logs why), with built-in presets the user has not seen yet added.
 Settings read_start_settings() {
@@ -64,7 +57,7 @@ Settings read_start_settings() {
 // window loop's error when that cannot be done.
 int gpu_fallback(const Error& error, char** argv, int argc) {
     os::log_target("ivelorn::gui")
-        .warn("GPU backend failed ({}); relaunching with software", display_text(error));
+        .warn("GPU backend failed ({}); relaunching with software", error.text());
     const Result<std::string> exe = os::current_executable();
     if (!exe) return fail_with(error);
     const std::vector<std::string> args(argv, argv + argc);

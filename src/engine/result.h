@@ -15,6 +15,14 @@ struct Error {
     std::string message;
     std::vector<std::string> causes;  // underlying causes, nearest first
 
+    // The message and its causes on one line ("read x.png: x.png is not a regular file"), for
+    // the log and for the toasts where the outer message alone would not say what went wrong.
+    std::string text() const {
+        std::string s = message;
+        for (const std::string& cause : causes) s += ": " + cause;
+        return s;
+    }
+
     // This error wrapped in a new outer message; the old message becomes the first cause.
     Error wrap(std::string outer) const {
         Error e{std::move(outer), {message}};

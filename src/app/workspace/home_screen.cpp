@@ -387,8 +387,18 @@ std::array<float, 2> preset_thumbnail_size(uint32_t width, uint32_t height) {
 }
 
 void open_recovery(App& app) {
-    Result<Document> doc = open_document(recovery_path());
-    if (!doc) return;
+    Result<Document> doc = Error{};
+    try {
+        doc = open_document(recovery_path());
+    } catch (...) {
+        doc = Error{current_exception_text(), {}};
+    }
+    if (!doc) {
+        // The card shows nothing; the log says why.
+        os::log_target("ivelorn::gui")
+            .warn("Couldn't open {}: {}", recovery_path().string(), doc.error().text());
+        return;
+    }
     OpenDrawing d = open_drawing_new(std::move(*doc), std::nullopt);
     d.modified = true;
     replace_drawing(app, std::move(d));
