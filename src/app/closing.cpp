@@ -182,7 +182,7 @@ void drop_files(App& app, const std::vector<std::string>& paths) {
             // The decoder's own words mean little to the user; the log keeps them.
             const std::string text = tr_fmt("Couldn't open {}: {}", path, tr("not an image"));
             os::log_target("ivelorn::gui")
-                .warn("{} ({})", text, picture ? "an empty picture" : picture.error().message);
+                .warn("{} ({})", text, picture ? "an empty picture" : picture.error().text());
             set_status_message_until(app, text, NEVER_EXPIRES);
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "app/shell_app.h"
 #include "app/workers.h"
 #include "engine/pixel_memory.h"
+#include "files/durable_write.h"
 #include "files/language.h"
 #include "files/settings.h"
 #include "os/logging.h"
@@ -70,6 +72,20 @@ int gpu_fallback(const Error& error, char** argv, int argc) {
 
 }  // namespace
 
+size_t tidy_stale_temporaries(const std::filesystem::path& config,
+                              const std::vector<std::filesystem::path>& recent) {
+    std::vector<std::filesystem::path> folders{config};
+    for (const std::filesystem::path& file : recent) {
+        const std::filesystem::path folder = file.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    size_t removed = 0;
+    for (const std::filesystem::path& folder : folders)
+        removed += remove_stale_temporaries_in(folder.empty() ? "." : folder);
+    return removed;
+}
+
 std::string error_report(const Error& error) {
     std::string text = "Error: " + error.message + "\n";
     if (!error.causes.empty()) {
@@ -99,6 +115,16 @@ int run_program(int argc, char** argv) {
     // Fresh memory costs a page fault on first touch (up to milliseconds per huge page on virtual
     // machines); the first strokes of a session would pay it for their tiles and undo copies.
     std::thread([] { pixel_pool_warm(WARM_PIXEL_BYTES); }).detach();
+    // Off the main thread: a recent file's folder may be on a slow or unreachable disk.
+    std::thread([config = config_dir(), recent = settings.recent] {
+        try {
+            const size_t removed = tidy_stale_temporaries(config, recent);
+            os::log_target("ivelorn::files")
+                .debug("start: {} temporaries of ended programs removed", removed);
+        } catch (...) {
+            // Tidying up only: the program goes on without it.
+        }
+    }).detach();
 
     // The back-end must be in the environment before the OpenGL library reads it.
     platform::apply_gpu_backend();

@@ -2,7 +2,8 @@
 // whole new content, also after a crash or a full disk.
 //
 // write_durably:
-// 1. Create the temporary sibling (a leftover of the same name is truncated).
+// 1. Remove what killed writers of the same target left (remove_stale_save_temporaries), then
+//    create the temporary sibling (a leftover of the same name is truncated).
 // 2. The caller's `fill` writes the content into it, every write checked.
 // 3. Flush it to the disk (fsync) and close it, checking both: a file that is not known to be
 //    complete never replaces the old one. A failure up to here removes the half-written temporary
@@ -54,8 +55,13 @@ Status write_fully(int fd, const uint8_t* data, size_t len);
 std::filesystem::path save_temp_path(const std::filesystem::path& target);
 
 // Removes the temporary siblings of `target` (save_temp_path's names) that programs left behind
-// when they were killed during a save: only those of processes that no longer run, never this
-// one's nor another running program's. Failures are ignored; this is tidying up.
-void remove_stale_save_temporaries(const std::filesystem::path& target);
+// when they were killed while writing it: only those of processes that no longer run, never this
+// one's nor another running program's. Each removal is logged; failures are ignored, this is
+// tidying up. Returns how many were removed.
+size_t remove_stale_save_temporaries(const std::filesystem::path& target);
+
+// The same for the temporaries of every target in `folder` (the configuration folder, the
+// folders of recent drawings).
+size_t remove_stale_temporaries_in(const std::filesystem::path& folder);
 
 }  // namespace ivelorn

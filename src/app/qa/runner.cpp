@@ -215,6 +215,8 @@ void run_qa_step(App& app, QaHost& host, std::span<const platform::RawEvent> eve
         return;
     }
     if (app.frame_count < QA_FIRST_FRAME || !qa.batches.empty()) return;
+    // Scripts see the home screen as a person would once its previews have come in.
+    if (recent_previews_loading(app)) return;
     if (qa.wait_frames > 0) {
         qa.wait_frames -= 1;
         return;

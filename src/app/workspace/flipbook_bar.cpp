@@ -6,8 +6,11 @@
 //   3. a settings change wins over the recorded command (it is written at once, with no undo
 //      step); otherwise the command runs;
 //   4. while playback runs, the next frame is asked for one frame period later.
+#include "app/workspace/flipbook_bar.h"
+
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -15,6 +18,7 @@
 #include "app/flipbook.h"
 #include "app/layer_actions.h"
 #include "app/workspace/panels.h"
+#include "engine/numeric.h"
 #include "ui/i18n.h"
 #include "ui/repaint.h"
 #include "ui/tooltips.h"
@@ -58,13 +62,23 @@ Interaction bar_text(std::string_view text, const ThemeColors& c, float spacing 
     return r;
 }
 
-// The numbered cells of the frames; a click records a go-to for its frame.
-// While playing, the strip scrolls so that the shown frame stays in sight.
+// The numbered cells of the frames; a click records a go-to for its frame. Only the cells in view
+// are laid out (the strip's content width is set by its caller), so a flip-book of a million
+// frames costs a frame what one of ten does. While playing, the strip scrolls so that the shown
+// frame stays in sight.
 void frame_strip(FrameRange range, uint64_t shown, bool playing, const ThemeColors& c,
                  BarCommand& command) {
+    constexpr float PITCH = CELL_SIDE + CELL_SPACING;
+    const float width = ImGui::GetWindowWidth();
+    if (playing && shown >= range.first && shown < range.count)
+        ImGui::SetScrollX(float(shown - range.first) * PITCH + (CELL_SIDE - width) / 2);
+    const float scroll = ImGui::GetScrollX();
+    const uint64_t from =
+        range.first + std::min(sat_cast<uint64_t>(scroll / PITCH), range.frames());
+    const uint64_t to = std::min(range.count, from + sat_cast<uint64_t>(width / PITCH) + 2);
     ImDrawList* list = ImGui::GetWindowDrawList();
-    for (uint64_t layer = range.first; layer < range.count; ++layer) {
-        if (layer > range.first) ImGui::SameLine(0.0f, CELL_SPACING);
+    for (uint64_t layer = from; layer < to; ++layer) {
+        ImGui::SetCursorPos(ImVec2(float(layer - range.first) * PITCH, 0.0f));
         ImGui::PushID(int(layer));
         const Interaction r = reserve("frame_cell", ImVec2(CELL_SIDE, CELL_SIDE), Sense::Click);
         ImGui::PopID();
@@ -78,7 +92,6 @@ void frame_strip(FrameRange range, uint64_t shown, bool playing, const ThemeColo
                       current ? IM_COL32_WHITE : straight_u32(c.text_secondary), number.c_str());
         hover_tooltip(r, tr_fmt("Frame {}", number), std::nullopt, c);
         if (r.clicked) command = GoTo{layer};
-        if (current && playing) ImGui::SetScrollHereX(0.5f);
     }
 }
 
@@ -99,7 +112,10 @@ void run_command(App& app, const BarCommand& command, double now) {
     }
 }
 
-void flipbook_controls(App& app, double now, const ThemeColors& c, float bar_width) {
+}  // namespace
+
+void flipbook_controls(App& app, double now, float bar_width) {
+    const ThemeColors& c = *app.theme_colors;
     ImGui::Dummy(ImVec2(12.0f - ITEM_SPACING, 1.0f));
     if (!app.drawing || !app.drawing->document.anim) return;
     OpenDrawing& d = *app.drawing;
@@ -130,6 +146,7 @@ void flipbook_controls(App& app, double now, const ThemeColors& c, float bar_wid
         std::max(float(range.frames()) * (CELL_SIDE + CELL_SPACING) - CELL_SPACING, CELL_SIDE);
     const float max_width = std::max(112.0f, bar_width - 640.0f);
     next_item(CELL_SIDE, ITEM_SPACING * 2.0f);
+    ImGui::SetNextWindowContentSize(ImVec2(strip_width, CELL_SIDE));
     if (ImGui::BeginChild("##frame-strip", ImVec2(std::min(strip_width, max_width), CELL_SIDE),
                           false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar |
@@ -168,8 +185,6 @@ void flipbook_controls(App& app, double now, const ThemeColors& c, float bar_wid
     run_command(app, command, now);
 }
 
-}  // namespace
-
 void flipbook_bar(App& app, platform::WindowShell& shell) {
     const ThemeColors& c = *app.theme_colors;
     const ImVec2 pos = ImGui::GetWindowPos();
@@ -177,7 +192,7 @@ void flipbook_bar(App& app, platform::WindowShell& shell) {
     ImGui::GetWindowDrawList()->AddLine(ImVec2(pos.x, pos.y + 0.5f),
                                         ImVec2(pos.x + size.x, pos.y + 0.5f),
                                         straight_u32(c.divider), 1.0f);
-    flipbook_controls(app, shell.time(), c, size.x);
+    flipbook_controls(app, shell.time(), size.x);
     if (app.drawing && app.drawing->playing) {
         const auto& anim = app.drawing->document.anim;
         ui_repaint_request().ask(playback_repaint_delay(anim ? anim->fps : DEFAULT_FPS));

@@ -1,7 +1,8 @@
 // The layers sheet. One frame:
 //   1. the header: "Layers" and the New layer button;
-//   2. one row per layer, top layer first, in a scroll area; the eye and row clicks are only
-//      recorded, then applied: first the visibility toggle, then the selection;
+//   2. one row per layer, top layer first, in a scroll area, laid out only while in view; the eye
+//      and row clicks are only recorded, then applied: first the visibility toggle, then the
+//      selection;
 //   3. a divider, then the property rows bound to a copy of the active layer, which is written
 //      back as one undo step per continuous edit (layer_properties.h);
 //   4. the seven layer commands, the clicked one run after all are laid out.
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -143,7 +145,16 @@ void layer_rows(App& app, PanelState& ps, float width) {
     const float full = float(count) * (ROW_HEIGHT + spacing) - spacing;
     RowClicks clicks;
     ImGui::BeginChild("layer-rows", ImVec2(width, std::min(full, LIST_MAX_HEIGHT)), false);
-    for (size_t i = count; i-- > 0;) layer_row(app, ps, i, width, clicks);
+    // Only the rows in view are laid out (and get thumbnails): a frame costs the same for ten
+    // layers as for a million, whose draw lists would not even fit in memory.
+    const int rows = int(std::min<size_t>(count, size_t(std::numeric_limits<int>::max())));
+    ImGuiListClipper clipper;
+    clipper.Begin(rows, ROW_HEIGHT + spacing);
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row)
+            layer_row(app, ps, count - 1 - size_t(row), width, clicks);
+    }
+    clipper.End();
     ImGui::EndChild();
     if (clicks.toggle) toggle_layer_visibility(app, *clicks.toggle);
     if (clicks.select) select_layer(app, *clicks.select);
