@@ -10,6 +10,7 @@
 #include "app/closing.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "os/logging.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
+#include "ui/repaint.h"
 #include "ui/text_styles.h"
 #include "ui/widgets.h"
 
@@ -69,6 +71,8 @@ std::optional<CloseChoice> close_question_window(App& app) {
                                        ImGuiWindowFlags_NoSavedSettings;
     std::optional<CloseChoice> choice;
     if (ImGui::BeginPopupModal(ID, nullptr, flags)) {
+        // The scrim fades in on the toolkit's clock: frames until it is full.
+        if (GImGui->DimBgRatio < 1.0f) ui_repaint_request().ask(0);
         draw_frame_shadow(c);
         constexpr float WIDTH = 320.0f;
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + WIDTH);
