@@ -28,6 +28,7 @@ namespace {
 constexpr float BAR_HEIGHT = 44.0f;
 constexpr float ITEM_SPACING = 6.0f;
 constexpr float CELL_SIDE = 28.0f;
+constexpr float ICON_BUTTON_WIDTH = 30.0f;  // what icon_button reserves
 constexpr float CELL_SPACING = 3.0f;
 constexpr float FPS_MIN = 1.0f, FPS_MAX = 30.0f;
 constexpr float ONION_MAX = 3.0f;
@@ -125,18 +126,22 @@ BarFit fit_bar(const App& app, FrameRange range, float bar_width) {
         return text_size(FontFamily::Proportional, 12.0f, t).x;
     };
     const Anim& anim = *app.drawing->document.anim;
-    // Everything but the strip and the frame buttons, with the spacing around them.
-    const float others = 12.0f + text_button_width("◀", std::nullopt) + ITEM_SPACING +
-                         std::max(text_button_width(tr("Play"), std::nullopt),
-                                  text_button_width(tr("Pause"), std::nullopt)) +
-                         ITEM_SPACING + text_button_width("▶", std::nullopt) + ITEM_SPACING * 2.0f +
-                         ITEM_SPACING * 2.0f + ITEM_SPACING * 2.0f + 8.0f +
-                         text_width(tr_fmt("{} fps", anim.fps)) + ITEM_SPACING + 80.0f +
-                         ITEM_SPACING + text_width(tr("Onion skin")) + ITEM_SPACING + 60.0f +
-                         ITEM_SPACING + text_width(tr("Background layer")) + ITEM_SPACING + 34.0f;
+    // Everything but the strip and the frame buttons, with the spacing around them: the lead-in,
+    // the three playback buttons, the gaps before the strip and the frame buttons, and the
+    // settings (set apart by 8 more).
+    const float playback = text_button_width("◀", std::nullopt) +
+                           std::max(text_button_width(tr("Play"), std::nullopt),
+                                    text_button_width(tr("Pause"), std::nullopt)) +
+                           text_button_width("▶", std::nullopt) + 2.0f * ITEM_SPACING;
+    const float gaps = 12.0f + 2.0f * ITEM_SPACING + 2.0f * ITEM_SPACING;
+    const float settings = 2.0f * ITEM_SPACING + 8.0f + text_width(tr_fmt("{} fps", anim.fps)) +
+                           ITEM_SPACING + 80.0f + ITEM_SPACING + text_width(tr("Onion skin")) +
+                           ITEM_SPACING + 60.0f + ITEM_SPACING +
+                           text_width(tr("Background layer")) + ITEM_SPACING + 34.0f;
+    const float others = playback + gaps + settings;
     const float text_buttons = text_button_width(tr(FRAME_BUTTONS[0].label), std::nullopt) +
                                text_button_width(tr(FRAME_BUTTONS[1].label), std::nullopt);
-    const float icon_buttons = 2.0f * 30.0f;
+    const float icon_buttons = 2.0f * ICON_BUTTON_WIDTH;
     const float cells =
         std::max(float(range.frames()) * (CELL_SIDE + CELL_SPACING) - CELL_SPACING, CELL_SIDE);
     const float strip = std::min(cells, std::max(112.0f, bar_width - 640.0f));
