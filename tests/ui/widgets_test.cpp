@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -227,6 +228,37 @@ TEST(IntSlider, KeepsAValueAboveMaxUntilMovedAndRounds) {
     EXPECT_EQ(value, 7u);
     run(ImVec2(-100, 10), true);
     EXPECT_EQ(value, 0u);
+}
+
+// The label and the value share the slider's 20-point line, centred on it, and the width the
+// three take is what int_slider_width says (rows of controls lay out by it).
+TEST(IntSlider, TextsAreCentredOnTheSliderAndTheWidthIsKnown) {
+    HeadlessFrame frame;
+    uint32_t value = 5;
+    frame.begin();
+    ImGui::SetCursorPos(ImVec2(0, 0));
+    const int before = frame.list()->VtxBuffer.Size;
+    int_slider("Tolerance", value, 10, C);
+    EXPECT_EQ(ImGui::GetItemRectMin().y, 0.0f);
+    EXPECT_EQ(ImGui::GetItemRectMax().y, 20.0f);  // the value's text
+    EXPECT_FLOAT_EQ(ImGui::GetItemRectMax().x, int_slider_width("Tolerance", value));
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    // The slider lies between the two texts.
+    const float slider_x0 = text_size(FontFamily::Proportional, 12, "Tolerance").x;
+    const float slider_x1 = slider_x0 + 2 * ImGui::GetStyle().ItemSpacing.x + 110;
+    float top = 1e9f, bottom = -1e9f;
+    for (int i = before; i < frame.list()->VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = frame.list()->VtxBuffer[i];
+        if (v.uv.x == white.x && v.uv.y == white.y) continue;  // not a glyph
+        if (v.pos.x > slider_x0 && v.pos.x < slider_x1) continue;
+        top = std::min(top, v.pos.y);
+        bottom = std::max(bottom, v.pos.y);
+    }
+    frame.end();
+    // The glyphs of both texts lie around the line's centre, not at its top.
+    EXPECT_GT(top, 3.0f);
+    EXPECT_LT(bottom, 17.0f);
+    EXPECT_NEAR((top + bottom) / 2.0f, 10.0f, 2.0f);
 }
 
 TEST(ToggleSwitch, AClickFlipsAndTheKnobSlidesOverTheAnimation) {

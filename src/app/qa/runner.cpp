@@ -15,6 +15,7 @@
 #include "engine/numeric.h"
 #include "files/export.h"
 #include "files/png_encode.h"
+#include "ui/fonts.h"
 
 namespace ivelorn {
 namespace {
@@ -136,6 +137,7 @@ class ShellQaHost final : public QaHost {
         shell_.screenshot(std::any(std::move(path)));
     }
     void repaint() override { shell_.repaint(); }
+    void resize_window(int width, int height) override { shell_.resize(width, height); }
     void report(std::string_view line) override {
         std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
         std::fflush(stderr);
@@ -204,6 +206,8 @@ void run_qa_step(App& app, QaHost& host, std::span<const platform::RawEvent> eve
     // The script is paced in frames, so frames must keep coming without input.
     host.repaint();
     draw_widget_gallery(qa.gallery, app.fonts.get());
+    // A frame drawn while new fonts wait for the next one measures the old glyphs.
+    if (!(app.fonts && app.fonts->pending)) watch_frame_for_overruns(qa.overruns);
 
     write_screenshot(app, host, events);
     if (qa.shot_wait != 0) {

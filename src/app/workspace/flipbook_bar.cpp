@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "app/app.h"
@@ -20,6 +21,7 @@
 #include "app/workspace/panels.h"
 #include "engine/numeric.h"
 #include "ui/i18n.h"
+#include "ui/icons.h"
 #include "ui/repaint.h"
 #include "ui/tooltips.h"
 #include "ui/widgets.h"
@@ -30,6 +32,7 @@ namespace {
 constexpr float BAR_HEIGHT = 44.0f;
 constexpr float ITEM_SPACING = 6.0f;
 constexpr float CELL_SIDE = 28.0f;
+constexpr float ICON_BUTTON_WIDTH = 30.0f;  // what icon_button reserves
 constexpr float CELL_SPACING = 3.0f;
 constexpr float FPS_MIN = 1.0f, FPS_MAX = 30.0f;
 constexpr float ONION_MAX = 3.0f;
@@ -112,6 +115,58 @@ void run_command(App& app, const BarCommand& command, double now) {
     }
 }
 
+// "Add frame" and "Duplicate frame": text buttons, or icon buttons where the bar is narrow.
+struct FrameButton {
+    std::string_view label;
+    Icon icon;
+    LayerAction action;
+};
+constexpr FrameButton FRAME_BUTTONS[] = {
+    {"Add frame", Icon::NewLayer, LayerAction::AddLayer},
+    {"Duplicate frame", Icon::Duplicate, LayerAction::Duplicate}};
+
+// How the controls fit a bar `bar_width` wide: the strip as wide as its cells, at most
+// max(112, bar width - 640); where everything would not fit, the strip gives up its width first
+// (down to one cell; it scrolls), then the two frame buttons show their icons, their labels in
+// their tooltips.
+struct BarFit {
+    float strip_width;
+    float cells_width;  // the whole strip, which scrolls inside strip_width
+    bool icon_buttons;
+};
+
+BarFit fit_bar(const App& app, FrameRange range, float bar_width) {
+    const auto text_width = [](std::string_view t) {
+        return text_size(FontFamily::Proportional, 12.0f, t).x;
+    };
+    const Anim& anim = *app.drawing->document.anim;
+    // Everything but the strip and the frame buttons, with the spacing around them: the lead-in,
+    // the three playback buttons, the gaps before the strip and the frame buttons, and the
+    // settings (set apart by 8 more).
+    const float playback = text_button_width("◀", std::nullopt) +
+                           std::max(text_button_width(tr("Play"), std::nullopt),
+                                    text_button_width(tr("Pause"), std::nullopt)) +
+                           text_button_width("▶", std::nullopt) + 2.0f * ITEM_SPACING;
+    const float gaps = 12.0f + 2.0f * ITEM_SPACING + 2.0f * ITEM_SPACING;
+    const float settings = 2.0f * ITEM_SPACING + 8.0f + text_width(tr_fmt("{} fps", anim.fps)) +
+                           ITEM_SPACING + 80.0f + ITEM_SPACING + text_width(tr("Onion skin")) +
+                           ITEM_SPACING + 60.0f + ITEM_SPACING +
+                           text_width(tr("Background layer")) + ITEM_SPACING + 34.0f;
+    const float others = playback + gaps + settings;
+    const float text_buttons = text_button_width(tr(FRAME_BUTTONS[0].label), std::nullopt) +
+                               text_button_width(tr(FRAME_BUTTONS[1].label), std::nullopt);
+    const float icon_buttons = 2.0f * ICON_BUTTON_WIDTH;
+    const float cells =
+        std::max(float(range.frames()) * (CELL_SIDE + CELL_SPACING) - CELL_SPACING, CELL_SIDE);
+    const float strip = std::min(cells, std::max(112.0f, bar_width - 640.0f));
+    const float content =
+        ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
+    const auto strip_room = [&](float buttons) { return content - others - buttons; };
+    const bool icons = app.icon_cache && strip_room(text_buttons) < CELL_SIDE;
+    const float room = strip_room(icons ? icon_buttons : text_buttons);
+    return {std::max(std::min(strip, room), CELL_SIDE), cells, icons};
+}
+
 }  // namespace
 
 void flipbook_controls(App& app, double now, float bar_width) {
@@ -142,26 +197,30 @@ void flipbook_controls(App& app, double now, float bar_width) {
         command = StepForward{};
     }
 
-    const float strip_width =
-        std::max(float(range.frames()) * (CELL_SIDE + CELL_SPACING) - CELL_SPACING, CELL_SIDE);
-    const float max_width = std::max(112.0f, bar_width - 640.0f);
+    const BarFit fit = fit_bar(app, range, bar_width);
     next_item(CELL_SIDE, ITEM_SPACING * 2.0f);
-    ImGui::SetNextWindowContentSize(ImVec2(strip_width, CELL_SIDE));
-    if (ImGui::BeginChild("##frame-strip", ImVec2(std::min(strip_width, max_width), CELL_SIDE),
-                          false,
+    ImGui::SetNextWindowContentSize(ImVec2(fit.cells_width, CELL_SIDE));
+    if (ImGui::BeginChild("##frame-strip", ImVec2(fit.strip_width, CELL_SIDE), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar |
                               ImGuiWindowFlags_NoBackground)) {
         frame_strip(range, shown_frame(d, now).first, d.playing, c, command);
     }
     ImGui::EndChild();
 
-    next_item(28.0f);
-    if (text_button(tr("Add frame"), std::nullopt, true, false, c).clicked) {
-        command = AddFrame{LayerAction::AddLayer};
-    }
-    next_item(28.0f);
-    if (text_button(tr("Duplicate frame"), std::nullopt, true, false, c).clicked) {
-        command = AddFrame{LayerAction::Duplicate};
+    for (const FrameButton& b : FRAME_BUTTONS) {
+        if (fit.icon_buttons) {
+            next_item(26.0f);
+            if (hover_tooltip(icon_button(*app.icon_cache, b.icon, false, true, c), tr(b.label),
+                              std::nullopt, c)
+                    .clicked) {
+                command = AddFrame{b.action};
+            }
+        } else {
+            next_item(28.0f);
+            if (text_button(tr(b.label), std::nullopt, true, false, c).clicked) {
+                command = AddFrame{b.action};
+            }
+        }
     }
 
     float fps = float(anim.fps);
@@ -189,9 +248,10 @@ void flipbook_bar(App& app, platform::WindowShell& shell) {
     const ThemeColors& c = *app.theme_colors;
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(pos.x, pos.y + 0.5f),
-                                        ImVec2(pos.x + size.x, pos.y + 0.5f),
-                                        straight_u32(c.divider), 1.0f);
+    // The bar's top pixel row (ImGui's AddLine adds its own half pixel, which would smear the
+    // line over two rows).
+    ImGui::GetWindowDrawList()->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + 1.0f),
+                                              straight_u32(c.divider));
     flipbook_controls(app, shell.time(), size.x);
     if (app.drawing && app.drawing->playing) {
         const auto& anim = app.drawing->document.anim;

@@ -28,6 +28,7 @@
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
+#include "ui/soft_shadow.h"
 #include "ui/tooltips.h"
 #include "ui/widgets.h"
 
@@ -159,7 +160,7 @@ void recovery_card(App& app, const ThemeColors& c) {
     const float height = ImGui::GetItemRectSize().y + 2.0f * MARGIN;
     list->ChannelsSetCurrent(0);
     const ImVec2 bottom = add(top, ImVec2(width, height));
-    draw_shadow(list, top, bottom, 10.0f, c.elevation_popup.shadow);
+    draw_shadow_around(list, top, bottom, 10.0f, c.elevation_popup.shadow);
     list->AddRectFilled(top, bottom, straight_u32(c.window_bg), 10.0f);
     if (c.elevation_popup.outline_width > 0.0f) {
         list->AddRect(top, bottom, straight_u32(c.elevation_popup.outline), 10.0f, 0,
@@ -202,8 +203,12 @@ void preset_tiles(App& app, const ThemeColors& c) {
         const ImVec2 t0(cx - tw / 2, r.min.y + 38.0f - th / 2);
         list->AddRectFilled(t0, add(t0, ImVec2(tw, th)), IM_COL32_WHITE, 2.0f);
         list->AddRect(t0, add(t0, ImVec2(tw, th)), straight_u32(c.border), 2.0f, 0, 1.0f);
+        // A name wider than the tile is cut with "…" and shows in full in its tooltip.
+        const std::string name =
+            fit_with_ellipsis(FontFamily::SansMedium, 12.5f, tr(p.name), PRESET_TILE.x - 12.0f);
         text_centred(list, FontFamily::SansMedium, 12.5f, ImVec2(cx, r.max.y - 30.0f),
-                     c.text_primary, tr(p.name));
+                     c.text_primary, name);
+        if (name != tr(p.name)) hover_tooltip(r, tr(p.name), std::nullopt, c);
         text_centred(list, FontFamily::Proportional, 11.0f, ImVec2(cx, r.max.y - 13.0f),
                      c.text_secondary, fmt::format("{} × {}", p.width, p.height));
         if (r.clicked) chosen = p;

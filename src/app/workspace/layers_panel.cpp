@@ -36,6 +36,8 @@ namespace {
 constexpr float ROW_HEIGHT = 50.0f;
 constexpr float LIST_MAX_HEIGHT = 320.0f;
 constexpr float LABEL_WIDTH = 84.0f;
+// The widest the labels' column grows: the sheet's body less the 190-point name field and a gap.
+constexpr float LABEL_WIDTH_MAX = 320.0f - 16.0f - 190.0f - 8.0f;
 
 // Text anchored at its left edge and vertical centre.
 void text_left_centre(ImDrawList* list, FontFamily family, float size, ImVec2 at, Color32 colour,
@@ -165,19 +167,26 @@ void property_rows(App& app, PanelState& ps) {
     const Document& doc = app.drawing->document;
     if (doc.active >= doc.layers.size()) return;
     Layer copy = doc.layers[doc.active];
+    // The labels' column: as wide as the widest label needs (a translation may be longer than
+    // the 84 points it has in English), up to what leaves the name field room beside it.
+    float label_width = LABEL_WIDTH;
+    for (const std::string_view l : {"Name", "Opacity", "Blend", "Lock alpha", "Lock layer"}) {
+        label_width = std::max(label_width, text_size(FontFamily::Proportional, 12.5f, tr(l)).x);
+    }
+    label_width = std::min(label_width, LABEL_WIDTH_MAX);
 
-    field_label(tr("Name"), LABEL_WIDTH, c);
+    field_label(tr("Name"), label_width, c);
     ImGui::SameLine();
     const TextFieldResult name =
         text_field("layer-name", copy.name, 190.0f, FontFamily::Proportional, 13.0f);
 
-    field_label(tr("Opacity"), LABEL_WIDTH, c);
+    field_label(tr("Opacity"), label_width, c);
     ImGui::SameLine();
     slider(copy.opacity, 0.0f, 1.0f, 150.0f, c);
     ImGui::SameLine();
     row_text(percent_text(copy.opacity), c.text_tertiary);
 
-    field_label(tr("Blend"), LABEL_WIDTH, c);
+    field_label(tr("Blend"), label_width, c);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(170.0f);
     const std::string face(blend_mode_label(copy.blend));
@@ -190,7 +199,7 @@ void property_rows(App& app, PanelState& ps) {
         ImGui::EndCombo();
     }
 
-    field_label(tr("Lock alpha"), LABEL_WIDTH, c);
+    field_label(tr("Lock alpha"), label_width, c);
     ImGui::SameLine();
     toggle_switch(copy.alpha_lock, c);
     ImGui::SameLine(0.0f, 12.0f);
@@ -198,7 +207,7 @@ void property_rows(App& app, PanelState& ps) {
     ImGui::SameLine();
     toggle_switch(copy.clip, c);
 
-    field_label(tr("Lock layer"), LABEL_WIDTH, c);
+    field_label(tr("Lock layer"), label_width, c);
     ImGui::SameLine();
     toggle_switch(copy.locked, c);
     ImGui::SameLine(0.0f, 12.0f);

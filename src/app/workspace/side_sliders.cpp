@@ -30,8 +30,6 @@ constexpr float TRACK_INSET = 8.0f;
 constexpr float T_EPSILON = 0.0001f;
 const float LN_1000 = std::log(1000.0f);
 
-enum class SliderKind { Size, Opacity };
-
 // Where the value sits on the slider (the thumb's centre).
 float value_y(const Interaction& r, float t) {
     return r.max.y - TRACK_INSET - t * (r.max.y - r.min.y - 2.0f * TRACK_INSET);
@@ -52,9 +50,7 @@ void draw_slider(const Interaction& r, float t, const ThemeColors& c) {
 // The value beside the slider, on top of everything; while the size is dragged, with the brush.
 void draw_bubble(const Interaction& r, SliderKind kind, float t, float zoom, bool dragging,
                  const ThemeColors& c) {
-    const std::string text = kind == SliderKind::Size
-                                 ? fmt::format("{} px", sat_cast<int64_t>(size_from_t(t)))
-                                 : fmt::format("{}%", sat_cast<int64_t>(std::round(100.0f * t)));
+    const std::string text = bubble_text(kind, t);
     const ImVec2 text_extent = text_size(FontFamily::SansMedium, 12.0f, text);
     float width = text_extent.x + 16.0f;
     float height = text_extent.y + 10.0f;
@@ -109,6 +105,12 @@ float size_from_t(float t) {
 
 float opacity_from_t(float t) {
     return std::clamp(t, 0.01f, 1.0f);
+}
+
+std::string bubble_text(SliderKind kind, float t) {
+    if (kind == SliderKind::Size) return fmt::format("{} px", sat_cast<int64_t>(size_from_t(t)));
+    // The value the slider writes, which stops at 1 % at the bottom.
+    return fmt::format("{}%", sat_cast<int64_t>(std::round(100.0f * opacity_from_t(t))));
 }
 
 float t_at_pointer(float y, float top, float bottom) {
