@@ -46,10 +46,11 @@ bar_colours='(r, g, b) in ((46, 46, 51), (99, 99, 105))'  # the mode control's t
   fail "the options bar is drawn over the open menu"
 [ "$(png count "$work/menu_then_g-bottom.png" 330 25 580 45 "$bar_colours")" -gt 1000 ] ||
   fail "no options bar beside the menu"
-# The message "This layer is locked." floats above the bar, 8 points clear of it: below the reach
-# of its shadow the bar's rows (780..802) look as without it.
+# The message "This layer is locked." floats above the bar, 8 points clear of it: the bar's
+# controls in rows 780..802 show as without it. The message's soft shadow may fall on them and
+# darken them a little (under 10 %); the message itself over them would change them wholly.
 for f in bar toast; do crop "$work/$f-bottom.png" 860x22+210+40 "$work/$f-rows.png"; done
-png same "$work/bar-rows.png" "$work/toast-rows.png" || fail "the message covers the options bar"
+png same "$work/bar-rows.png" "$work/toast-rows.png" 24 || fail "the message covers the options bar"
 # The layers sheet under the button shows its selected layer row (the accent wash) where the
 # button's tooltip hung before the click.
 [ "$(png count "$work/top.png" 1225 82 1265 90 'b > r + 20')" -gt 250 ] ||
