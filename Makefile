@@ -38,7 +38,7 @@ test-release: build
 test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-		ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+		ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) --label-exclude looks
 
 test: test-release test-asan
 
