@@ -95,11 +95,12 @@ RgbaImage maze_picture(const Document& doc) {
 }
 #endif
 
-// The bucket on the maze as the program runs it: fill_region on a document whose tiles are shared
-// with the undo snapshot (so every painted tile is copied first), beside fill_mask alone (the area
-// found, nothing painted) and libvips' draw_flood of the same area in a picture, all in one loop.
-// draw_flood paints the pixels equal to the seed's, alternating two inks so that every iteration
-// floods the same corridors. `vs_vips` above 1 means ours is faster.
+// The bucket on the maze, in one loop: fill_region painting the layer in place (its tiles its own,
+// as libvips' picture is), fill_region as the bucket tool runs it (the tiles shared with the undo
+// snapshot, so every painted tile is copied first), fill_mask alone (the area found, nothing
+// painted) and libvips' draw_flood of the same area in a picture. draw_flood paints the pixels
+// equal to the seed's, alternating two inks so that every iteration floods the same corridors.
+// `vs_vips` above 1 means ours is faster.
 void BM_FillRegion(benchmark::State& state) {
     const int threads = int(state.range(0));
     static const Document doc = maze();
@@ -122,15 +123,23 @@ void BM_FillRegion(benchmark::State& state) {
     size_t turn = 0;
 #endif
     const uint32_t colour = packed_rgb({255, 0, 0});
-    double region = 0.0, mask = 0.0, theirs = 0.0;
+    double region = 0.0, shared = 0.0, mask = 0.0, theirs = 0.0;
     size_t tiles = 0;
+    auto fill = [&](Document& d) {
+        return with_thread_count(threads,
+                                 [&] { return fill_region(d, 2052, 2052, colour, 0, false, 0); });
+    };
     for (auto _ : state) {
-        Document copy = document_clone(doc);
+        Document own = document_clone(doc);
+        for (auto& [k, tile] : own.layers[0].tiles) tile = Shared<Tile>::copy_of(*tile);
         auto t = Clock::now();
-        tiles = with_thread_count(threads, [&] {
-                    return fill_region(copy, 2052, 2052, colour, 0, false, 0);
-                }).size();
+        tiles = fill(own).size();
         region += seconds_since(t);
+        own = Document{};
+        Document copy = document_clone(doc);
+        t = Clock::now();
+        fill(copy);
+        shared += seconds_since(t);
         copy = Document{};
         t = Clock::now();
         const auto m =
@@ -149,10 +158,12 @@ void BM_FillRegion(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["tiles"] = double(tiles);
     state.counters["region_ms"] = region / n * 1e3;
+    state.counters["region_shared_ms"] = shared / n * 1e3;
     state.counters["mask_ms"] = mask / n * 1e3;
     if (theirs > 0.0) {
         state.counters["vips_ms"] = theirs / n * 1e3;
         state.counters["region_vs_vips"] = theirs / region;
+        state.counters["region_shared_vs_vips"] = theirs / shared;
         state.counters["mask_vs_vips"] = theirs / mask;
     }
 }
