@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 
 #if IVELORN_BENCH_PIXMAN
 #include <pixman.h>
 #endif
 
 #include "engine/composite.h"
+#include "engine/instruction_set.h"
 #include "engine/parallel.h"
 #include "engine/stroke.h"
 
@@ -53,12 +55,12 @@ Document make_document(uint32_t w, uint32_t h, int layers, Mix mix) {
 
 // Which kernel set the processor runs, printed beside the figures.
 const char* kernels_label() {
-    switch (composite_kernels_available()) {
-        case CompositeKernels::Avx512:
+    switch (instruction_set_in_use()) {
+        case InstructionSet::Avx512:
             return "avx512";
-        case CompositeKernels::Avx2:
+        case InstructionSet::Avx2:
             return "avx2";
-        case CompositeKernels::Portable:
+        case InstructionSet::Portable:
             break;
     }
     return "portable";
@@ -129,27 +131,29 @@ pixman_image_t* pixman_view(uint8_t* px, int w, int h, size_t stride) {
                                     static_cast<int>(stride));
 }
 
-// Rows y0 .. y0 + rows - 1 of the document's layers at tile `key` into `out`, with pixman: the
-// bottom layer copied, every other one put OVER it in 8-bit integers (without the layer's
-// opacity, which only makes pixman's work lighter).
-void pixman_rows(const Document& doc, TileKey key, int y0, int rows, uint8_t* out, size_t stride) {
-    pixman_image_t* dst = pixman_view(out, 256, rows, stride);
-    bool first = true;
+// The document's layers at tile `key` into `out`, with pixman, a band of `band` rows at a time:
+// in each band the bottom layer is copied and every other one put OVER it in 8-bit integers
+// (without the layer's opacity, which only makes pixman's work lighter). A band of 256 rows is
+// the tile-major order (each layer over the whole tile in turn); smaller bands keep the
+// destination rows in the cache while every layer is applied to them.
+void pixman_tile(const Document& doc, TileKey key, uint8_t* out, size_t stride, int band = 256) {
+    pixman_image_t* dst = pixman_view(out, 256, 256, stride);
+    pixman_image_t* layers[64];
+    int count = 0;
     for (const Layer& l : doc.layers) {
         const Tile* t = tile_get(l.tiles, key);
-        if (!t) continue;
-        pixman_image_t* src =
-            pixman_view(const_cast<uint8_t*>(t->px.data()) + size_t(y0) * 1024, 256, rows, 1024);
-        pixman_image_composite32(first ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0,
-                                 0, 0, 0, 256, rows);
-        pixman_image_unref(src);
-        first = false;
+        if (t && count < 64) {
+            layers[count++] = pixman_view(const_cast<uint8_t*>(t->px.data()), 256, 256, 1024);
+        }
     }
+    for (int y0 = 0; y0 < 256; y0 += band) {
+        for (int i = 0; i < count; ++i) {
+            pixman_image_composite32(i == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, layers[i], nullptr,
+                                     dst, 0, y0, 0, 0, 0, y0, 256, band);
+        }
+    }
+    for (int i = 0; i < count; ++i) pixman_image_unref(layers[i]);
     pixman_image_unref(dst);
-}
-
-void pixman_tile(const Document& doc, TileKey key, uint8_t* out, size_t stride) {
-    pixman_rows(doc, key, 0, 256, out, stride);
 }
 
 // The layers' bytes copied row by row into the tile's place, as the composite reads them.
@@ -187,56 +191,52 @@ void BM_CompositeTileVsPixman(benchmark::State& state) {
 BENCHMARK(BM_CompositeTileVsPixman)->Arg(10)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // The 4096 x 4096 drawing of 10 layers flattened on N threads (a fresh picture each time, as
-// flatten_document gives), beside pixman's OVER of the same layers into a reused picture in its
-// arrangements on the same pool (oneTBB): tile-major (each task a 256 x 256 tile, one layer after
-// another over the whole tile) and band-major (each task a band of a tile's rows, 16 or 64, every
-// layer applied to the band while it is in the cache), and a memcpy of the same layer bytes.
-// `vs_best` above 1 means the flatten is faster than pixman's fastest arrangement of the run;
-// `memcpy_share` is the part of the memcpy's speed the flatten reaches.
+// flatten_document gives), beside pixman's OVER of the same layers into a reused picture, each
+// tile a task on the same pool (oneTBB), in its arrangements: tile-major (each layer over the whole
+// tile in turn) and band-major (every layer over a band of 64, 16, 4 or 1 rows before the next
+// band), and a memcpy of the same layer bytes. `vs_best` above 1 means the flatten is faster than
+// pixman's fastest arrangement of the run; `memcpy_share` is the part of the memcpy's speed the
+// flatten reaches.
 void BM_FlattenVsPixman(benchmark::State& state) {
     static const Document doc = make_document(4096, 4096, 10, Mix::Normal);
     const int threads = static_cast<int>(state.range(0));
     const std::vector<TileKey> keys = canvas_tile_keys(doc.width, doc.height);
     std::vector<uint8_t> picture(size_t{4096} * 4096 * 4);
     const size_t stride = 4096 * 4;
-    // f(key, first row, rows, output) for every band of `band` rows of every tile, on the pool.
-    auto each_band = [&](int band, auto f) {
-        const size_t per_tile = size_t(256 / band);
+    auto each_tile = [&](auto f) {
         with_thread_count(threads, [&] {
-            parallel_for_each_index(keys.size() * per_tile, [&](size_t i) {
-                const TileKey k = keys[i / per_tile];
-                const int y0 = int(i % per_tile) * band;
-                f(k, y0, band,
-                  picture.data() + (size_t(k.ty) * 256 + size_t(y0)) * stride +
-                      size_t(k.tx) * 256 * 4);
+            parallel_for_each_index(keys.size(), [&](size_t i) {
+                const TileKey k = keys[i];
+                f(k, picture.data() + size_t(k.ty) * 256 * stride + size_t(k.tx) * 256 * 4);
             });
         });
     };
-    constexpr int BANDS[] = {256, 64, 16};  // 256: tile-major
-    double ours = 0.0, copy = 0.0, theirs[3] = {};
+    constexpr int BANDS[] = {256, 64, 16, 4, 1};  // 256: tile-major
+    constexpr size_t ARRANGEMENTS = std::size(BANDS);
+    double ours = 0.0, copy = 0.0, theirs[ARRANGEMENTS] = {};
     for (auto _ : state) {
         auto t = Clock::now();
         RgbaImage img = with_thread_count(threads, [&] { return flatten_document(doc, 0); });
         benchmark::DoNotOptimize(img.pixels.data());
         ours += seconds_since(t);
-        for (int b = 0; b < 3; ++b) {
+        img = RgbaImage{};
+        for (size_t b = 0; b < ARRANGEMENTS; ++b) {
             t = Clock::now();
-            each_band(BANDS[b], [&](TileKey k, int y0, int rows, uint8_t* o) {
-                pixman_rows(doc, k, y0, rows, o, stride);
-            });
+            each_tile([&](TileKey k, uint8_t* o) { pixman_tile(doc, k, o, stride, BANDS[b]); });
             theirs[b] += seconds_since(t);
         }
         t = Clock::now();
-        each_band(256, [&](TileKey k, int, int, uint8_t* o) { memcpy_tile(doc, k, o, stride); });
+        each_tile([&](TileKey k, uint8_t* o) { memcpy_tile(doc, k, o, stride); });
         copy += seconds_since(t);
         benchmark::DoNotOptimize(picture.data());
     }
     const double n = double(state.iterations());
-    const double best = *std::min_element(theirs, theirs + 3);
+    const double best = *std::min_element(theirs, theirs + ARRANGEMENTS);
     state.counters["flatten_ms"] = ours / n * 1e3;
     state.counters["pixman_tiles_ms"] = theirs[0] / n * 1e3;
-    state.counters["pixman_bands64_ms"] = theirs[1] / n * 1e3;
-    state.counters["pixman_bands16_ms"] = theirs[2] / n * 1e3;
+    for (size_t b = 1; b < ARRANGEMENTS; ++b) {
+        state.counters["pixman_bands" + std::to_string(BANDS[b]) + "_ms"] = theirs[b] / n * 1e3;
+    }
     state.counters["memcpy_ms"] = copy / n * 1e3;
     state.counters["memcpy_share"] = copy / ours;
     state.counters["vs_best"] = best / ours;
