@@ -188,15 +188,17 @@ Blocks<Byte> tile_blocks(uint32_t w, uint32_t h) {
     return b;
 }
 
-// Every output row of `dst` (every row of its blocks: rows below the picture and columns right
-// of it are zeroed) from `src`; `visible` (one flag per block of dst, or null) learns which
-// blocks received an alpha byte other than 0. Blocks of 16 rows go to the pool; each output row
-// depends only on the input, so the bytes do not depend on the number of threads.
-void resample_blocks(const Blocks<const uint8_t>& src, const Blocks<uint8_t>& dst,
-                     ResampleFilter filter, std::atomic<bool>* visible) {
-    const Taps v = make_taps(src.height, dst.height, filter);
-    const RowTaps h = lay_out(make_taps(src.width, dst.width, filter));
+// Every output row of `dst`'s blocks from `src` with the vertical taps v and the horizontal
+// taps h (rows below the picture and columns right of it are zeroed; missing blocks are left
+// out); `visible` (one flag per block of dst, or null) learns which blocks received an alpha byte
+// other than 0. Blocks of 16 rows go to the pool; each output row depends only on the input, so
+// the bytes do not depend on the number of threads.
+void resample_blocks(const Blocks<const uint8_t>& src, const Blocks<uint8_t>& dst, const Taps& v,
+                     const RowTaps& h, std::atomic<bool>* visible) {
     const ResampleKernels& k = kernels();
+    // Rows of blocks with at least one block to write.
+    std::vector<uint8_t> wanted(dst.rows, 0);
+    for (size_t b = 0; b < dst.blocks.size(); ++b) wanted[b / dst.cols] |= dst.blocks[b] != nullptr;
     const uint32_t all_rows = dst.rows * dst.block_side_y;
     constexpr uint32_t ROWS_PER_TASK = 16;
     parallel_for_each_index((all_rows + ROWS_PER_TASK - 1) / ROWS_PER_TASK, [&](size_t task) {
@@ -207,9 +209,11 @@ void resample_blocks(const Blocks<const uint8_t>& src, const Blocks<uint8_t>& ds
         const uint32_t y0 = static_cast<uint32_t>(task * ROWS_PER_TASK);
         const uint32_t y1 = std::min(all_rows, y0 + ROWS_PER_TASK);
         for (uint32_t y = y0; y < y1; ++y) {
+            if (!wanted[y / dst.block_side_y]) continue;
             if (y >= dst.height) {
                 for (uint32_t c = 0; c < dst.cols; ++c) {
-                    std::memset(dst.row(c, y), 0, dst.block_side_x * size_t{4});
+                    if (uint8_t* out = dst.row(c, y))
+                        std::memset(out, 0, dst.block_side_x * size_t{4});
                 }
                 continue;
             }
@@ -235,6 +239,7 @@ void resample_blocks(const Blocks<const uint8_t>& src, const Blocks<uint8_t>& ds
             // Along the row, a block column at a time.
             for (uint32_t c = 0; c < dst.cols; ++c) {
                 uint8_t* out = dst.row(c, y);
+                if (!out) continue;
                 const uint32_t x0 = dst.x0(c), x1 = dst.x1(c);
                 const bool any = k.horizontal(out, col.data(), h.first.data(), h.w.data(), h.width,
                                               x0, x1, dst.cap);
@@ -261,7 +266,9 @@ RgbaImage resample_rgba(const RgbaImage& src, uint32_t width, uint32_t height,
     }
     RgbaImage out = RgbaImage::unset(width, height);  // every byte is written
     resample_blocks(picture_blocks(src.width, src.height, src.pixels.data()),
-                    picture_blocks(width, height, out.pixels.data()), filter, nullptr);
+                    picture_blocks(width, height, out.pixels.data()),
+                    make_taps(src.height, height, filter),
+                    lay_out(make_taps(src.width, width, filter)), nullptr);
     return out;
 }
 
@@ -276,22 +283,42 @@ TileMap<Tile> resample_tiles(const TileMap<Tile>& tiles, uint32_t width, uint32_
             if (t) src.blocks[size_t{ty} * src.cols + tx] = t->px.data();
         }
     }
-    // Every tile of the new canvas is made, written whole on the pool, and dropped again when
-    // nothing in it is visible.
+    const Taps v = make_taps(height, new_height, filter);
+    const Taps h = make_taps(width, new_width, filter);
+    // The tile rows (columns) of the old canvas that each tile row (column) of the new one reads.
+    auto reach = [](const Taps& t, uint32_t tiles, uint32_t out) {
+        std::vector<std::pair<uint32_t, uint32_t>> r(tiles);
+        for (uint32_t i = 0; i < tiles; ++i) {
+            const uint32_t a = i * TILE_SIZE, b = std::min(out, a + TILE_SIZE) - 1;
+            r[i] = {t.first[a] / TILE_SIZE, (t.first[b] + t.count[b] - 1) / TILE_SIZE};
+        }
+        return r;
+    };
     Blocks<uint8_t> dst = tile_blocks<uint8_t>(new_width, new_height);
+    const auto rows = reach(v, dst.rows, new_height), cols = reach(h, dst.cols, new_width);
+    // Every tile of the new canvas that reads an old tile is made, written whole on the pool, and
+    // dropped again when nothing in it is visible; the others would be transparent.
     std::vector<TileKey> keys;
     for (uint32_t ty = 0; ty < dst.rows; ++ty) {
         for (uint32_t tx = 0; tx < dst.cols; ++tx) {
+            bool reads = false;
+            for (uint32_t sy = rows[ty].first; sy <= rows[ty].second && !reads; ++sy) {
+                for (uint32_t sx = cols[tx].first; sx <= cols[tx].second && !reads; ++sx) {
+                    reads = src.blocks[size_t{sy} * src.cols + sx] != nullptr;
+                }
+            }
+            if (!reads) continue;
             const TileKey key{int32_t(tx), int32_t(ty)};
             Shared<Tile>& t = out[key] = Shared<Tile>::unset();
             dst.blocks[size_t{ty} * dst.cols + tx] = t.make_mut().px.data();
             keys.push_back(key);
         }
     }
-    const auto visible = std::make_unique<std::atomic<bool>[]>(keys.size());
-    resample_blocks(src, dst, filter, visible.get());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (!visible[i].load(std::memory_order_relaxed)) out.erase(keys[i]);
+    const auto visible = std::make_unique<std::atomic<bool>[]>(dst.blocks.size());
+    resample_blocks(src, dst, v, lay_out(h), visible.get());
+    for (TileKey key : keys) {
+        const size_t b = size_t(key.ty) * dst.cols + size_t(key.tx);
+        if (!visible[b].load(std::memory_order_relaxed)) out.erase(key);
     }
     return out;
 }

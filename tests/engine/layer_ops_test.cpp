@@ -332,8 +332,8 @@ TEST(CanvasResize, ScalingGivesTheBytesOfStraightPictures) {
         uint8_t* p = &layer_tile_mut(src.layers[0], 1, 1).px[i * 4];
         for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
     }
-    const std::pair<uint32_t, uint32_t> sizes[] = {{300, 150}, {700, 500}, {250, 400},
-                                                   {1, 1},     {512, 256}, {90, 2000}};
+    const std::pair<uint32_t, uint32_t> sizes[] = {{300, 150}, {700, 500}, {250, 400}, {1, 1},
+                                                   {512, 256}, {90, 2000}, {1200, 600}};
     for (auto [w, h] : sizes) {
         Document doc = document_clone(src);
         resize_canvas(doc, w, h, true, 0, 0);
