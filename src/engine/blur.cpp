@@ -68,16 +68,10 @@ namespace avx512 {
 
 const BoxKernels& box_kernels() {
 #if defined(__x86_64__)
-    switch (instruction_set_in_use()) {
-        case InstructionSet::Avx512:
-            return avx512::KERNELS;
-        case InstructionSet::Avx2:
-            return avx2::KERNELS;
-        case InstructionSet::Portable:
-            break;
-    }
-#endif
+    return instruction_set_pick(portable::KERNELS, avx2::KERNELS, avx512::KERNELS);
+#else
     return portable::KERNELS;
+#endif
 }
 
 // Four floats handled as one: every lane gets exactly the scalar operations, in the same order.

@@ -18,4 +18,18 @@ InstructionSet instruction_set_in_use();
 // runs can be compared on one machine.
 void instruction_set_cap(InstructionSet most);
 
+// Of the three versions of something (a table of kernels), the one for the set in use.
+template <class T>
+const T& instruction_set_pick(const T& portable, const T& avx2, const T& avx512) {
+    switch (instruction_set_in_use()) {
+        case InstructionSet::Avx512:
+            return avx512;
+        case InstructionSet::Avx2:
+            return avx2;
+        case InstructionSet::Portable:
+            break;
+    }
+    return portable;
+}
+
 }  // namespace ivelorn

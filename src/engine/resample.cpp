@@ -143,16 +143,10 @@ namespace avx512 {
 
 const ResampleKernels& kernels() {
 #if defined(__x86_64__)
-    switch (instruction_set_in_use()) {
-        case InstructionSet::Avx512:
-            return avx512::KERNELS;
-        case InstructionSet::Avx2:
-            return avx2::KERNELS;
-        case InstructionSet::Portable:
-            break;
-    }
-#endif
+    return instruction_set_pick(portable::KERNELS, avx2::KERNELS, avx512::KERNELS);
+#else
     return portable::KERNELS;
+#endif
 }
 
 // Premultiplied pixels in blocks of rows `stride` bytes apart: a picture is one block, a layer
