@@ -16,7 +16,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/instruction_set.h"
@@ -159,9 +161,14 @@ struct Blocks {
     size_t stride = 0;
     std::vector<Byte*> blocks;  // rows of cols; null reads as transparent
     bool cap = false;
+    // Blocks made on their first use, by make(index), where `lazy` is set (when not empty).
+    std::vector<uint8_t> lazy;
+    std::function<Byte*(size_t)> make;
 
+    bool present(size_t i) const { return blocks[i] || (!lazy.empty() && lazy[i]); }
     Byte* row(uint32_t col, uint32_t y) const {
-        Byte* b = blocks[size_t{y / block_side_y} * cols + col];
+        const size_t i = size_t{y / block_side_y} * cols + col;
+        Byte* b = blocks[i] || lazy.empty() || !lazy[i] ? blocks[i] : make(i);
         return b ? b + size_t{y % block_side_y} * stride : nullptr;
     }
     uint32_t x0(uint32_t col) const { return col * block_side_x; }
@@ -170,12 +177,12 @@ struct Blocks {
 
 template <class Byte>
 Blocks<Byte> picture_blocks(uint32_t w, uint32_t h, Byte* px) {
-    return {w, h, w, h, 1, 1, size_t{w} * 4, {px}, false};
+    return {w, h, w, h, 1, 1, size_t{w} * 4, {px}, false, {}, {}};
 }
 
 template <class Byte>
 Blocks<Byte> tile_blocks(uint32_t w, uint32_t h) {
-    Blocks<Byte> b{w, h, TILE_SIZE, TILE_SIZE, 0, 0, TILE_SIZE * 4, {}, true};
+    Blocks<Byte> b{w, h, TILE_SIZE, TILE_SIZE, 0, 0, TILE_SIZE * 4, {}, true, {}, {}};
     b.cols = (w + TILE_SIZE - 1) / TILE_SIZE;
     b.rows = (h + TILE_SIZE - 1) / TILE_SIZE;
     b.blocks.assign(size_t{b.cols} * b.rows, nullptr);
@@ -192,7 +199,7 @@ void resample_blocks(const Blocks<const uint8_t>& src, const Blocks<uint8_t>& ds
     const ResampleKernels& k = kernels();
     // Rows of blocks with at least one block to write.
     std::vector<uint8_t> wanted(dst.rows, 0);
-    for (size_t b = 0; b < dst.blocks.size(); ++b) wanted[b / dst.cols] |= dst.blocks[b] != nullptr;
+    for (size_t b = 0; b < dst.blocks.size(); ++b) wanted[b / dst.cols] |= dst.present(b);
     const uint32_t all_rows = dst.rows * dst.block_side_y;
     constexpr uint32_t ROWS_PER_TASK = 16;
     parallel_for_each_index((all_rows + ROWS_PER_TASK - 1) / ROWS_PER_TASK, [&](size_t task) {
@@ -290,9 +297,11 @@ TileMap<Tile> resample_tiles(const TileMap<Tile>& tiles, uint32_t width, uint32_
     };
     Blocks<uint8_t> dst = tile_blocks<uint8_t>(new_width, new_height);
     const auto rows = reach(v, dst.rows, new_height), cols = reach(h, dst.cols, new_width);
-    // Every tile of the new canvas that reads an old tile is made, written whole on the pool, and
-    // dropped again when nothing in it is visible; the others would be transparent.
-    std::vector<TileKey> keys;
+    // Every tile of the new canvas that reads an old tile is made when the pool first writes to it
+    // (so that taking pool memory, which may map and fault it, overlaps the filtering), written
+    // whole, and dropped again when nothing in it is visible; the others would be transparent.
+    const size_t n = dst.blocks.size();
+    dst.lazy.assign(n, 0);
     for (uint32_t ty = 0; ty < dst.rows; ++ty) {
         for (uint32_t tx = 0; tx < dst.cols; ++tx) {
             bool reads = false;
@@ -301,18 +310,24 @@ TileMap<Tile> resample_tiles(const TileMap<Tile>& tiles, uint32_t width, uint32_
                     reads = src.blocks[size_t{sy} * src.cols + sx] != nullptr;
                 }
             }
-            if (!reads) continue;
-            const TileKey key{int32_t(tx), int32_t(ty)};
-            Shared<Tile>& t = out[key] = Shared<Tile>::unset();
-            dst.blocks[size_t{ty} * dst.cols + tx] = t.make_mut().px.data();
-            keys.push_back(key);
+            dst.lazy[size_t{ty} * dst.cols + tx] = reads;
         }
     }
-    const auto visible = std::make_unique<std::atomic<bool>[]>(dst.blocks.size());
+    std::vector<Shared<Tile>> made(n);
+    std::vector<uint8_t*> px(n, nullptr);
+    std::vector<std::once_flag> once(n);
+    dst.make = [&](size_t b) {
+        std::call_once(once[b], [&] {
+            made[b] = Shared<Tile>::unset();
+            px[b] = made[b].make_mut().px.data();
+        });
+        return px[b];
+    };
+    const auto visible = std::make_unique<std::atomic<bool>[]>(n);
     resample_blocks(src, dst, v, lay_out(h), visible.get());
-    for (TileKey key : keys) {
-        const size_t b = size_t(key.ty) * dst.cols + size_t(key.tx);
-        if (!visible[b].load(std::memory_order_relaxed)) out.erase(key);
+    for (size_t b = 0; b < n; ++b) {
+        if (!made[b] || !visible[b].load(std::memory_order_relaxed)) continue;
+        out.emplace(TileKey{int32_t(b % dst.cols), int32_t(b / dst.cols)}, std::move(made[b]));
     }
     return out;
 }
