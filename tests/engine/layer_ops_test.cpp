@@ -10,6 +10,7 @@
 #include "engine/composite.h"
 #include "engine/numeric.h"
 #include "engine/paint_test_util.h"
+#include "engine/parallel.h"
 #include "engine/resample.h"
 
 namespace ivelorn {
@@ -335,19 +336,21 @@ TEST(CanvasResize, ScalingGivesTheBytesOfStraightPictures) {
     const std::pair<uint32_t, uint32_t> sizes[] = {{300, 150}, {700, 500}, {250, 400}, {1, 1},
                                                    {512, 256}, {90, 2000}, {1200, 600}};
     for (auto [w, h] : sizes) {
-        Document doc = document_clone(src);
-        resize_canvas(doc, w, h, true, 0, 0);
         const ResampleFilter f =
             w < src.width || h < src.height ? ResampleFilter::Triangle : ResampleFilter::CatmullRom;
         Document want = document_new(w, h);
         set_layer_from_image(want, 0, expected_scaled(src, w, h, f), 0, 0);
-        const TileMap<Tile>& got_tiles = doc.layers[0].tiles;
-        ASSERT_EQ(got_tiles.size(), want.layers[0].tiles.size()) << w << "x" << h;
-        for (const auto& [key, tile] : want.layers[0].tiles) {
-            const Tile* got = tile_get(got_tiles, key);
-            ASSERT_TRUE(got) << w << "x" << h << " tile " << key.tx << "," << key.ty;
-            EXPECT_TRUE(got->px == tile->px)
-                << w << "x" << h << " tile " << key.tx << "," << key.ty;
+        for (int threads : {1, 8}) {
+            Document doc = document_clone(src);
+            with_thread_count(threads, [&] { resize_canvas(doc, w, h, true, 0, 0); });
+            const TileMap<Tile>& got_tiles = doc.layers[0].tiles;
+            ASSERT_EQ(got_tiles.size(), want.layers[0].tiles.size()) << w << "x" << h;
+            for (const auto& [key, tile] : want.layers[0].tiles) {
+                const Tile* got = tile_get(got_tiles, key);
+                ASSERT_TRUE(got) << w << "x" << h << " tile " << key.tx << "," << key.ty;
+                EXPECT_TRUE(got->px == tile->px) << w << "x" << h << " tile " << key.tx << ","
+                                                 << key.ty << " threads " << threads;
+            }
         }
     }
 }
