@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -17,6 +16,7 @@
 #include "engine/instruction_set.h"
 #include "engine/parallel.h"
 #include "engine/stroke.h"
+#include "side_by_side.h"
 
 namespace ivelorn {
 namespace {
@@ -119,11 +119,9 @@ void BM_FlattenDocument(benchmark::State& state) {
 BENCHMARK(BM_FlattenDocument)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if IVELORN_BENCH_PIXMAN
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::fresh_heap;
+using bench::seconds_since;
 
 // pixman's view of premultiplied RGBA8 bytes (R, G, B, A in memory order).
 pixman_image_t* pixman_view(uint8_t* px, int w, int h, size_t stride) {
@@ -215,16 +213,19 @@ void BM_FlattenVsPixman(benchmark::State& state) {
     constexpr size_t ARRANGEMENTS = std::size(BANDS);
     double ours = 0.0, copy = 0.0, theirs[ARRANGEMENTS] = {};
     for (auto _ : state) {
+        fresh_heap();
         auto t = Clock::now();
         RgbaImage img = with_thread_count(threads, [&] { return flatten_document(doc, 0); });
         benchmark::DoNotOptimize(img.pixels.data());
         ours += seconds_since(t);
         img = RgbaImage{};
         for (size_t b = 0; b < ARRANGEMENTS; ++b) {
+            fresh_heap();
             t = Clock::now();
             each_tile([&](TileKey k, uint8_t* o) { pixman_tile(doc, k, o, stride, BANDS[b]); });
             theirs[b] += seconds_since(t);
         }
+        fresh_heap();
         t = Clock::now();
         each_tile([&](TileKey k, uint8_t* o) { memcpy_tile(doc, k, o, stride); });
         copy += seconds_since(t);
@@ -254,12 +255,14 @@ void BM_CompositeTilesVsPixman(benchmark::State& state) {
     std::vector<std::vector<uint8_t>> outs(keys.size(), std::vector<uint8_t>(256 * 256 * 4));
     double ours = 0.0, theirs = 0.0;
     for (auto _ : state) {
+        fresh_heap();
         auto t = Clock::now();
         auto tiles = with_thread_count(
             threads, [&] { return composite_tiles(doc, keys, nullptr, 0, false); });
         benchmark::DoNotOptimize(tiles.data());
         ours += seconds_since(t);
         tiles = {};
+        fresh_heap();
         t = Clock::now();
         with_thread_count(threads, [&] {
             parallel_for_each_index(

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "engine/fill_blend.h"
 #include "engine/image.h"
 #include "engine/parallel.h"
+#include "side_by_side.h"
 
 namespace ivelorn {
 namespace {
@@ -74,11 +74,9 @@ BENCHMARK(BM_FillMaze)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::fresh_heap;
+using bench::seconds_since;
 
 #if IVELORN_BENCH_VIPS
 // The maze layer as one picture (walls opaque black, corridors transparent), which libvips floods
@@ -132,21 +130,25 @@ void BM_FillRegion(benchmark::State& state) {
     for (auto _ : state) {
         Document own = document_clone(doc);
         for (auto& [k, tile] : own.layers[0].tiles) tile = Shared<Tile>::copy_of(*tile);
+        fresh_heap();
         auto t = Clock::now();
         tiles = fill(own).size();
         region += seconds_since(t);
         own = Document{};
         Document copy = document_clone(doc);
+        fresh_heap();
         t = Clock::now();
         fill(copy);
         shared += seconds_since(t);
         copy = Document{};
+        fresh_heap();
         t = Clock::now();
         const auto m =
             with_thread_count(threads, [&] { return fill_mask(doc, 2052, 2052, 0, false, 0); });
         benchmark::DoNotOptimize(m.data());
         mask += seconds_since(t);
 #if IVELORN_BENCH_VIPS
+        fresh_heap();
         t = Clock::now();
         vips_draw_flood(image, inks[turn++ % 2], 4, 2052, 2052, "equal", TRUE, nullptr);
         theirs += seconds_since(t);

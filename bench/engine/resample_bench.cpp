@@ -4,7 +4,6 @@
 // ratios come from one run. `vs_vips` above 1 means ours is faster.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -15,6 +14,7 @@
 #include "engine/layer_ops.h"
 #include "engine/parallel.h"
 #include "engine/resample.h"
+#include "side_by_side.h"
 
 namespace ivelorn {
 namespace {
@@ -22,11 +22,9 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 constexpr uint32_t SHRUNK = 2731;  // two thirds
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::fresh_heap;
+using bench::seconds_since;
 
 // Premultiplied pixels, mostly opaque with soft and empty areas, as a painting has.
 const RgbaImage& painting() {
@@ -114,6 +112,7 @@ void BM_Downscale(benchmark::State& state) {
 #endif
     double ours = 0.0, resize = 0.0, theirs = 0.0;
     for (auto _ : state) {
+        fresh_heap();
         auto t = Clock::now();
         RgbaImage out = with_thread_count(
             threads, [&] { return resample_rgba(src, SHRUNK, SHRUNK, ResampleFilter::Triangle); });
@@ -121,11 +120,13 @@ void BM_Downscale(benchmark::State& state) {
         ours += seconds_since(t);
         out = RgbaImage{};
         Document copy = document_clone(doc);
+        fresh_heap();
         t = Clock::now();
         with_thread_count(threads, [&] { resize_canvas(copy, SHRUNK, SHRUNK, true, 0, 0); });
         resize += seconds_since(t);
         copy = Document{};
 #if IVELORN_BENCH_VIPS
+        fresh_heap();
         t = Clock::now();
         vips_downscale(src);
         theirs += seconds_since(t);
