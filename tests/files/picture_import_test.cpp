@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/decoders/bmp.h"
+#include "files/decoders/declared_size.h"
 #include "files/decoders/exif.h"
 #include "files/decoders/heif.h"
 #include "files/decoders/jpeg.h"
@@ -66,6 +67,32 @@ RgbaImage turned_by_hand(const RgbaImage& s, uint16_t o) {
             std::copy(s.pixel(sx, sy), s.pixel(sx, sy) + 4, out.pixel(x, y));
         }
     return out;
+}
+
+// A greyscale progressive JPEG of w x h as libjpeg's own progression writes it.
+Bytes progressive_grey_jpeg(uint32_t w, uint32_t h) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long len = 0;
+    jpeg_mem_dest(&c, &out, &len);
+    c.image_width = w, c.image_height = h, c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(w);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) row[x] = uint8_t(x * 7 + y * 3);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    const Bytes jpeg(out, out + len);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return jpeg;
 }
 
 // Largest difference of any channel between two pictures of one size.
@@ -554,6 +581,40 @@ TEST(PictureImport, HugeDeclaredSizesHitTheMemoryLimit) {
     EXPECT_FALSE(decode(png).ok());
 }
 
+// The size read from a file's first bytes, before the rest is read, is the size its decoder finds.
+TEST(PictureImport, DeclaredSizesAreTheDecodedSizes) {
+    const RgbaImage img = test::distinct_image(37, 21);
+    uint8_t* lossy = nullptr;
+    const size_t lossy_len = WebPEncodeRGBA(img.pixels.data(), 37, 21, 37 * 4, 80, &lossy);
+    const Bytes lossy_webp(lossy, lossy + lossy_len);
+    WebPFree(lossy);
+    const struct {
+        const char* what;
+        PictureFormat format;
+        Bytes bytes;
+    } cases[] = {
+        {"png", PictureFormat::Png, test::encode_png_rgba(img)},
+        {"jpeg with exif", PictureFormat::Jpeg, test::encode_jpeg(img, test::exif_block(1))},
+        {"progressive jpeg", PictureFormat::Jpeg, progressive_grey_jpeg(37, 21)},
+        {"gif", PictureFormat::Gif,
+         test::encode_gif(37, 21, {{0, 0, 0}, {1, 1, 1}}, {{0, 0, 37, 21, Bytes(37 * 21, 1), -1}})},
+        {"lossless webp", PictureFormat::WebP, test::encode_webp(img)},
+        {"webp with exif", PictureFormat::WebP, test::encode_webp(img, test::exif_block(1))},
+        {"lossy webp", PictureFormat::WebP, lossy_webp},
+        {"bmp", PictureFormat::Bmp,
+         bmp_file(Le{}.raw(info_header(37, -21, 32)).raw(Bytes(37 * 21 * 4, 9)).b, 40)},
+    };
+    for (const auto& c : cases) {
+        const std::optional<DeclaredSize> size = declared_picture_size(c.format, c.bytes);
+        ASSERT_TRUE(size) << c.what;
+        EXPECT_EQ(size->width, 37u) << c.what;
+        EXPECT_EQ(size->height, 21u) << c.what;
+        auto decoded = decode(c.bytes);
+        ASSERT_TRUE(decoded.ok()) << c.what << ": " << decoded.error().message;
+        EXPECT_EQ(decoded->width, 37u) << c.what;
+    }
+}
+
 // The TIFF directory's width and length tags set to 60000: refused before libtiff reads a strip.
 TEST(PictureImport, HugeTiffIsRefusedFromItsTags) {
     TempDir dir;
@@ -634,26 +695,7 @@ TEST(PictureImport, TruncatedAndBitFlippedFilesFailCleanly) {
 
 TEST(PictureImport, TooManyProgressiveScansAreRefused) {
     // A progressive JPEG whose last scan is repeated far past any real file's scan count.
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long len = 0;
-    jpeg_mem_dest(&c, &out, &len);
-    c.image_width = 8, c.image_height = 8, c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    uint8_t row[8] = {1, 50, 100, 150, 200, 250, 30, 90};
-    for (int y = 0; y < 8; ++y) {
-        JSAMPROW r = row;
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    const Bytes plain(out, out + len);
-    jpeg_destroy_compress(&c);
-    std::free(out);
+    const Bytes plain = progressive_grey_jpeg(8, 8);
     ASSERT_TRUE(decode(plain).ok());
     size_t last_sos = 0;
     for (size_t i = 0; i + 1 < plain.size(); ++i) {
@@ -664,6 +706,110 @@ TEST(PictureImport, TooManyProgressiveScansAreRefused) {
     for (int i = 0; i < JPEG_SCAN_LIMIT; ++i) many.insert(many.end(), scan.begin(), scan.end());
     many.insert(many.end(), {0xFF, 0xD9});
     EXPECT_EQ(error_of(decode(many)), "JPEG has more than 500 scans");
+}
+
+// A greyscale progressive JPEG of side x side (side at least 1024) made of `scans` AC refinement
+// scans alone, each ending every block at once with end-of-band runs: a few bytes a scan, yet
+// each scan walks all 63 coefficients of every block of the picture.
+Bytes refinement_scans_jpeg(uint16_t side, int scans) {
+    Bytes out = {0xFF, 0xD8};
+    const auto segment = [&](uint8_t marker, const Bytes& payload) {
+        const size_t n = payload.size() + 2;
+        out.insert(out.end(), {0xFF, marker, uint8_t(n >> 8), uint8_t(n)});
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    Bytes quant(65, 1);
+    quant[0] = 0;
+    segment(0xDB, quant);
+    const uint8_t hi = uint8_t(side >> 8), lo = uint8_t(side);
+    segment(0xC2, {8, hi, lo, hi, lo, 1, 1, 0x11, 0});
+    // One AC code of one bit, for the symbol of runs of 16384 to 32767 blocks (14 extra bits).
+    Bytes huffman(17, 0);
+    huffman[0] = 0x10, huffman[1] = 1;
+    huffman.push_back(0xE0);
+    segment(0xC4, huffman);
+    const uint32_t blocks = uint32_t(side / 8) * uint32_t(side / 8);
+    const uint32_t runs = (blocks + 32766) / 32767;
+    std::vector<bool> bits;
+    for (uint32_t i = 0; i < runs; ++i) {
+        const uint32_t run = blocks / runs + (i < blocks % runs ? 1 : 0);
+        bits.push_back(false);
+        for (int b = 13; b >= 0; --b) bits.push_back((run - 16384) >> b & 1);
+    }
+    while (bits.size() % 8) bits.push_back(true);
+    Bytes data;
+    for (size_t i = 0; i < bits.size(); i += 8) {
+        uint8_t byte = 0;
+        for (size_t b = 0; b < 8; ++b) byte = uint8_t(byte << 1 | bits[i + b]);
+        data.push_back(byte);
+        if (byte == 0xFF) data.push_back(0);
+    }
+    for (int i = 0; i < scans; ++i) {
+        segment(0xDA, {1, 1, 0x00, 1, 63, 0x10});
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+TEST(PictureImport, ScansThatWalkThePictureTooOftenAreRefused) {
+    // Forty refinement scans of a 2048 x 2048 picture: far under the scan count limit, yet forty
+    // walks over every coefficient, where libjpeg's own progression makes about three.
+    EXPECT_EQ(error_of(decode(refinement_scans_jpeg(2048, 40))),
+              "JPEG has too many scans for its size");
+    // A few are fine, as is a real progressive picture of the same size.
+    EXPECT_TRUE(decode(refinement_scans_jpeg(2048, 4)).ok());
+    auto real = decode(progressive_grey_jpeg(2048, 2048));
+    ASSERT_TRUE(real.ok()) << real.error().message;
+    EXPECT_EQ(real->pixel(100, 10)[0], uint8_t(100 * 7 + 10 * 3));
+}
+
+// A two-colour GIF whose screen and first frame are as given, with `lzw` as the frame's data.
+Bytes gif_by_hand(uint16_t sw, uint16_t sh, uint16_t fw, uint16_t fh, const Bytes& lzw) {
+    Bytes g = {'G',         'I',
+               'F',         '8',
+               '9',         'a',
+               uint8_t(sw), uint8_t(sw >> 8),
+               uint8_t(sh), uint8_t(sh >> 8),
+               0x80,        0,
+               0,           255,
+               0,           0,
+               0,           0,
+               255};
+    g.insert(g.end(), {0x2C, 0, 0, 0, 0, uint8_t(fw), uint8_t(fw >> 8), uint8_t(fh),
+                       uint8_t(fh >> 8), 0, 2, uint8_t(lzw.size())});
+    g.insert(g.end(), lzw.begin(), lzw.end());
+    g.insert(g.end(), {0, 0x3B});
+    return g;
+}
+
+TEST(PictureImport, EmptyPicturesAreRefused) {
+    // One red pixel as LZW: clear, index 0, end.
+    const Bytes red = {0x44, 0x01};
+    ASSERT_TRUE(decode(gif_by_hand(1, 1, 1, 1, red)).ok());
+    EXPECT_EQ(error_of(decode(gif_by_hand(2065, 0, 1, 1, red))),
+              "the picture is empty (2065 × 0 pixels)");
+    EXPECT_EQ(error_of(decode(gif_by_hand(0, 7, 1, 1, red))),
+              "the picture is empty (0 × 7 pixels)");
+}
+
+TEST(PictureImport, GifFramesAreDecodedOnlyAsFarAsTheScreen) {
+    // A 300 x 300 checkerboard frame on a 10 x 10 screen, its data cut after a third: the rows
+    // on the screen come early, so the picture is whole.
+    Bytes board(300 * 300);
+    for (size_t i = 0; i < board.size(); ++i) board[i] = uint8_t((i % 300 + i / 300) % 2);
+    const Bytes full =
+        test::encode_gif(10, 10, {{0, 0, 0}, {255, 0, 0}}, {{0, 0, 300, 300, board, -1}});
+    Bytes cut(full.begin(), full.begin() + long(full.size() / 3));
+    auto r = decode(cut);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    ASSERT_EQ(r->width, 10u);
+    for (uint32_t y = 0; y < 10; ++y)
+        for (uint32_t x = 0; x < 10; ++x) EXPECT_EQ(r->pixel(x, y)[0], (x + y) % 2 ? 255 : 0);
+    // A frame whose rows on the screen are each 65535 pixels wide, on an 8-pixel-wide screen:
+    // refused before its data is looked at.
+    EXPECT_EQ(error_of(decode(gif_by_hand(8, 2100, 65535, 2100, {0x44, 0x01}))),
+              "GIF frame is far larger than its screen");
 }
 
 // ---- the open road -------------------------------------------------------------------------
