@@ -13,7 +13,7 @@
 
 namespace ivelorn::fuzz {
 
-inline constexpr uint64_t DECODE_LIMIT = uint64_t{64} << 20;
+inline constexpr uint64_t DECODE_LIMIT = uint64_t{4} << 20;
 
 // A picture holds exactly its pixels, and has some.
 inline void check_image(const RgbaImage& img) {

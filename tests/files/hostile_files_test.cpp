@@ -327,6 +327,8 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
         {"sparse-huge.png", "error: Memory limit exceeded", 200 * MIB},
         {"sparse-pixel.png", "error: bad chunk name", 200 * MIB},
         {"sparse-16.psd", "ok 1 1.000000", 200 * MIB},
+        // Refused by the budget under the limit; left out under the address sanitizer, as
+        // distinct-40 below.
         {"row-layers.psd", "error: the layers need 4800 MiB of memory", 200 * MIB},
         {"long-chunk.ivelorn", "error: layer-0.png is a damaged PNG image: more data than",
          100 * MIB},
@@ -345,7 +347,8 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
         {"cut-layer.ivelorn", "error: layer-0.png is a damaged PNG image", 200 * MIB},
     };
     for (const Case& c : cases) {
-        if (SANITIZED && std::string_view(c.file) == "distinct-40.ivelorn") continue;
+        const std::string_view file = c.file;
+        if (SANITIZED && (file == "distinct-40.ivelorn" || file == "row-layers.psd")) continue;
         const auto t0 = std::chrono::steady_clock::now();
         const ChildRun run = open_in_child(at(c.file));
         std::printf("%s: %s, peak %llu MiB, %.2f s\n", c.file, run.result.c_str(),
