@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "files/decoders/declared_size.h"
 #include "files/decoders/exif.h"
 #include "files/decoders/heif.h"
+#include "files/decoders/heif_derived.h"
 #include "files/decoders/jpeg.h"
 #include "files/native_test_util.h"
 #include "files/open.h"
@@ -627,6 +630,98 @@ TEST(PictureImport, HugeHeifIsRefusedBeforeDecoding) {
         }
         EXPECT_EQ(error_of(load_heif_bytes(b)), c.message) << c.side;
     }
+}
+
+// ISO boxes, for HEIF containers built by hand.
+Bytes iso_box(std::string_view type, const Bytes& content, int version = -1) {
+    Bytes b(4, 0);
+    b.insert(b.end(), type.begin(), type.end());
+    if (version >= 0) b.insert(b.end(), {uint8_t(version), 0, 0, 0});
+    b.insert(b.end(), content.begin(), content.end());
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = uint8_t(b.size() >> (24 - 8 * i));
+    return b;
+}
+
+Bytes be16_bytes(uint32_t v) {
+    return {uint8_t(v >> 8), uint8_t(v)};
+}
+
+struct HeifItem {
+    uint16_t id;
+    std::string_view type;
+    Bytes data;                    // in "idat"
+    std::vector<uint16_t> inputs;  // "dimg" references
+};
+
+// A HEIF container of these items, the first one primary; their data in "idat".
+Bytes heif_of(const std::vector<HeifItem>& items) {
+    Bytes infe, iloc = {0x44, 0x00}, idat, iref;
+    iloc.insert(iloc.end(), {0, uint8_t(items.size())});
+    for (const HeifItem& it : items) {
+        Bytes e = be16_bytes(it.id);
+        e.insert(e.end(), {0, 0});
+        e.insert(e.end(), it.type.begin(), it.type.end());
+        const Bytes entry = iso_box("infe", e, 2);
+        infe.insert(infe.end(), entry.begin(), entry.end());
+        const Bytes at = {0, 0, uint8_t(idat.size() >> 8), uint8_t(idat.size())};
+        const Bytes length = {0, 0, 0, uint8_t(it.data.size())};
+        for (const Bytes& part : {be16_bytes(it.id), Bytes{0, 1, 0, 0, 0, 1}, at, length})
+            iloc.insert(iloc.end(), part.begin(), part.end());
+        idat.insert(idat.end(), it.data.begin(), it.data.end());
+        if (it.inputs.empty()) continue;
+        Bytes ref = be16_bytes(it.id);
+        const Bytes count = be16_bytes(uint32_t(it.inputs.size()));
+        ref.insert(ref.end(), count.begin(), count.end());
+        for (uint16_t in : it.inputs) {
+            const Bytes to = be16_bytes(in);
+            ref.insert(ref.end(), to.begin(), to.end());
+        }
+        const Bytes dimg = iso_box("dimg", ref);
+        iref.insert(iref.end(), dimg.begin(), dimg.end());
+    }
+    Bytes iinf = be16_bytes(uint32_t(items.size()));
+    iinf.insert(iinf.end(), infe.begin(), infe.end());
+    Bytes meta;
+    for (const Bytes& part :
+         {iso_box("pitm", be16_bytes(items[0].id), 0), iso_box("iinf", iinf, 0),
+          iso_box("iloc", iloc, 1), iso_box("idat", idat), iso_box("iref", iref, 0)})
+        meta.insert(meta.end(), part.begin(), part.end());
+    Bytes file = iso_box("ftyp", Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'});
+    const Bytes m = iso_box("meta", meta, 0);
+    file.insert(file.end(), m.begin(), m.end());
+    return file;
+}
+
+Bytes grid_data(uint16_t w, uint16_t h) {
+    return {0, 0, 0, 0, uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h)};
+}
+
+Bytes overlay_data(uint16_t w, uint16_t h) {
+    Bytes d(12, 0);
+    d.insert(d.end(), {uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h)});
+    return d;
+}
+
+TEST(HeifDerived, CanvasesAreCountedForEveryUse) {
+    // A 100 x 100 grid of three cells, each one 300 x 200 overlay.
+    const Bytes three = heif_of({{1, "grid", grid_data(100, 100), {2, 2, 2}},
+                                 {2, "iovl", overlay_data(300, 200), {3}},
+                                 {3, "hvc1", {}, {}}});
+    EXPECT_EQ(heif_derived_pixels(three).value(), 100u * 100 + 3u * 300 * 200);
+    EXPECT_EQ(heif_derived_pixels(heif_of({{7, "hvc1", {}, {}}})).value(), 0u);
+    const Bytes loop =
+        heif_of({{1, "grid", grid_data(1, 1), {2}}, {2, "iovl", overlay_data(1, 1), {1}}});
+    EXPECT_EQ(heif_derived_pixels(loop).error().message, "HEIF picture built from itself");
+}
+
+TEST(HeifDerived, AnOverlayCanvasPastTheLimitIsRefusedBeforeDecoding) {
+    // Found by fuzzing: a picture whose coded tile is read as an overlay of 25408 x 63504 pixels,
+    // which libheif would fill (27 s and 4.7 GB) for a 16 x 16 picture.
+    std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/overlay-canvas-1.6-gigapixels.heic",
+                     std::ios::binary);
+    const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(heic.size(), 514u);
+    EXPECT_EQ(error_of(load_heif_bytes(heic)), "Memory limit exceeded");
 }
 
 // Every prefix-cut and a sweep of single bit flips of each format's fixture: each gives a picture
