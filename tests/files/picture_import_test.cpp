@@ -714,14 +714,17 @@ TEST(HeifDerived, CanvasesAreCountedForEveryUse) {
     EXPECT_EQ(heif_derived_pixels(loop).error().message, "HEIF picture built from itself");
 }
 
-TEST(HeifDerived, AnOverlayCanvasPastTheLimitIsRefusedBeforeDecoding) {
-    // Found by fuzzing: a picture whose coded tile is read as an overlay of 25408 x 63504 pixels,
-    // which libheif would fill (27 s and 4.7 GB) for a 16 x 16 picture.
-    std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/overlay-canvas-1.6-gigapixels.heic",
-                     std::ios::binary);
-    const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(heic.size(), 514u);
-    EXPECT_EQ(error_of(load_heif_bytes(heic)), "Memory limit exceeded");
+TEST(HeifDerived, OverlayCanvasesPastTheLimitAreRefusedBeforeDecoding) {
+    // Found by fuzzing, each a few hundred bytes: a picture whose coded tile is read as an overlay
+    // of 25408 x 63504 pixels, which libheif would fill (27 s, 4.7 GB); and one of 65535 x 65535
+    // named through references that run past their box (65 s and 12.5 GB, then a crash).
+    for (const char* name :
+         {"overlay-canvas-1.6-gigapixels.heic", "overlay-canvas-4.3-gigapixels.heic"}) {
+        std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+        const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(heic.size(), 500u) << name;
+        EXPECT_EQ(error_of(load_heif_bytes(heic)), "Memory limit exceeded") << name;
+    }
 }
 
 // Every prefix-cut and a sweep of single bit flips of each format's fixture: each gives a picture

@@ -120,7 +120,9 @@ void read_iref(std::span<const uint8_t> b, const Box& box, Items& items) {
     head.be(3);
     if (head.failed) return;
     const int id_size = version == 0 ? 2 : 4;
-    for (const Box& ref : boxes(b, head.at, box.end)) {
+    // Each reference box read up to the end of the file, as libheif reads one that claims to go
+    // past the end of "iref": more uses counted, never fewer.
+    for (const Box& ref : boxes(b, head.at, b.size())) {
         if (ref.type != "dimg") continue;
         View v{b, ref.body, ref.end};
         const auto from = static_cast<uint32_t>(v.be(id_size));
@@ -207,9 +209,20 @@ Result<uint64_t> heif_derived_pixels(std::span<const uint8_t> file) {
         if (box.type == "iloc") read_iloc(file, box, idat, items);
         if (box.type == "iref") read_iref(file, box, items);
     }
-    const std::optional<uint64_t> pixels = Costs{items, {}, {}}.of(*primary);
-    if (!pixels) return Error{"HEIF picture built from itself", {}};
-    return *pixels;
+    // The primary picture first, then every other grid or overlay not counted yet: libheif reads
+    // the references more leniently than the boxes allow, so a derived picture that seems unused
+    // is counted as used once.
+    Costs costs{items, {}, {}};
+    uint64_t total = 0;
+    std::vector<uint32_t> order = {*primary};
+    for (const auto& [id, item] : items) order.push_back(id);
+    for (const uint32_t id : order) {
+        if (costs.done.contains(id)) continue;
+        const std::optional<uint64_t> pixels = costs.of(id);
+        if (!pixels) return Error{"HEIF picture built from itself", {}};
+        total = *pixels > UINT64_MAX - total ? UINT64_MAX : total + *pixels;
+    }
+    return total;
 }
 
 }  // namespace ivelorn

@@ -11,11 +11,11 @@
 
 namespace ivelorn {
 
-// The pixels of every canvas libheif would build for the primary picture when it is a grid or an
-// overlay (its own, and those of the derived pictures it is made of, once for each time it names
-// them); 0 when the primary picture is coded directly or the container cannot be read here (the
-// decoder then reports what is wrong). Errors: "HEIF picture built from itself" for a loop of
-// references.
+// The pixels of every canvas libheif may build for the file: those of the primary picture when it
+// is a grid or an overlay (its own, and those of the derived pictures it is made of, once for each
+// time it names them), and once more those of any other grid or overlay in the file. 0 when there
+// is none, or the container cannot be read here (the decoder then reports what is wrong). Errors:
+// "HEIF picture built from itself" for a loop of references.
 Result<uint64_t> heif_derived_pixels(std::span<const uint8_t> file);
 
 }  // namespace ivelorn
