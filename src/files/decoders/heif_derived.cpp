@@ -134,16 +134,15 @@ void read_iref(std::span<const uint8_t> b, const Box& box, Items& items) {
     }
 }
 
-// The canvas size in a grid's or an overlay's data: 16-bit sides, or 32-bit ones with flag 1.
+// The canvas size in a grid's or an overlay's data: a version byte, a flags byte, then the rows
+// and columns of a grid or the fill colour of an overlay (four 16-bit channels), then the sides,
+// 16-bit or with flag 1 32-bit.
 std::optional<uint64_t> canvas_pixels(const Item& item) {
     if (!item.data) return std::nullopt;
     View v{*item.data, 0, item.data->size()};
     v.be(1);  // version
-    const bool large = item.type == "grid" ? (v.be(1) & 1) != 0 : (v.be(3) & 1) != 0;
-    if (item.type == "grid")
-        v.be(2);  // rows and columns
-    else
-        v.be(8);  // the fill colour, four 16-bit channels
+    const bool large = (v.be(1) & 1) != 0;
+    v.be(item.type == "grid" ? 2 : 8);
     const uint64_t w = v.be(large ? 4 : 2), h = v.be(large ? 4 : 2);
     if (v.failed) return std::nullopt;
     return w * h;
