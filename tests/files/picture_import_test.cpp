@@ -718,10 +718,11 @@ TEST(HeifDerived, OverlayCanvasesPastTheLimitAreRefusedBeforeDecoding) {
     // Found by fuzzing, each a few hundred bytes: a picture whose coded tile is read as an overlay
     // of 25408 x 63504 pixels, which libheif would fill (27 s, 4.7 GB); one of 65535 x 65535
     // named through references that run past their box (65 s and 12.5 GB, then a crash); one
-    // whose sides stand where they are after the one-byte flags field (20 s, 4.7 GB).
+    // whose sides stand where they are after the one-byte flags field (20 s, 4.7 GB); the same
+    // followed by a second, broken "meta" box (37 s, 4.7 GB).
     for (const char* name :
          {"overlay-canvas-1.6-gigapixels.heic", "overlay-canvas-4.3-gigapixels.heic",
-          "overlay-canvas-read-past-one-byte-flags.heic"}) {
+          "overlay-canvas-read-past-one-byte-flags.heic", "overlay-then-a-second-meta-box.heic"}) {
         std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/" + name, std::ios::binary);
         const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_GT(heic.size(), 500u) << name;

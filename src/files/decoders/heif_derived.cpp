@@ -177,8 +177,12 @@ struct Costs {
 
 Result<uint64_t> heif_derived_pixels(std::span<const uint8_t> file) {
     std::optional<Box> meta;
-    for (const Box& box : boxes(file, 0, file.size()))
-        if (box.type == "meta") meta = box;
+    // The first "meta" box, as libheif takes it.
+    for (const Box& box : boxes(file, 0, file.size())) {
+        if (box.type != "meta") continue;
+        meta = box;
+        break;
+    }
     if (!meta || meta->end - meta->body < 4) return uint64_t{0};
     const std::vector<Box> parts = boxes(file, meta->body + 4, meta->end);  // after version, flags
     std::optional<uint32_t> primary;
