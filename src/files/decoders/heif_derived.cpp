@@ -5,6 +5,7 @@
 //    width x height from the first bytes of its data, once for each time it is used.
 #include "files/decoders/heif_derived.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -62,10 +63,13 @@ std::vector<Box> boxes(std::span<const uint8_t> b, uint64_t at, uint64_t end) {
     return out;
 }
 
+// Enough of an item's data for a grid's or an overlay's sides.
+constexpr size_t DATA_HEAD = 32;
+
 struct Item {
     std::string_view type;
-    std::optional<std::span<const uint8_t>> data;  // the start of its first extent
-    std::vector<uint32_t> inputs;                  // "dimg" references, in order
+    std::vector<uint8_t> data;     // the start of its data, its extents joined
+    std::vector<uint32_t> inputs;  // "dimg" references, in order
 };
 
 using Items = std::map<uint32_t, Item>;
@@ -81,7 +85,8 @@ void read_infe(std::span<const uint8_t> b, const Box& box, Items& items) {
     if (!v.failed) items[id].type = type;
 }
 
-// The first extent of each item, in the file (construction method 0) or in "idat" (1).
+// The start of each item's data, its extents joined, from the file (construction method 0) or
+// from "idat" (1).
 void read_iloc(std::span<const uint8_t> b, const Box& box, std::optional<Box> idat, Items& items) {
     View v{b, box.body, box.end};
     const uint64_t version = v.be(1);
@@ -100,16 +105,18 @@ void read_iloc(std::span<const uint8_t> b, const Box& box, std::optional<Box> id
             v.be(index_size);
             const uint64_t offset = v.be(offset_size);
             const uint64_t length = v.be(length_size);
-            if (e != 0 || v.failed) continue;
+            std::vector<uint8_t>& data = items[id].data;
+            if (v.failed || data.size() >= DATA_HEAD) continue;
             const std::span<const uint8_t> source =
                 method == 0           ? b
                 : method == 1 && idat ? b.subspan(idat->body, idat->end - idat->body)
                                       : std::span<const uint8_t>{};
             const uint64_t start = base + offset;
             if (start < base || start >= source.size()) continue;
-            const uint64_t n =
+            uint64_t n =
                 length == 0 ? source.size() - start : std::min(length, source.size() - start);
-            items[id].data = source.subspan(start, n);
+            n = std::min<uint64_t>(n, DATA_HEAD - data.size());
+            data.insert(data.end(), source.begin() + long(start), source.begin() + long(start + n));
         }
     }
 }
@@ -138,8 +145,7 @@ void read_iref(std::span<const uint8_t> b, const Box& box, Items& items) {
 // and columns of a grid or the fill colour of an overlay (four 16-bit channels), then the sides,
 // 16-bit or with flag 1 32-bit.
 std::optional<uint64_t> canvas_pixels(const Item& item) {
-    if (!item.data) return std::nullopt;
-    View v{*item.data, 0, item.data->size()};
+    View v{item.data, 0, item.data.size()};
     v.be(1);  // version
     const bool large = (v.be(1) & 1) != 0;
     v.be(item.type == "grid" ? 2 : 8);
