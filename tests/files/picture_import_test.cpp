@@ -712,6 +712,24 @@ TEST(HeifDerived, CanvasesAreCountedForEveryUse) {
     const Bytes loop =
         heif_of({{1, "grid", grid_data(1, 1), {2}}, {2, "iovl", overlay_data(1, 1), {1}}});
     EXPECT_EQ(heif_derived_pixels(loop).error().message, "HEIF picture built from itself");
+    // Made of an item that is not there, or of one that is no picture: libheif 1.15 would stop
+    // the program on either.
+    for (const Bytes& missing : {heif_of({{1, "grid", grid_data(1, 1), {9}}}),
+                                 heif_of({{1, "grid", grid_data(1, 1), {2}}, {2, "Exif", {}, {}}})})
+        EXPECT_EQ(heif_derived_pixels(missing).error().message,
+                  "HEIF picture built from a picture that is not there");
+}
+
+TEST(HeifDerived, AGridOfAMissingPictureIsRefusedBeforeDecoding) {
+    // Found by fuzzing: libheif fails an assertion on it and ends the program.
+    std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/grid-of-a-missing-picture.heic",
+                     std::ios::binary);
+    const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(heic.size(), 522u);
+    auto r = load_heif_bytes(heic);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, HEIF_UNREADABLE);
+    EXPECT_EQ(r.error().causes.at(0), "HEIF picture built from a picture that is not there");
 }
 
 TEST(HeifDerived, OverlayCanvasesPastTheLimitAreRefusedBeforeDecoding) {

@@ -2,7 +2,8 @@
 //    ("iinf"/"infe"), where its data lies ("iloc", in the file or in "idat") and what it is derived
 //    from ("iref"/"dimg").
 // 2. From the primary item down, add up the canvas of every grid ("grid") and overlay ("iovl"):
-//    width x height from the first bytes of its data, once for each time it is used.
+//    width x height from the first bytes of its data, once for each time it is used; then those
+//    of any other derived item. Every derived item must be made of pictures that are there.
 #include "files/decoders/heif_derived.h"
 
 #include <algorithm>
@@ -154,22 +155,36 @@ std::optional<uint64_t> canvas_pixels(const Item& item) {
     return w * h;
 }
 
+bool is_derived(std::string_view type) {
+    return type == "grid" || type == "iovl" || type == "iden";
+}
+
+// What a derived picture may be made of: libheif stops the program on anything else.
+bool is_picture(const Items& items, uint32_t id) {
+    const auto it = items.find(id);
+    if (it == items.end()) return false;
+    const std::string_view type = it->second.type;
+    return type == "hvc1" || type == "av01" || is_derived(type);
+}
+
 // The canvases built for `id` and everything derived below it, each derived item's own total
-// worked out once; none for a loop.
+// worked out once.
 struct Costs {
     const Items& items;
     std::map<uint32_t, uint64_t> done;
     std::set<uint32_t> open;
 
-    std::optional<uint64_t> of(uint32_t id) {
+    Result<uint64_t> of(uint32_t id) {
         const auto it = items.find(id);
-        if (it == items.end() || (it->second.type != "grid" && it->second.type != "iovl")) return 0;
+        if (it == items.end() || !is_derived(it->second.type)) return uint64_t{0};
         if (const auto d = done.find(id); d != done.end()) return d->second;
-        if (!open.insert(id).second) return std::nullopt;
+        if (!open.insert(id).second) return Error{"HEIF picture built from itself", {}};
         uint64_t total = canvas_pixels(it->second).value_or(0);
         for (const uint32_t input : it->second.inputs) {
-            const std::optional<uint64_t> below = of(input);
-            if (!below) return std::nullopt;
+            if (!is_picture(items, input))
+                return Error{"HEIF picture built from a picture that is not there", {}};
+            Result<uint64_t> below = of(input);
+            if (!below) return below.error();
             // Saturating: past any limit is past it.
             total = *below > UINT64_MAX - total ? UINT64_MAX : total + *below;
         }
@@ -227,8 +242,8 @@ Result<uint64_t> heif_derived_pixels(std::span<const uint8_t> file) {
     for (const auto& [id, item] : items) order.push_back(id);
     for (const uint32_t id : order) {
         if (costs.done.contains(id)) continue;
-        const std::optional<uint64_t> pixels = costs.of(id);
-        if (!pixels) return Error{"HEIF picture built from itself", {}};
+        Result<uint64_t> pixels = costs.of(id);
+        if (!pixels) return pixels.error();
         total = *pixels > UINT64_MAX - total ? UINT64_MAX : total + *pixels;
     }
     return total;
