@@ -4,7 +4,7 @@
 //    supported", and a declared size over the memory limit "Memory limit exceeded", all before
 //    the rest of the file is read.
 // 2. Read the rest of the file.
-// 3. A HEIF-road extension with HEIF content: libheif decodes it, already upright.
+// 3. A HEIF-road extension with HEIF content: libheif decodes it, turned by its container.
 // 4. Otherwise the decoder of the format, with the 512 MiB limit.
 // 5. The decoder's EXIF orientation turns the picture upright.
 #include "files/picture_import.h"
