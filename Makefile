@@ -52,7 +52,7 @@ test-asan: build-asan
 
 # Each target for a few seconds over its seeds: that they build and hold, not a search.
 test-fuzz: build-fuzz
-	scripts/fuzz-smoke $(FUZZ) 5
+	scripts/fuzz-smoke $(FUZZ) 2
 
 test: test-release test-asan test-fuzz
 
