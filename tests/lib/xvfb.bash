@@ -14,23 +14,41 @@ export IVELORN_LOG_STYLE=never
 # Sanitizer builds: the OpenGL driver's own leaks are not ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tests_dir/lsan.supp:print_suppressions=0"
 
-# Gives the calling script an X server of its own, unless it already runs under one. The server
-# picks its display number itself (-displayfd takes the first number whose lock it can create),
-# so checks may start side by side without racing for a number.
+# Gives the calling script an X server of its own, unless it already runs under one. Checks run
+# side by side: a server refuses a display number another holds (its lock file), so the first
+# number that starts is ours alone; a random first number keeps recently freed ones unused.
 in_xvfb() {
   if [ -z "${IVELORN_XVFB:-}" ]; then
     export IVELORN_XVFB=1
-    local display
-    coproc xvfb { exec Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp 2>/dev/null; }
-    xvfb_pid=$xvfb_PID
-    read -r -t 60 display <&"${xvfb[0]}" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+    local n display=
+    for n in $(seq $((100 + RANDOM % 800)) 999) $(seq 100 999); do
+      coproc xvfb { exec Xvfb ":$n" -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp 2>/dev/null; }
+      xvfb_pid=$xvfb_PID
+      # The server writes its number once it takes connections, and ends at once when it can't.
+      if read -r -t 60 display <&"${xvfb[0]}"; then break; fi
+      kill "$xvfb_pid" 2>/dev/null || true
+      wait "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid= display=
+    done
+    [ -n "$display" ] || { echo "FAIL: no X server would start" >&2; exit 1; }
     export DISPLAY=":$display"
   fi
   # shellcheck disable=SC2034  # for the scripts that source this
   ivelorn=$(realpath "$2")
   work=$(mktemp -d)
   pid=
-  trap '[ -n "$pid" ] && kill_tree "$pid"; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  trap 'end_check' EXIT
+}
+
+# Ends what the check started: the program, then its X server (waited for, so that its display
+# number is free again when the check is over), then the work directory.
+end_check() {
+  [ -n "$pid" ] && kill_tree "$pid"
+  if [ -n "${xvfb_pid:-}" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
 }
 
 fail() {

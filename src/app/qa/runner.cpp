@@ -156,9 +156,11 @@ void qa_raw_input_hook(App& app, std::vector<platform::RawEvent>& frame_events) 
     // window has the focus (under a bare X server it never gets it), so there is nothing to set.
     // A scripted double click is one whatever the frame rate: under a busy software renderer its
     // two presses, two frames apart, can be further apart than the double-click time.
-    static const float double_click_time = ImGui::GetIO().MouseDoubleClickTime;
     const bool second_press = qa.double_click_in > 0 && --qa.double_click_in == 0;
-    ImGui::GetIO().MouseDoubleClickTime = second_press ? 60.0f : double_click_time;
+    if (ImGui::GetCurrentContext()) {
+        static const float double_click_time = ImGui::GetIO().MouseDoubleClickTime;
+        ImGui::GetIO().MouseDoubleClickTime = second_press ? 60.0f : double_click_time;
+    }
     if (!qa.batches.empty()) {
         Batch batch = std::move(qa.batches.front());
         qa.batches.pop_front();
