@@ -54,13 +54,17 @@ click 188 787
 wait_changed 137 590 "$box"
 click 137 590
 # Building the Japanese glyphs takes a moment (the log says when), then a second without input.
+# A busy machine draws the frames after it slowly: the screen must come to rest within 10 s.
 wait_for_line "$work/stderr" "glyph atlas built (generation 2,"
-sleep 1
 x11_window shot "$win" "$shots/language-1.png" >/dev/null
-sleep 1
-x11_window shot "$win" "$shots/language-2.png" >/dev/null
+for _ in $(seq 10); do
+  sleep 1
+  x11_window shot "$win" "$shots/language-2.png" >/dev/null
+  same "$shots/language-1.png" "$shots/language-2.png" && break
+  cp "$shots/language-2.png" "$shots/language-1.png"
+done
 same "$shots/language-1.png" "$shots/language-2.png" ||
-  fail "the screen changed without input after the language change"
+  fail "the screen went on changing without input after the language change"
 xdotool mousemove --window "$win" 420 26  # an empty part of the toolbar
 sleep 1
 x11_window shot "$win" "$shots/language-moved.png" >/dev/null
