@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -12,7 +11,6 @@
 #include "app/launch_args.h"
 #include "app/shell_app.h"
 #include "app/workers.h"
-#include "engine/pixel_memory.h"
 #include "files/language.h"
 #include "files/settings.h"
 #include "os/logging.h"
@@ -23,10 +21,6 @@
 
 namespace ivelorn {
 namespace {
-
-// Tile memory touched at start-up: what the first fifty or so strokes on a large drawing take for
-// their tiles and undo copies.
-constexpr size_t WARM_PIXEL_BYTES = size_t{128} << 20;
 
 int fail_with(const Error& error) {
     const std::string text = error_report(error);
@@ -102,10 +96,6 @@ int run_program(int argc, char** argv) {
 
     Settings settings = read_start_settings();
     set_current_language(system_language(settings.lang));
-
-    // Fresh memory costs a page fault on first touch (up to milliseconds per huge page on virtual
-    // machines); the first strokes of a session would pay it for their tiles and undo copies.
-    std::thread([] { pixel_pool_warm(WARM_PIXEL_BYTES); }).detach();
 
     // The back-end must be in the environment before the OpenGL library reads it.
     platform::apply_gpu_backend();
