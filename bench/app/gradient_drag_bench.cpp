@@ -4,8 +4,10 @@
 // driver does on upload), in a 1600 x 980 canvas window at the zoom that fits the drawing, at 0.6
 // and at 1. Each benchmark drags for 200 frames and prints the mean, the 95th percentile and the
 // worst frame (the frame time the user sees is what matters, not the mean alone); the frame of the
-// release, when the gradient is written into the layer, is timed apart.
+// release, when the gradient is written into the layer, is timed apart; cpu_ms is the processor
+// time of a frame summed over every thread.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,6 +73,15 @@ double ms_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
+// Processor time of the whole process (every pool thread), in milliseconds: what a frame costs
+// whatever else runs on the machine.
+double process_cpu_ms() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+}
+
 // range(0): 0 = the zoom that fits, else zoom in hundredths; range(1): radial.
 void BM_GradientDragFrame(benchmark::State& state) {
     App app;
@@ -89,6 +100,7 @@ void BM_GradientDragFrame(benchmark::State& state) {
     gradient_press(app, press);
     std::vector<double> frames;
     frames.reserve(FRAMES);
+    const double cpu_before = process_cpu_ms();
     int i = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -100,6 +112,7 @@ void BM_GradientDragFrame(benchmark::State& state) {
         state.SetIterationTime(frames.back() / 1000.0);
         ++i;
     }
+    const double cpu = process_cpu_ms() - cpu_before;
     const auto t0 = std::chrono::steady_clock::now();
     gradient_release(app, {});
     canvas_frame(app, service);
@@ -112,6 +125,7 @@ void BM_GradientDragFrame(benchmark::State& state) {
     state.counters["mean_ms"] = sum / double(frames.size());
     state.counters["p95_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
     state.counters["max_ms"] = sorted.back();
+    state.counters["cpu_ms"] = cpu / double(frames.size());
     state.counters["release_ms"] = release;
     state.counters["zoom"] = d.view->zoom;
 }

@@ -15,6 +15,7 @@ mkdir -p "$work/config"
 IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG="warn,ivelorn::gui=debug" \
   "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" &
 pid=$!
+disown "$pid"  # ended by the clean-up at exit, without a job notice
 
 # until COMMAND...: runs it every tenth of a second until it succeeds, for at most a minute.
 until_true() {
