@@ -16,16 +16,6 @@ IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn \
 pid=$!
 disown "$pid"  # ended by the clean-up at exit, without a job notice
 
-# until_true COMMAND...: runs it every tenth of a second until it succeeds, for at most a minute.
-until_true() {
-  local _
-  for _ in $(seq 600); do
-    if "$@"; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"
-    sleep 0.1
-  done
-  return 1
-}
 ready() { grep -q '^qa: wait:1000000' "$work/stderr"; }
 dialog() { xdotool search --onlyvisible --name '^Export…$' 2>/dev/null | head -n 1; }
 dialog_shown() { [ -n "$(dialog)" ]; }

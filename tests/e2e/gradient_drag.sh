@@ -17,16 +17,6 @@ IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG="warn,ivelorn::gui=debug" \
 pid=$!
 disown "$pid"  # ended by the clean-up at exit, without a job notice
 
-# until COMMAND...: runs it every tenth of a second until it succeeds, for at most a minute.
-until_true() {
-  local _
-  for _ in $(seq 600); do
-    if "$@"; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"
-    sleep 0.1
-  done
-  return 1
-}
 # Canvas frames that composited tiles ("canvas frame: N tiles uploaded" with N > 0).
 composited() { grep -c 'canvas frame: [1-9][0-9]* tiles uploaded' "$work/stderr" || true; }
 released() { [ "$(composited)" -gt "$before" ]; }

@@ -19,25 +19,9 @@ constexpr std::string_view PREVIEW_TEXTURE_PREFIX = "ivelorn-preview-";
 
 // The drawing's layers, flags and selection at 1 / scale of its size, without any tiles yet.
 Document shrunk_shell(const Document& doc, uint32_t scale) {
-    Document small;
-    small.layers.reserve(doc.layers.size());
-    for (const Layer& layer : doc.layers) {
-        Layer shell = layer_new(layer.id, layer.name);
-        shell.opacity = layer.opacity;
-        shell.visible = layer.visible;
-        shell.alpha_lock = layer.alpha_lock;
-        shell.clip = layer.clip;
-        shell.locked = layer.locked;
-        shell.reference = layer.reference;
-        shell.blend = layer.blend;
-        small.layers.push_back(std::move(shell));
-    }
-    small.active = doc.active;
-    if (doc.selection) small.selection.emplace();
-    small.selection_id = doc.selection_id;
-    small.anim = doc.anim;
-    small.next_layer_id = doc.next_layer_id;
-    small.paper = doc.paper;
+    Document small = document_clone(doc);  // every field; the tiles are let go below
+    for (Layer& layer : small.layers) layer.tiles.clear();
+    if (small.selection) small.selection->clear();
     small.width = (doc.width + scale - 1) / scale;
     small.height = (doc.height + scale - 1) / scale;
     return small;
