@@ -2,10 +2,10 @@
 // does between two pointer moves (the gradient built for the new end, the canvas's textures
 // brought up to date through a texture service that copies every picture it is handed, as a
 // driver does on upload), in a 1600 x 980 canvas window at the zoom that fits the drawing, at 0.6
-// and at 1. Each benchmark drags for 200 frames and prints the mean, the 95th percentile and the
-// worst frame (the frame time the user sees is what matters, not the mean alone); the frame of the
-// release, when the gradient is written into the layer, is timed apart; cpu_ms is the processor
-// time of a frame summed over every thread.
+// and at 1. Each benchmark presses, drags for 200 frames and prints the mean, the 95th percentile
+// and the worst of these 201 frames (the frame time the user sees is what matters, not the mean
+// alone); the frame of the release, when the gradient is written into the layer, is timed apart;
+// cpu_ms is the processor time of a frame summed over every thread.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -95,12 +95,18 @@ void BM_GradientDragFrame(benchmark::State& state) {
     canvas_frame(app, service);  // the drawing opened: every tile has its texture
 
     const Vec2 start{d.view->pan.x - 600.0f, d.view->pan.y - 200.0f};
-    ToolPress press;
-    press.at = start;
-    gradient_press(app, press);
     std::vector<double> frames;
-    frames.reserve(FRAMES);
+    frames.reserve(FRAMES + 1);
     const double cpu_before = process_cpu_ms();
+    {
+        // The press and its frame, counted with the drag's frames.
+        const auto t0 = std::chrono::steady_clock::now();
+        ToolPress press;
+        press.at = start;
+        gradient_press(app, press);
+        canvas_frame(app, service);
+        frames.push_back(ms_since(t0));
+    }
     int i = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();

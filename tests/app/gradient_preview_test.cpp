@@ -201,14 +201,19 @@ TEST(GradientPreview, ShrunkItIsCloseToTheCanvasPictureAtItsLevel) {
     EXPECT_LE(worst, 2);
 }
 
-// The drag's frames composite no canvas tile; the preview renders the tiles on screen when the
-// gradient changes, the newcomers when the view moves, nothing when neither does; the release
-// writes the gradient and the preview goes.
+// The drag's frames composite no canvas tile; the press's frame shrinks the drawing on screen
+// and shows nothing yet; the preview renders the tiles on screen when the gradient changes, the
+// newcomers when the view moves, nothing when neither does; the release writes the gradient and the
+// preview goes.
 TEST(GradientPreview, RendersOnlyWhatChangedOnScreenAndGoesAtTheRelease) {
     Drag drag(layered(2048, 2048), 1.0f);
     OpenDrawing& d = *drag.app.drawing;
     d.tile_cache.dirty.clear();
     drag.press({1000, 1000});
+    update_gradient_preview(drag.app, RECT, drag.gpu);  // the press's frame: shrunk, not shown
+    EXPECT_EQ(drag.preview().shrunk.size(), 16u);
+    EXPECT_TRUE(drag.preview().shown.empty());
+    EXPECT_EQ(drag.gpu->uploads, 0);
     drag.move({1100, 1000});
     const size_t on_screen = drag.preview().shown.size();
     EXPECT_EQ(on_screen, 16u);

@@ -101,7 +101,7 @@ void update_gradient_preview(App& app, const ViewRect& rect,
     OpenDrawing& d = *app.drawing;
     const CanvasInput& in = d.canvas_input;
     std::optional<GradientPreview>& preview = d.gradient_preview;
-    if (!in.live_stroke || !in.gradient_start || !in.gradient_end || !d.view || !service) {
+    if (!in.gradient_start || !in.gradient_end || !d.view || !service) {
         preview.reset();
         return;
     }
@@ -132,6 +132,13 @@ void update_gradient_preview(App& app, const ViewRect& rect,
         if (!p.shrunk.contains(k)) fresh.push_back(k);
     }
     if (!fresh.empty()) shrink_into(p, doc, fresh);
+
+    // Pressed but not moved yet: the drawing is shrunk in the press's frame, so that the first
+    // move's frame only renders.
+    if (!in.live_stroke) {
+        p.shown.clear();
+        return;
+    }
 
     // 3. Rendered: all of them for a changed gradient, else the newcomers.
     const Vec2 start = *in.gradient_start, end = *in.gradient_end;

@@ -14,7 +14,7 @@
 //      or the shown flip-book frame changed (the shrunk drawing is kept for the drag: the drawing
 //      does not change while the pointer is held);
 //   2. finds the preview tiles on screen and shrinks the layers and the selection there, the first
-//      time each comes on screen;
+//      time each comes on screen (from the press on, so the first move's frame has less to do);
 //   3. renders every preview tile on screen when the gradient changed, else only those newly on
 //      screen, and uploads them.
 #pragma once
@@ -60,8 +60,8 @@ uint32_t preview_scale(float zoom);
 std::vector<TileKey> preview_tiles_on_screen(const View& view, const ViewRect& rect, uint32_t width,
                                              uint32_t height, uint32_t scale);
 
-// Steps 1 to 3 above for the gradient the drawing's canvas input is dragging; drops the preview
-// when none is being dragged (or there is no view or no service yet).
+// Steps 1 to 3 above for the gradient the drawing's canvas input is dragging (step 3 once it has
+// moved); drops the preview when none is being dragged (or there is no view or no service yet).
 void update_gradient_preview(App& app, const ViewRect& rect,
                              const std::shared_ptr<TextureService>& service);
 
