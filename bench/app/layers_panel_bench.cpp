@@ -1,10 +1,14 @@
-// The frame that draws the layers sheet right after a stroke, on a 4096 x 4096 drawing of 100
-// layers: only the stroked layer's thumbnail should be made again. The toolkit runs headless and
-// the textures go to a recorder, so the figure is the panel's own work.
+// The layers sheet's frames, with the toolkit headless and the textures going to a recorder, so
+// the figures are the panel's own work:
+// - right after a stroke, on a 4096 x 4096 drawing of 100 layers: only the stroked layer's
+//   thumbnail should be made again;
+// - a frame of a drawing of 10, 10^4 and 10^6 empty layers: only the rows in view are laid out,
+//   so the three cost the same.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <memory>
+#include <string>
 
 #include "app/app.h"
 #include "app/workspace/layers_panel.h"
@@ -26,6 +30,25 @@ class CountingTextures final : public TextureService {
     }
     void update(uint64_t, uint32_t, uint32_t, const uint8_t*) override {}
     void release(uint64_t) override {}
+};
+
+// The toolkit's context for the life of the value, with a window's size and the renderer's
+// abilities (like the program's OpenGL renderer, it draws lists of more than 65536 vertices).
+struct HeadlessToolkit {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    HeadlessToolkit() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1280, 820);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+        unsigned char* font = nullptr;
+        int fw = 0, fh = 0;
+        io.Fonts->GetTexDataAsRGBA32(&font, &fw, &fh);
+    }
+    ~HeadlessToolkit() { ImGui::DestroyContext(ctx); }
+    HeadlessToolkit(const HeadlessToolkit&) = delete;
+    HeadlessToolkit& operator=(const HeadlessToolkit&) = delete;
 };
 
 App drawing_of_many_layers() {
@@ -56,14 +79,7 @@ void panel_frame(App& app) {
 }
 
 void BM_LayersPanelFrameAfterStroke(benchmark::State& state) {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 820);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr;
-    unsigned char* font = nullptr;
-    int fw = 0, fh = 0;
-    io.Fonts->GetTexDataAsRGBA32(&font, &fw, &fh);
+    const HeadlessToolkit toolkit;
 
     App app = drawing_of_many_layers();
     auto textures = std::make_shared<CountingTextures>();
@@ -84,9 +100,33 @@ void BM_LayersPanelFrameAfterStroke(benchmark::State& state) {
     state.counters["thumbnails_made"] =
         benchmark::Counter(double(textures->made - first), benchmark::Counter::kAvgIterations);
     app.panels.reset();
-    ImGui::DestroyContext(ctx);
 }
 BENCHMARK(BM_LayersPanelFrameAfterStroke)->Unit(benchmark::kMillisecond);
+
+App drawing_of_empty_layers(size_t count) {
+    Document doc = document_new(2048, 2048);
+    doc.layers.clear();
+    doc.layers.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        doc.layers.push_back(layer_new(doc.next_layer_id++, "Layer " + std::to_string(i + 1)));
+    doc.active = count - 1;
+    App app;
+    app.drawing = open_drawing_new(std::move(doc), std::nullopt);
+    return app;
+}
+
+void BM_LayersPanelFrame(benchmark::State& state) {
+    const HeadlessToolkit toolkit;
+
+    App app = drawing_of_empty_layers(size_t(state.range(0)));
+    auto textures = std::make_shared<CountingTextures>();
+    app.panels = std::make_shared<PanelState>(textures);
+    panel_frame(app);  // the thumbnails of the rows in view made once
+    for (auto _ : state) panel_frame(app);
+    state.counters["textures"] = double(textures->made);
+    app.panels.reset();
+}
+BENCHMARK(BM_LayersPanelFrame)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ivelorn

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -19,7 +21,9 @@ namespace {
 
 constexpr double TOAST_SECONDS = 2.5;
 
-bool dark_mode_of(platform::SystemColorScheme s) { return s != platform::SystemColorScheme::Light; }
+bool dark_mode_of(platform::SystemColorScheme s) {
+    return s != platform::SystemColorScheme::Light;
+}
 
 // Step 2: the look follows the language, the theme setting and the system's dark mode.
 void check_appearance(App& app, platform::SystemColorScheme system) {
@@ -47,9 +51,12 @@ void status_toast(App& app, platform::WindowShell& shell) {
     }
     const ThemeColors& c = *app.theme_colors;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f,
-                                   vp->WorkPos.y + vp->WorkSize.y - 28.0f),
-                            ImGuiCond_Always, ImVec2(0.5f, 1.0f));
+    // Over the options, transform or adjustment bar the toast would hide the controls: it sits
+    // above a bar that is shown.
+    float bottom = vp->WorkPos.y + vp->WorkSize.y - 28.0f;
+    if (const std::optional<float> bar = bottom_bar_top()) bottom = std::min(bottom, *bar - 8.0f);
+    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, bottom), ImGuiCond_Always,
+                            ImVec2(0.5f, 1.0f));
     push_floating_frame(c, ImVec2(14.0f, 9.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_primary));
     constexpr ImGuiWindowFlags flags =
@@ -85,7 +92,8 @@ void set_status_message_until(App& app, std::string text, double expires_at) {
     app.status.expires_at = expires_at;
 }
 
-void app_update(App& app, platform::WindowShell& shell, std::span<const platform::RawEvent> events) {
+void app_update(App& app, platform::WindowShell& shell,
+                std::span<const platform::RawEvent> events) {
     app.frame_count += 1;
     for (const auto& e : events) {
         if (const auto* f = std::get_if<platform::FocusChanged>(&e)) {

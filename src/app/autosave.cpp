@@ -6,7 +6,8 @@
 //   2. take every save or export outcome that arrived: a save adopts its path and, when the
 //      drawing did not change while it ran, clears `modified` and deletes the recovery file;
 //      failures show "Couldn't save: …" for 8 s;
-//   3. once a minute of UI time, write the changed drawing to recovery.ivelorn on a worker.
+//   3. once a minute of UI time, write the changed drawing to recovery.ivelorn on a worker; an
+//      idle window draws no frames, so changes not yet autosaved ask for a frame at their time.
 #include "app/autosave.h"
 
 #include <imgui.h>
@@ -26,6 +27,8 @@ namespace ivelorn {
 namespace {
 
 constexpr double SAVE_POLL_SECONDS = 0.1;
+// While the previous autosave still runs, how often a due one looks again.
+constexpr double AUTOSAVE_BUSY_POLL_SECONDS = 1.0;
 
 std::string file_name_text(const std::filesystem::path& path) {
     return path.filename().string();
@@ -157,6 +160,18 @@ void maybe_autosave(App& app, double now) {
     }
 }
 
+std::optional<double> autosave_wait(const App& app, double now) {
+    if (!app.drawing || qa_active(app.qa)) return std::nullopt;
+    const OpenDrawing& d = *app.drawing;
+    if (!d.modified || d.revision == d.autosave_revision) return std::nullopt;
+    // A stroke, transform or adjustment ends with input, and input brings frames.
+    if (stroke_is_live(d) || d.transform || d.adjustment) return std::nullopt;
+    const double wait = d.autosave_time + AUTOSAVE_INTERVAL - now;
+    if (wait > 0.0) return wait;
+    // Due, and still not started: the previous autosave is running.
+    return AUTOSAVE_BUSY_POLL_SECONDS;
+}
+
 // ---- the frame steps ---------------------------------------------------------------------------
 
 void poll_file_dialog(App& app, platform::WindowShell& shell) {
@@ -175,6 +190,8 @@ void poll_save_outcome(App& app, platform::WindowShell& shell) {
 
 void decide_autosave(App& app, platform::WindowShell& shell) {
     maybe_autosave(app, shell.time());
+    if (const std::optional<double> wait = autosave_wait(app, shell.time()))
+        shell.repaint_after(*wait);
 }
 
 }  // namespace ivelorn

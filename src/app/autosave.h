@@ -2,6 +2,8 @@
 // (frame_steps.h) call these with the window's UI time; tests call them with their own clock.
 #pragma once
 
+#include <optional>
+
 #include "app/document_commands.h"
 #include "app/workers.h"
 
@@ -28,5 +30,9 @@ void apply_save_outcome(App& app, const PendingSave& pending, const SaveOutcome&
 bool autosave_due(const App& app, double now);
 // Starts the autosave when it is due.
 void maybe_autosave(App& app, double now);
+// Seconds from UI time `now` until a frame should look at the autosave again: the window draws
+// frames only for input, and changes not yet autosaved must reach the recovery file while the
+// user is away. None when nothing waits (or frames come anyway: a QA run, a gesture in progress).
+std::optional<double> autosave_wait(const App& app, double now);
 
 }  // namespace ivelorn

@@ -10,6 +10,7 @@
 #include "app/closing.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "os/logging.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
+#include "ui/repaint.h"
 #include "ui/text_styles.h"
 #include "ui/widgets.h"
 
@@ -69,6 +71,8 @@ std::optional<CloseChoice> close_question_window(App& app) {
                                        ImGuiWindowFlags_NoSavedSettings;
     std::optional<CloseChoice> choice;
     if (ImGui::BeginPopupModal(ID, nullptr, flags)) {
+        // The toolkit fades the backdrop in over a few frames: keep them coming until it is whole.
+        if (GImGui->DimBgRatio < 1.0f) ui_repaint_request().ask(0);
         draw_frame_shadow(c);
         constexpr float WIDTH = 320.0f;
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + WIDTH);
@@ -178,7 +182,7 @@ void drop_files(App& app, const std::vector<std::string>& paths) {
             // The decoder's own words mean little to the user; the log keeps them.
             const std::string text = tr_fmt("Couldn't open {}: {}", path, tr("not an image"));
             os::log_target("ivelorn::gui")
-                .warn("{} ({})", text, picture ? "an empty picture" : picture.error().message);
+                .warn("{} ({})", text, picture ? "an empty picture" : picture.error().text());
             set_status_message_until(app, text, NEVER_EXPIRES);
             continue;
         }

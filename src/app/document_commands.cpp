@@ -102,9 +102,7 @@ void open_file(App& app, const std::filesystem::path& path) {
     }
     if (!doc) {
         // The causes too: "read x.png" alone would not say what is wrong with it.
-        std::string why = doc.error().message;
-        for (const std::string& cause : doc.error().causes) why += ": " + cause;
-        const std::string text = tr_fmt("Couldn't open {}: {}", path, why);
+        const std::string text = tr_fmt("Couldn't open {}: {}", path, doc.error().text());
         os::log_target("ivelorn::gui").warn("{}", text);
         set_status_message_until(app, text, NEVER_EXPIRES);
         return;

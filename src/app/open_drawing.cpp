@@ -1,5 +1,6 @@
 #include "app/open_drawing.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "files/lossy_text.h"
@@ -35,8 +36,21 @@ std::string document_title(const OpenDrawing& drawing) {
     return utf8_lossy(stem);
 }
 
+size_t undo_depth(const Document& doc) {
+    // A snapshot's own memory: the layer list, each name and each tile map's buckets and nodes.
+    constexpr size_t TILE_NODE_BYTES = 48;
+    size_t bytes = sizeof(Document) + doc.layers.size() * sizeof(Layer);
+    for (const Layer& l : doc.layers) {
+        bytes += l.name.capacity() + l.tiles.bucket_count() * sizeof(void*) +
+                 l.tiles.size() * TILE_NODE_BYTES;
+    }
+    return std::clamp<size_t>(UNDO_MEMORY_LIMIT / bytes, 1, UNDO_LIMIT);
+}
+
 void begin_edit(OpenDrawing& d) {
-    if (d.undo_stack.size() >= UNDO_LIMIT) d.undo_stack.pop_front();
+    // The history never holds more than it may: a million empty layers take 135 MB a snapshot.
+    const size_t depth = undo_depth(d.document);
+    while (d.undo_stack.size() >= depth) d.undo_stack.pop_front();
     d.undo_stack.push_back(document_clone(d.document));
     d.redo_stack.clear();
 }

@@ -32,11 +32,14 @@
 namespace ivelorn {
 
 inline constexpr size_t UNDO_LIMIT = 80;
+// What the snapshots of the history may take of their own, beyond the tiles they share: only a
+// drawing of very many layers comes near it, and then keeps fewer steps.
+inline constexpr size_t UNDO_MEMORY_LIMIT = size_t{512} << 20;
 
 struct OpenDrawing {
     Document document;
     std::optional<std::filesystem::path> path;  // the native file Save writes to
-    std::deque<Document> undo_stack;            // oldest first, at most UNDO_LIMIT
+    std::deque<Document> undo_stack;            // oldest first, at most undo_depth
     std::vector<Document> redo_stack;           // the one to redo last
     CanvasInput canvas_input;                   // pointer, gesture and live-stroke state
     bool playing = false;
@@ -61,9 +64,14 @@ OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::p
 // The drawing's title: the file stem of its path, or the translated "Untitled".
 std::string document_title(const OpenDrawing& drawing);
 
-// The three steps of an edit (above). begin_edit stores the snapshot: the 81st drops the oldest,
-// and any redo history is forgotten. commit_edit counts a change even when the list is empty.
-// abandon_edit drops the top snapshot; the redo history stays forgotten.
+// How many snapshots of `doc` the history keeps: UNDO_LIMIT, fewer when that many would take
+// more than UNDO_MEMORY_LIMIT of their own (their layer lists and tile maps), at least one.
+size_t undo_depth(const Document& doc);
+
+// The three steps of an edit (above). begin_edit stores the snapshot, dropping the oldest beyond
+// undo_depth (the 81st of an ordinary drawing), and any redo history is forgotten. commit_edit
+// counts a change even when the list is empty. abandon_edit drops the top snapshot; the redo
+// history stays forgotten.
 void begin_edit(OpenDrawing& drawing);
 void commit_edit(OpenDrawing& drawing, const std::vector<TileKey>& keys);
 void commit_edit_whole(OpenDrawing& drawing);

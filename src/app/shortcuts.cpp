@@ -248,6 +248,8 @@ float brush_size_step(float s, bool up) {
 }
 
 void run_shortcuts(App& app, KeyFrame& keys) {
+    // While the save-changes question is up only its own keys work.
+    if (app.close_question_open) return;
     bool chain_fired = false;
     for (const Shortcut& row : SHORTCUTS) {
         if (!app.drawing) return;

@@ -2,8 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "app/launch_args.h"
 #include "app/shell_app.h"
 #include "app/workers.h"
+#include "files/durable_write.h"
 #include "files/language.h"
 #include "files/settings.h"
 #include "os/logging.h"
@@ -26,13 +29,6 @@ int fail_with(const Error& error) {
     const std::string text = error_report(error);
     std::fputs(text.c_str(), stderr);
     return 1;
-}
-
-// One line: the message and its causes, as the GPU warning shows it.
-std::string display_text(const Error& error) {
-    std::string s = error.message;
-    for (const std::string& cause : error.causes) s += ": " + cause;
-    return s;
 }
 
 // The user's settings (the defaults when settings.json is missing or unusable; load_settings
@@ -56,7 +52,7 @@ Settings read_start_settings() {
 // window loop's error when that cannot be done.
 int gpu_fallback(const Error& error, char** argv, int argc) {
     os::log_target("ivelorn::gui")
-        .warn("GPU backend failed ({}); relaunching with software", display_text(error));
+        .warn("GPU backend failed ({}); relaunching with software", error.text());
     const Result<std::string> exe = os::current_executable();
     if (!exe) return fail_with(error);
     const std::vector<std::string> args(argv, argv + argc);
@@ -70,6 +66,20 @@ int gpu_fallback(const Error& error, char** argv, int argc) {
 }
 
 }  // namespace
+
+size_t tidy_stale_temporaries(const std::filesystem::path& config,
+                              const std::vector<std::filesystem::path>& recent) {
+    std::vector<std::filesystem::path> folders{config};
+    for (const std::filesystem::path& file : recent) {
+        const std::filesystem::path folder = file.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    size_t removed = 0;
+    for (const std::filesystem::path& folder : folders)
+        removed += remove_stale_temporaries_in(folder.empty() ? "." : folder);
+    return removed;
+}
 
 std::string error_report(const Error& error) {
     std::string text = "Error: " + error.message + "\n";
@@ -96,6 +106,17 @@ int run_program(int argc, char** argv) {
 
     Settings settings = read_start_settings();
     set_current_language(system_language(settings.lang));
+
+    // Off the main thread: a recent file's folder may be on a slow or unreachable disk.
+    std::thread([config = config_dir(), recent = settings.recent] {
+        try {
+            const size_t removed = tidy_stale_temporaries(config, recent);
+            os::log_target("ivelorn::files")
+                .debug("start: {} temporaries of ended programs removed", removed);
+        } catch (...) {
+            // Tidying up only: the program goes on without it.
+        }
+    }).detach();
 
     // The back-end must be in the environment before the OpenGL library reads it.
     platform::apply_gpu_backend();

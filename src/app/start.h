@@ -2,7 +2,8 @@
 //   1. the logger, configured from the environment;
 //   2. the command line: the help text and the icon export end the program here;
 //   3. settings.json from the configuration directory, with the built-in presets merged in;
-//   4. the interface language;
+//   4. the interface language; on threads of their own, tile memory is touched and the
+//      temporaries of killed saves are removed (tidy_stale_temporaries);
 //   5. the window loop, for the rest of the process;
 //   6. when no OpenGL context could be made and no GPU back-end was chosen, the program runs
 //      itself again on the software renderer and ends with that copy's status.
@@ -10,7 +11,9 @@
 // and end with status 1.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/result.h"
 
@@ -21,5 +24,11 @@ int run_program(int argc, char** argv);
 
 // The text printed for an error that ends the program, ending in a line break.
 std::string error_report(const Error& error);
+
+// Removes the temporaries that programs killed while saving, exporting or writing the settings
+// left in the configuration folder and beside the recent files (each folder once); those of
+// running programs stay. Returns how many were removed.
+size_t tidy_stale_temporaries(const std::filesystem::path& config,
+                              const std::vector<std::filesystem::path>& recent);
 
 }  // namespace ivelorn

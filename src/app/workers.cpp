@@ -46,7 +46,8 @@ struct BusyReset {
 void export_worker(SaveJob job) {
     SaveOutcome outcome{job.path, job.is_save, std::nullopt};
     try {
-        if (Status s = export_file(job.document, job.path); !s) outcome.error = s.error().message;
+        // With its causes: "write x.png" alone would not say why.
+        if (Status s = export_file(job.document, job.path); !s) outcome.error = s.error().text();
     } catch (...) {
         outcome.error = current_exception_text();
     }
@@ -65,7 +66,7 @@ void autosave_worker(AutosaveJob job) {
         const std::filesystem::path path = recovery_path();
         Status s = save_document(job.document, path);
         if (!s) {
-            os::log_target("ivelorn::gui").warn("autosave: {}", s.error().message);
+            os::log_target("ivelorn::gui").warn("autosave: {}", s.error().text());
         } else if (job.generation && job.generation->load() != job.generation_at_start) {
             // The recovery file was deleted while this one was written: it must not come back.
             std::filesystem::remove(path, ec);

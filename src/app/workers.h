@@ -32,7 +32,7 @@ struct App;
 struct SaveOutcome {
     std::filesystem::path path;        // as given to start_save
     bool is_save = false;              // native save (Save, Save as) rather than export
-    std::optional<std::string> error;  // none: written; else the outermost message
+    std::optional<std::string> error;  // none: written; else the message with its causes
 };
 
 // A save or export in flight, as the App keeps it until its outcome has been taken.

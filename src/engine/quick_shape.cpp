@@ -201,6 +201,9 @@ std::optional<QuickShape> recognise_shape(std::span<const StrokeSample> samples)
 // as the recursive form.
 std::vector<Vec2> simplify_polyline(std::span<const Vec2> points, float tolerance) {
     if (points.size() < 3) return {points.begin(), points.end()};
+    // Below 0 (or NaN) no distance, not even 0, is within it, and collinear points would split
+    // at index 0 for ever: such a tolerance means 0.
+    if (!(tolerance > 0.0f)) tolerance = 0.0f;
     std::vector<bool> keep(points.size(), false);
     keep.front() = keep.back() = true;
     std::vector<std::pair<size_t, size_t>> ranges{{0, points.size() - 1}};

@@ -51,7 +51,7 @@ std::optional<QuickShape> recognise_shape(std::span<const StrokeSample> samples)
 
 // Ramer-Douglas-Peucker: keeps the first and last point and every point needed so that no dropped
 // point lies farther than `tolerance` from the simplified chain. Lists of 0 to 2 points come back
-// unchanged.
+// unchanged; a tolerance below 0 counts as 0.
 std::vector<Vec2> simplify_polyline(std::span<const Vec2> points, float tolerance);
 
 // The exact rectangle covering four nearly right-angled corners, its first edge along p0 -> p1;

@@ -21,6 +21,14 @@ struct Error {
         e.causes.insert(e.causes.end(), causes.begin(), causes.end());
         return e;
     }
+
+    // The message and its causes on one line, as a user reads it: "write a.png: Permission
+    // denied" says what went wrong where "write a.png" alone would not.
+    std::string text() const {
+        std::string s = message;
+        for (const std::string& cause : causes) s += ": " + cause;
+        return s;
+    }
 };
 
 template <class T>

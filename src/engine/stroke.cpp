@@ -76,6 +76,9 @@ void stroke_segment_to(Stroke& stroke, StrokeSample target) {
         stroke.travelled += step;
         stamp_dab(stroke, dab, tiles);
         walked = next;
+        // The next step follows this dab's pressure: a size-pressure brush spaces its dabs by
+        // the size it has reached, also inside one long segment from a fast pen.
+        h = dab.pressure;
     }
     stroke.carried = stroke.carried + (len - walked);
     stroke.anchor = *t;

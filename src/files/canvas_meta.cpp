@@ -31,7 +31,7 @@ float unit_opacity(float v) {
 template <class T, class U>
 Status assign(Result<U> r, T& field) {
     if (!r) return r.error();
-    field = static_cast<T>(*r);
+    field = static_cast<T>(std::move(*r));
     return {};
 }
 

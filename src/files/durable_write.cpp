@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "os/logging.h"
+
 namespace ivelorn {
 namespace {
 
@@ -58,9 +60,10 @@ Status write_fully(int fd, const uint8_t* data, size_t len) {
 }
 
 Status write_durably(const DurableWrite& how, const std::function<Status(int fd)>& fill) {
+    remove_stale_save_temporaries(how.target);
     const char* tmp = how.temporary.c_str();
     const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, how.mode);
-    if (fd < 0) return system_error(errno).wrap("cannot write " + how.temporary.string());
+    if (fd < 0) return write_failure(how.target, system_error(errno));
     Status written;
     try {
         written = fill(fd);
@@ -68,10 +71,11 @@ Status write_durably(const DurableWrite& how, const std::function<Status(int fd)
         written = Error{"out of memory", {}};
     }
     if (written) {
-        if (const int err = fsync_errno(fd)) written = system_error(err);
+        if (const int err = fsync_errno(fd)) written = write_failure(how.target, system_error(err));
     }
     // After an interrupted close the descriptor is gone on Linux; never retry it.
-    if (::close(fd) != 0 && errno != EINTR && written) written = system_error(errno);
+    if (::close(fd) != 0 && errno != EINTR && written)
+        written = write_failure(how.target, system_error(errno));
     if (!written) {
         ::unlink(tmp);
         return written;
@@ -79,9 +83,14 @@ Status write_durably(const DurableWrite& how, const std::function<Status(int fd)
     if (::rename(tmp, how.target.c_str()) != 0) {
         const int err = errno;
         if (how.after_failed_rename == AfterFailedRename::RemoveTemporary) ::unlink(tmp);
-        return system_error(err);
+        return write_failure(how.target, system_error(err));
     }
-    return sync_folder_of(how.target);
+    if (Status s = sync_folder_of(how.target); !s) return write_failure(how.target, s.error());
+    return {};
+}
+
+Error write_failure(const std::filesystem::path& target, const Error& cause) {
+    return cause.wrap("write " + target.string());
 }
 
 std::filesystem::path save_temp_path(const std::filesystem::path& target) {
@@ -92,32 +101,64 @@ std::filesystem::path save_temp_path(const std::filesystem::path& target) {
     return tmp;
 }
 
-void remove_stale_save_temporaries(const std::filesystem::path& target) {
-    std::filesystem::path stem = target;
-    stem.replace_extension("ivelorn-tmp");
-    const std::string prefix = stem.filename().string() + "-";
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
+namespace {
+
+constexpr std::string_view TEMPORARY_MARK = ".ivelorn-tmp-";
+
+// The process id in the "<process id>-<counter>" end of a temporary's name; 0 when it is none.
+pid_t writer_of(std::string_view end) {
+    const size_t dash = end.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == end.size() || dash > 9) return 0;
+    const auto digits = [](std::string_view d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(end.substr(0, dash)) || !digits(end.substr(dash + 1))) return 0;
+    return static_cast<pid_t>(std::stol(std::string(end.substr(0, dash))));
+}
+
+// Removes the temporaries in `folder` ("<target stem>.ivelorn-tmp-<process id>-<counter>") of
+// the target stem `stem` ("" for any) whose writer has certainly ended.
+size_t remove_stale(const std::filesystem::path& folder, std::string_view stem) {
+    size_t removed = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix)) continue;
-        // The rest is "<process id>-<counter>".
-        const std::string_view rest = std::string_view(name).substr(prefix.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) continue;
-        const auto digits = [](std::string_view d) {
-            return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
-        };
-        if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        const size_t mark = name.rfind(TEMPORARY_MARK);
+        if (mark == std::string::npos) continue;
+        if (!stem.empty() && std::string_view(name).substr(0, mark) != stem) continue;
+        const pid_t pid = writer_of(std::string_view(name).substr(mark + TEMPORARY_MARK.size()));
         if (pid <= 0 || pid == ::getpid()) continue;
         // Only a process that certainly is gone: EPERM means it runs under another user.
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
         std::error_code ignored;
-        if (it->is_regular_file(ignored) && !it->is_symlink(ignored))
-            std::filesystem::remove(it->path(), ignored);
+        if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+        if (std::filesystem::remove(it->path(), ignored)) {
+            ++removed;
+            os::log_target("ivelorn::files")
+                .info("removed {}, left by a program that ended while writing it",
+                      it->path().string());
+        }
     }
+    return removed;
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+    std::filesystem::path dir = target.parent_path();
+    return dir.empty() ? "." : dir;
+}
+
+}  // namespace
+
+size_t remove_stale_save_temporaries(const std::filesystem::path& target) {
+    std::filesystem::path stem = target.filename();
+    stem.replace_extension();
+    if (stem.empty()) return 0;  // no file name: nothing is its temporary
+    return remove_stale(folder_of(target), stem.string());
+}
+
+size_t remove_stale_temporaries_in(const std::filesystem::path& folder) {
+    return remove_stale(folder, "");
 }
 
 }  // namespace ivelorn

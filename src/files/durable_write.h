@@ -2,7 +2,8 @@
 // whole new content, also after a crash or a full disk.
 //
 // write_durably:
-// 1. Create the temporary sibling (a leftover of the same name is truncated).
+// 1. Remove what killed writers of the same target left (remove_stale_save_temporaries), then
+//    create the temporary sibling (a leftover of the same name is truncated).
 // 2. The caller's `fill` writes the content into it, every write checked.
 // 3. Flush it to the disk (fsync) and close it, checking both: a file that is not known to be
 //    complete never replaces the old one. A failure up to here removes the half-written temporary
@@ -37,9 +38,13 @@ struct DurableWrite {
 };
 
 // Writes the file as described above; `fill` gets the open temporary file's descriptor. Errors:
-// "cannot write" and the temporary path (caused by the system's text) when it cannot be created,
-// else the first failure's own text.
+// the first failure of `fill` as it gave it, else write_failure of the target and the system's
+// text (the temporary file's name would mean nothing to the user).
 Status write_durably(const DurableWrite& how, const std::function<Status(int fd)>& fill);
+
+// "write {target}" caused by `cause`: how a failure to write the user's file reads, whichever
+// step failed. Fills wrap their own write errors in it.
+Error write_failure(const std::filesystem::path& target, const Error& cause);
 
 // write(2) until every byte is out, retrying interrupted and partial writes; the system's
 // message on failure.
@@ -50,8 +55,13 @@ Status write_fully(int fd, const uint8_t* data, size_t len);
 std::filesystem::path save_temp_path(const std::filesystem::path& target);
 
 // Removes the temporary siblings of `target` (save_temp_path's names) that programs left behind
-// when they were killed during a save: only those of processes that no longer run, never this
-// one's nor another running program's. Failures are ignored; this is tidying up.
-void remove_stale_save_temporaries(const std::filesystem::path& target);
+// when they were killed while writing it: only those of processes that no longer run, never this
+// one's nor another running program's. Each removal is logged; failures are ignored, this is
+// tidying up. Returns how many were removed.
+size_t remove_stale_save_temporaries(const std::filesystem::path& target);
+
+// The same for the temporaries of every target in `folder` (the configuration folder, the
+// folders of recent drawings).
+size_t remove_stale_temporaries_in(const std::filesystem::path& folder);
 
 }  // namespace ivelorn

@@ -46,17 +46,18 @@ Status export_png(const Document& doc, const std::filesystem::path& path) {
     return write_file_replacing(path, png);
 }
 
-// Runs `encode` into a ByteSink on the temporary sibling; a failed write gives the system's
-// message.
+// Runs `encode` into a ByteSink on the temporary sibling; a failed write gives "write {path}"
+// with the system's message, an encoder's failure its own message.
 template <class F>
 Status stream_replacing(const std::filesystem::path& path, F&& encode) {
     const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::RemoveTemporary};
     return write_durably(how, [&](int fd) -> Status {
         ByteSink out = ByteSink::to_file(fd);
         const Status s = encode(out);
-        if (!out.status.ok()) return out.status;
+        if (!out.status.ok()) return write_failure(path, out.status.error());
         if (!s) return s;
-        return out.finish();
+        if (Status f = out.finish(); !f) return write_failure(path, f.error());
+        return {};
     });
 }
 
@@ -162,7 +163,11 @@ PsdWriteDocument psd_document(const Document& doc) {
 
 Status write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::RemoveTemporary};
-    return write_durably(how, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); });
+    return write_durably(how, [&](int fd) -> Status {
+        if (Status s = write_fully(fd, bytes.data(), bytes.size()); !s)
+            return write_failure(path, s.error());
+        return {};
+    });
 }
 
 Status export_file(const Document& doc, const std::filesystem::path& path) {

@@ -6,8 +6,8 @@
 //    "layer-{i}.png" for each layer with tiles (stored), preview.png (stored); then the central
 //    directory. A failed write removes the half-written temporary file and leaves the target as
 //    it was; when only the final rename fails, the complete new archive stays in the temporary
-//    file.
-// 3. After a successful save, temporary siblings left by killed programs are removed.
+//    file. Before it starts, write_durably removes the temporaries that killed programs left
+//    beside the target.
 //
 // Opening a native document:
 // 1. Open the archive and find "canvas.json"; failing that it is not one of ours.
@@ -290,7 +290,7 @@ Status read_layer_pictures(const ZipReader& zip, const std::vector<LayerMeta>& l
 
 Result<Document> read_native(const ZipReader& zip) {
     auto meta_index = zip.find("canvas.json");
-    if (!meta_index) return Error{"not an Ivelorn file", {}};
+    if (!meta_index) return meta_index.error().wrap("not an Ivelorn file");
     auto meta_bytes = zip.read(*meta_index, CANVAS_JSON_LIMIT);
     if (!meta_bytes) return meta_bytes.error();
     const std::string_view text(reinterpret_cast<const char*>(meta_bytes->data()),
@@ -391,11 +391,12 @@ Status save_document(const Document& doc, const std::filesystem::path& path) {
 
     // A complete archive that could not take the target's name still holds the drawing: keep it.
     const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::KeepTemporary};
-    Status saved =
-        write_durably(how, [&](int fd) { return write_archive(fd, canvas_json, layers, preview); });
-    // Only now: a complete archive kept after a failed rename stays until the target is saved.
-    if (saved) remove_stale_save_temporaries(path);
-    return saved;
+    // Everything the archive writer meets is a failure to write the user's file.
+    return write_durably(how, [&](int fd) -> Status {
+        if (Status s = write_archive(fd, canvas_json, layers, preview); !s)
+            return write_failure(path, s.error());
+        return {};
+    });
 }
 
 Result<Document> open_native_document(const std::filesystem::path& path) {

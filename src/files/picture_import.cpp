@@ -1,6 +1,6 @@
 // load_image_file:
 // 1. Read the whole file ("read {path}" on failure).
-// 2. A HEIF-road extension with HEIF content: libheif decodes it, already upright.
+// 2. A HEIF-road extension with HEIF content: libheif decodes it, turned by its container.
 // 3. Otherwise the format from the first bytes: none is "could not be determined", a refused one
 //    "is not supported"; a decoded one goes to its decoder with the 512 MiB limit.
 // 4. The decoder's EXIF orientation turns the picture upright.

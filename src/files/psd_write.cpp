@@ -403,7 +403,7 @@ Status write_psd(const PsdWriteDocument& doc, const std::filesystem::path& path)
     return write_durably(how, [&](int fd) -> Status {
         ByteSink out = ByteSink::to_file(fd);
         const Status s = encode_psd(doc, out);
-        if (!out.status.ok()) return out.status.error().wrap("write " + path.string());
+        if (!out.status.ok()) return write_failure(path, out.status.error());
         return s;
     });
 }

@@ -419,8 +419,11 @@ Status write_settings_file(const std::filesystem::path& dir, const Settings& s) 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::string text = settings_json(s);
-    const DurableWrite how{dir / "settings.json", dir / "settings.tmp", 0644,
-                           AfterFailedRename::KeepTemporary};
+    // A temporary of this write alone: with one fixed name, another program saving at the same
+    // time could truncate the file this one has just renamed into place.
+    const std::filesystem::path target = dir / "settings.json";
+    const DurableWrite how{target, save_temp_path(target), 0644,
+                           AfterFailedRename::RemoveTemporary};
     return write_durably(how, [&](int fd) {
         return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     });
@@ -448,8 +451,24 @@ void merge_builtin_presets(Settings& s) {
     s.eraser = std::min(s.eraser, last);
 }
 
+namespace {
+
+// The path's parts as they name a file: repeated separators and "." parts after the first add
+// nothing ("/d/./r.png" is "/d/r.png"), while a leading "." and letter case stay significant.
+std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> parts;
+    for (const std::filesystem::path& part : path) {
+        if (!parts.empty() && (part.empty() || part == ".")) continue;
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+}  // namespace
+
 void add_recent_file(Settings& s, const std::filesystem::path& path) {
-    std::erase(s.recent, path);
+    const std::vector<std::filesystem::path> parts = path_parts(path);
+    std::erase_if(s.recent, [&](const std::filesystem::path& p) { return path_parts(p) == parts; });
     s.recent.insert(s.recent.begin(), path);
     if (s.recent.size() > MAX_RECENT_FILES) s.recent.resize(MAX_RECENT_FILES);
 }

@@ -3,8 +3,9 @@
 // The start-up reads the file once (load_settings, then merge_builtin_presets); the interface
 // changes the record in memory only; save_settings writes it back at a few fixed moments:
 //   1. the whole text is built in memory;
-//   2. write_durably (durable_write.h) writes it to settings.tmp beside settings.json and renames
-//      that onto settings.json, so the file is always the old or the new text.
+//   2. write_durably (durable_write.h) writes it to a temporary beside settings.json whose name is
+//      this write's alone, and renames that onto settings.json, so the file is always the old or
+//      the new text, also while another program on the same folder saves its settings.
 // The keys of the file are one table in settings.cpp: key, member, how it is read and written.
 #pragma once
 
@@ -81,8 +82,9 @@ std::filesystem::path config_dir();
 // save_settings never writes over it in this run. Either is logged as a warning with the reason.
 Settings load_settings(const std::filesystem::path& dir);
 
-// Writes settings.json in `dir` (creating it and its parents) through settings.tmp. Fails without
-// touching settings.json when the temporary file can't be written completely.
+// Writes settings.json in `dir` (creating it and its parents) through a temporary of its own
+// (save_temp_path). Fails without touching settings.json, and without leaving the temporary
+// behind, when it can't be written completely or renamed.
 Status write_settings_file(const std::filesystem::path& dir, const Settings& s);
 // write_settings_file into config_dir(); failures are dropped, as no caller can act on them.
 // Does nothing when load_settings found that settings.json unreadable.

@@ -83,6 +83,10 @@ Result<uint64_t> ZipReader::find(const std::string& name) const {
     // Raw names, compared byte for byte and case-sensitively.
     const zip_int64_t i = zip_name_locate(za_.get(), name.c_str(), ZIP_FL_ENC_RAW);
     if (i < 0) return zip_message(ZIP_ER_NOENT);
+    // An entry that cannot be opened (a compression method we lack, encryption) is not found
+    // either; opening reads only its local header.
+    std::unique_ptr<zip_file_t, FileClose> f(zip_fopen_index(za_.get(), uint64_t(i), 0));
+    if (!f) return zip_message(zip_get_error(za_.get()));
     return static_cast<uint64_t>(i);
 }
 

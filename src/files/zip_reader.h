@@ -27,7 +27,9 @@ class ZipReader {
     // Opens an archive held in memory; the bytes must outlive the reader.
     static Result<ZipReader> open_memory(std::span<const uint8_t> bytes);
 
-    // The index of the entry with exactly this name, or "specified file not found in archive".
+    // The index of the entry with exactly this name, or "specified file not found in archive";
+    // an entry that cannot be opened gives the reader's reason ("Compression method not
+    // supported", "No password provided").
     Result<uint64_t> find(const std::string& name) const;
     // The entry's whole data. A CRC-32 mismatch gives "Invalid checksum"; data beyond `cap`
     // bytes gives "Memory limit exceeded".

@@ -704,6 +704,12 @@ void WindowShell::repaint_after(double seconds) {
     queue_frame_at(s_, g_get_monotonic_time() + gint64(micros));
 }
 
+void WindowShell::resize(int width, int height) {
+    if (!s_.window) return;
+    gtk_window_resize(GTK_WINDOW(s_.window), std::max(width, s_.options.min_width),
+                      std::max(height, s_.options.min_height));
+}
+
 Waker WindowShell::waker() const {
     return Waker(s_.wake);
 }

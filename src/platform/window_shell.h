@@ -71,6 +71,9 @@ class WindowShell {
     // Runs another frame right after this one, or after `seconds`.
     void repaint();
     void repaint_after(double seconds);
+    // Asks for a new size of the drawing area in points (not below the minimum); the frames
+    // after the window system granted it have it.
+    void resize(int width, int height);
     Waker waker() const;
     // Adds an event to the input, for answers the window system gives between frames (the
     // clipboard's); the next frame sees it.

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "os/logging.h"
 #include "ui/fonts/embedded_fonts.h"
 #include "ui/i18n.h"
+#include "ui/repaint.h"
 
 namespace ivelorn {
 namespace {
@@ -90,12 +92,61 @@ std::vector<ImWchar> glyph_ranges(std::span<const ImWchar* const> ranges, Langua
 }
 
 FontData embedded(std::span<const uint8_t> bytes) {
-    return FontData{bytes, 0, 0.0f,
+    return FontData{bytes, 0,
                     std::vector<ImWchar>(std::begin(GEIST_RANGES), std::end(GEIST_RANGES))};
 }
 
 bool is_system_font_name(const std::string& name) {
     return name.starts_with("system-");
+}
+
+// Ideographs, kana, Hangul and the full-width forms: drawn in an East Asian face's em box.
+bool in_east_asian_em_box(unsigned int c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) ||
+           (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// The whole pixels that move a glyph's ink centre to the line's centre. A line of an odd height
+// centred on a whole pixel starts half a pixel up, which ImGui drops (it floors the text's
+// position): the half pixel below the line's centre is the ink's place then.
+float centring_shift(const ImFont& font, const ImFontGlyph& g) {
+    return std::round(std::ceil(font.FontSize / 2.0f) - (g.Y0 + g.Y1) / 2.0f);
+}
+
+// Moves the baked glyphs of one size so that their ink is centred in the line (see fonts.h).
+void centre_ink(ImFont& font) {
+    const ImFontGlyph* capital = font.FindGlyphNoFallback('H');
+    if (!capital) return;
+    const float latin = centring_shift(font, *capital);
+    float east_asian = latin;
+    for (const ImWchar c : {ImWchar(0x56FD), ImWchar(0x570B), ImWchar(0xD55C), ImWchar(0x3042)}) {
+        if (const ImFontGlyph* g = font.FindGlyphNoFallback(c)) {
+            east_asian = centring_shift(font, *g);
+            break;
+        }
+    }
+    for (ImFontGlyph& g : font.Glyphs) {
+        const float shift = in_east_asian_em_box(g.Codepoint) ? east_asian : latin;
+        g.Y0 += shift;
+        g.Y1 += shift;
+    }
+}
+
+// Geist's hinting narrows the full stop and the comma at the small sizes to their one pixel of
+// ink with no space on either side, so that "2.0" reads "20": each gets a pixel clear of its
+// neighbours.
+void space_small_punctuation(ImFont& font) {
+    for (ImFontGlyph& g : font.Glyphs) {
+        if (g.Codepoint != '.' && g.Codepoint != ',') continue;
+        const float before = std::max(1.0f - g.X0, 0.0f);
+        g.X0 += before;
+        g.X1 += before;
+        g.AdvanceX = std::max(g.AdvanceX, g.X1 + 1.0f);
+        if (int(g.Codepoint) < font.IndexAdvanceX.Size) {
+            font.IndexAdvanceX[int(g.Codepoint)] = g.AdvanceX;
+        }
+    }
 }
 
 // Adds every family size to the atlas and builds it with FreeType.
@@ -122,7 +173,11 @@ bool build_atlas(UiFonts& fonts, float ppp) {
             cfg.FontDataOwnedByAtlas = true;
             cfg.FontNo = data.face_index;
             cfg.SizePixels = baked_size.size * ppp;
-            cfg.GlyphOffset.y = data.y_offset_factor * baked_size.size * ppp;
+            // No system face has a semibold weight to match Geist's; FreeType's emboldening
+            // comes close.
+            if (baked_size.family == FontFamily::SansSemibold && is_system_font_name(name)) {
+                cfg.FontBuilderFlags |= ImGuiFreeTypeBuilderFlags_Bold;
+            }
             cfg.GlyphRanges = data.glyph_ranges.empty() ? nullptr : data.glyph_ranges.data();
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", name.c_str(), baked_size.size);
             ImFont* font = nullptr;
@@ -140,7 +195,10 @@ bool build_atlas(UiFonts& fonts, float ppp) {
     }
     if (!atlas->Build()) return false;
     for (BakedFont& b : fonts.baked) {
-        if (b.font) b.font->Scale = 1.0f / ppp;
+        if (!b.font) continue;
+        b.font->Scale = 1.0f / ppp;
+        centre_ink(*b.font);
+        space_small_punctuation(*b.font);
     }
     ImGui::GetIO().FontDefault = font_for(fonts, TextStyle::Body);
     return true;
@@ -176,10 +234,10 @@ FontDefinitions toolkit_font_definitions() {
 
 void add_system_font(FontDefinitions& defs, std::vector<std::string>& fallback,
                      std::string_view name, const std::optional<platform::SystemFont>& font,
-                     float y_offset_factor, std::vector<ImWchar> glyph_ranges) {
+                     std::vector<ImWchar> glyph_ranges) {
     if (!font || font->bytes.empty()) return;
     defs.font_data[std::string(name)] =
-        FontData{font->bytes, font->face_index, y_offset_factor, std::move(glyph_ranges)};
+        FontData{font->bytes, font->face_index, std::move(glyph_ranges)};
     fallback.emplace_back(name);
 }
 
@@ -206,18 +264,17 @@ FontDefinitions font_definitions(Language lang, const SystemFontSource& system) 
     std::vector<std::string> fallback;
     switch (lang) {
         case Language::Ja:
-            // This face sits high against Geist; lowering by a quarter of the size aligns it.
-            add_system_font(defs, fallback, "system-ja", system.japanese(), 0.25f,
+            add_system_font(defs, fallback, "system-ja", system.japanese(),
                             glyph_ranges(std::array{tables.GetGlyphRangesJapanese()}, lang, false));
             break;
         case Language::ZhHans:
-            add_system_font(defs, fallback, "system-zh", system.simplified_chinese(), 0.0f,
+            add_system_font(defs, fallback, "system-zh", system.simplified_chinese(),
                             glyph_ranges(std::array{tables.GetGlyphRangesChineseSimplifiedCommon()},
                                          lang, false));
             break;
         case Language::ZhHant:
             add_system_font(
-                defs, fallback, "system-zh", system.traditional_chinese(), 0.0f,
+                defs, fallback, "system-zh", system.traditional_chinese(),
                 glyph_ranges(std::array{CJK_PUNCTUATION_RANGES, TRADITIONAL_CHINESE_COMMON_RANGES},
                              lang, false));
             break;
@@ -230,7 +287,7 @@ FontDefinitions font_definitions(Language lang, const SystemFontSource& system) 
         ui_ranges.push_back(HANGUL_JAMO_RANGES);
         ui_ranges.push_back(HANGUL_COMMON_RANGES);
     }
-    add_system_font(defs, fallback, "system-ui", system.default_ui(), 0.0f,
+    add_system_font(defs, fallback, "system-ui", system.default_ui(),
                     glyph_ranges(ui_ranges, lang, true));
 
     const std::vector<std::string> proportional =
@@ -268,6 +325,8 @@ bool set_fonts(UiFonts& fonts, FontDefinitions defs) {
     // now would leave it drawing with freed fonts.
     if (ImGui::GetIO().Fonts->Locked) {
         fonts.pending = std::move(defs);
+        // This frame draws with the old glyphs; the next must come without waiting for input.
+        ui_repaint_request().ask(0);
         return false;
     }
     fonts.pending.reset();
@@ -283,6 +342,9 @@ bool set_fonts(UiFonts& fonts, FontDefinitions defs) {
     }
     fonts.built_pixels_per_point = ppp;
     ++fonts.generation;
+    os::log_target("ivelorn::ui")
+        .debug("glyph atlas built (generation {}, {} fonts)", fonts.generation,
+               ImGui::GetIO().Fonts->ConfigData.Size);
     return true;
 }
 

@@ -15,6 +15,14 @@
 // script's common characters (kana and the common kanji, the common simplified or traditional
 // ideographs, the KS X 1001 Hangul syllables), the characters of the language's interface texts
 // and the language names of the language menu.
+//
+// Where the text sits: ImGui puts every merged face on the first face's baseline, which it
+// rounds down by up to a pixel, and an East Asian face draws its ideographs in its own em box,
+// whatever face fontconfig found. So once baked, each size's glyphs are moved by whole pixels:
+// Geist's capitals centred in the line, and the ideographs, kana and Hangul centred in it by the
+// ink of their own face's "国" (or "國", "한", "あ"). A label centred in a box then has its ink
+// centred in any language. The system faces of the semibold family are emboldened, so headings
+// keep their weight in every script.
 #pragma once
 
 #include <imgui.h>
@@ -39,14 +47,12 @@ namespace ivelorn {
 struct FontData {
     std::span<const uint8_t> bytes;  // empty for the toolkit's built-in font
     int face_index = 0;
-    float y_offset_factor = 0.0f;  // glyphs lowered by this share of the font size
     // The characters baked from this font: pairs of first and last code point, 0-terminated.
     std::vector<ImWchar> glyph_ranges;
 
     friend bool operator==(const FontData& a, const FontData& b) {
         return a.bytes.data() == b.bytes.data() && a.bytes.size() == b.bytes.size() &&
-               a.face_index == b.face_index && a.y_offset_factor == b.y_offset_factor &&
-               a.glyph_ranges == b.glyph_ranges;
+               a.face_index == b.face_index && a.glyph_ranges == b.glyph_ranges;
     }
 };
 
@@ -79,7 +85,7 @@ FontDefinitions toolkit_font_definitions();
 // the font is absent.
 void add_system_font(FontDefinitions& defs, std::vector<std::string>& fallback,
                      std::string_view name, const std::optional<platform::SystemFont>& font,
-                     float y_offset_factor, std::vector<ImWchar> glyph_ranges);
+                     std::vector<ImWchar> glyph_ranges);
 
 // The primary name, then the fallback names, then the default names.
 std::vector<std::string> font_family_list(std::string_view primary,

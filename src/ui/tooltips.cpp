@@ -44,7 +44,15 @@ Interaction hover_tooltip(const Interaction& result, std::string_view label,
         storage->SetFloat(timer_id, 0.0f);
         return result;
     }
-    const float rested = storage->GetFloat(timer_id, 0.0f) + ImGui::GetIO().DeltaTime;
+    // A press puts the tooltip away until the pointer leaves the widget, so that it never covers
+    // the sheet the press opened.
+    constexpr float PUT_AWAY = -1.0f;
+    const float before = storage->GetFloat(timer_id, 0.0f);
+    if (result.pressed || result.clicked || before == PUT_AWAY) {
+        storage->SetFloat(timer_id, PUT_AWAY);
+        return result;
+    }
+    const float rested = before + ImGui::GetIO().DeltaTime;
     storage->SetFloat(timer_id, rested);
     if (rested < TOOLTIP_DELAY_SECONDS) {
         ui_repaint_request().ask(TOOLTIP_DELAY_SECONDS - rested);

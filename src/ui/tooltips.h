@@ -17,7 +17,8 @@ namespace ivelorn {
 inline constexpr float TOOLTIP_DELAY_SECONDS = 0.5f;
 
 // Attaches a tooltip to the widget: once the pointer has rested on it for the delay, a tooltip
-// runs tooltip_body. An empty label attaches nothing. Returns the result unchanged.
+// runs tooltip_body; a press on the widget puts it away until the pointer has left. An empty label
+// attaches nothing. Returns the result unchanged.
 Interaction hover_tooltip(const Interaction& result, std::string_view label,
                           std::optional<std::string_view> shortcut, const ThemeColors& c);
 

@@ -8,11 +8,22 @@
 
 #include "ui/fonts.h"
 #include "ui/repaint.h"
+#include "ui/soft_shadow.h"
+#include "ui/text_overruns.h"
+#include "ui/tooltips.h"
 
 namespace ivelorn {
 namespace {
 
 const UiFonts* g_fonts = nullptr;
+
+// The highest top edge of the bottom bars laid out in a frame.
+struct BottomBarTop {
+    int frame = -1;
+    float top = 0.0f;
+};
+BottomBarTop g_bottom_bar;
+constexpr float INT_SLIDER_TRACK = 110;  // the slider's width inside int_slider
 
 ImVec2 operator+(ImVec2 a, ImVec2 b) {
     return ImVec2(a.x + b.x, a.y + b.y);
@@ -33,11 +44,14 @@ void draw_text(ImDrawList* list, FontFamily family, float size, ImVec2 pos, Colo
                   text.data() + text.size());
 }
 
-// A label at the layout cursor: reserves its size, hover only.
-void label(std::string_view text, FontFamily family, float size, Color32 colour) {
+// A label at the layout cursor: reserves its size (at least `height` high, the text centred in
+// it), hover only.
+void label(std::string_view text, FontFamily family, float size, Color32 colour,
+           float height = 0.0f) {
     const ImVec2 sz = text_size(family, size, text);
-    const Interaction r = reserve("label", sz, Sense::Hover);
-    draw_text(ImGui::GetWindowDrawList(), family, size, r.min, colour, text);
+    const Interaction r = reserve("label", ImVec2(sz.x, std::max(sz.y, height)), Sense::Hover);
+    draw_text(ImGui::GetWindowDrawList(), family, size,
+              ImVec2(r.min.x, (r.min.y + r.max.y - sz.y) / 2), colour, text);
 }
 
 }  // namespace
@@ -117,11 +131,15 @@ Interaction icon_button(IconCache& icons, Icon icon, bool selected, bool enabled
     return r;
 }
 
+float text_button_width(std::string_view text, std::optional<std::string_view> key_hint) {
+    const float extra = key_hint ? text_size(FontFamily::Proportional, 11, *key_hint).x + 7 : 0;
+    return text_size(FontFamily::SansMedium, 13, text).x + 24 + extra;
+}
+
 Interaction text_button(std::string_view text, std::optional<std::string_view> key_hint,
                         bool enabled, bool primary, const ThemeColors& c) {
     const ImVec2 label_size = text_size(FontFamily::SansMedium, 13, text);
-    const float extra = key_hint ? text_size(FontFamily::Proportional, 11, *key_hint).x + 7 : 0;
-    Interaction r = reserve("text_button", ImVec2(label_size.x + 24 + extra, 28),
+    Interaction r = reserve("text_button", ImVec2(text_button_width(text, key_hint), 28),
                             enabled ? Sense::Click : Sense::Hover);
     r.enabled = enabled;
     const bool pressed = enabled && r.pressed, hovered = enabled && r.hovered;
@@ -185,6 +203,9 @@ std::optional<size_t> segmented_control(std::span<const std::string_view> labels
                         ImVec2(track.min.x + 2 + float(i + 1) * w, track.min.y + 24));
         const ImGuiID id = ImHashData(&i, sizeof i, track.id);
         bool hovered = false, held = false, clicked = false;
+        // Kept alive like every held widget (see reserve): else a click held past two frames,
+        // as every person's click is, would end without counting.
+        if (ImGui::GetActiveID() == id) ImGui::KeepAliveID(id);
         if (ImGui::ItemAdd(bb, id)) {
             clicked =
                 ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft);
@@ -237,16 +258,24 @@ Interaction slider(float& value, float min, float max, float width, const ThemeC
     return r;
 }
 
+float int_slider_width(std::string_view text, uint32_t value) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    return text_size(FontFamily::Proportional, 12, text).x + spacing + INT_SLIDER_TRACK + spacing +
+           text_size(FontFamily::Proportional, 11, std::to_string(value)).x;
+}
+
 void int_slider(std::string_view text, uint32_t& value, uint32_t max, const ThemeColors& c) {
-    small_label(text, c.text_secondary);
+    // The texts share the slider's height, so that all three are centred on one line.
+    constexpr float HEIGHT = 20;
+    label(text, FontFamily::Proportional, 12, c.text_secondary, HEIGHT);
     ImGui::SameLine();
     float v = float(value);
-    if (slider(v, 0, float(max), 110, c).changed) {
+    if (slider(v, 0, float(max), INT_SLIDER_TRACK, c).changed) {
         const double rounded = std::round(double(v));
         value = !(rounded > 0) ? 0 : rounded >= 4294967295.0 ? UINT32_MAX : uint32_t(rounded);
     }
     ImGui::SameLine();
-    label(std::to_string(value), FontFamily::Proportional, 11, c.text_tertiary);
+    label(std::to_string(value), FontFamily::Proportional, 11, c.text_tertiary, HEIGHT);
 }
 
 // ---- The switch ----
@@ -313,6 +342,8 @@ Interaction menu_row(std::string_view text, std::optional<std::string_view> righ
     const std::string shown = fit_with_ellipsis(FontFamily::Proportional, 13, text, max_w);
     const float h = text_size(FontFamily::Proportional, 13, shown).y;
     draw_text(list, FontFamily::Proportional, 13, ImVec2(x, cy - h / 2), c.text_primary, shown);
+    // A label cut short shows in full in the row's tooltip.
+    if (shown != text) hover_tooltip(r, text, std::nullopt, c);
     if (right_text) {
         const ImVec2 sz = text_size(FontFamily::Proportional, 12, *right_text);
         draw_text(list, FontFamily::Proportional, 12, ImVec2(r.max.x - 8 - sz.x, cy - sz.y / 2),
@@ -330,7 +361,9 @@ void panel_heading(std::string_view text, const ThemeColors& c) {
 void field_label(std::string_view text, float width, const ThemeColors& c) {
     const Interaction r = reserve("field_label", ImVec2(width, 20), Sense::Hover);
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const float h = text_size(FontFamily::Proportional, 12.5f, text).y;
+    const ImVec2 size = text_size(FontFamily::Proportional, 12.5f, text);
+    const float h = size.y;
+    if (size.x > width) report_cut_text(text, r.min, r.max);
     list->PushClipRect(r.min, r.max, true);
     draw_text(list, FontFamily::Proportional, 12.5f,
               ImVec2(r.min.x, (r.min.y + r.max.y) / 2 - h / 2), c.text_secondary, text);
@@ -339,6 +372,14 @@ void field_label(std::string_view text, float width, const ThemeColors& c) {
 
 void small_label(std::string_view text, Color32 colour) {
     label(text, FontFamily::Proportional, 12, colour);
+}
+
+void divider_row(float width, const ThemeColors& c) {
+    const Interaction r = reserve("divider_row", ImVec2(width, 9), Sense::Hover);
+    // A filled pixel row: AddLine would add its own half pixel and smear it over two rows.
+    const float y = std::floor((r.min.y + r.max.y) / 2);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(r.min.x + 4, y), ImVec2(r.max.x - 4, y + 1),
+                                              straight_u32(c.divider));
 }
 
 // ---- Shadows and the floating frame ----
@@ -389,7 +430,15 @@ bool begin_bottom_bar(const char* id, const ThemeColors& c, float lift, ImVec2 m
                                        ImGuiWindowFlags_NoSavedSettings;
     const bool open = ImGui::Begin(id, nullptr, flags | extra_flags);
     if (open) draw_frame_shadow(c);
+    const float top = ImGui::GetWindowPos().y;
+    const int frame = ImGui::GetFrameCount();
+    if (g_bottom_bar.frame != frame || top < g_bottom_bar.top) g_bottom_bar = {frame, top};
     return open;
+}
+
+std::optional<float> bottom_bar_top() {
+    if (g_bottom_bar.frame != ImGui::GetFrameCount()) return std::nullopt;
+    return g_bottom_bar.top;
 }
 
 void end_bottom_bar() {
@@ -399,23 +448,12 @@ void end_bottom_bar() {
 
 void draw_frame_shadow(const ThemeColors& c) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const Shadow& s = c.elevation_popup.shadow;
-    const ImVec2 a = window->Pos, b = window->Pos + window->Size;
-    // The shadow goes into the window's own draw list, so it stays with the window's layer; the
-    // window hides whatever lies under its opaque fill, so only the parts outside its rectangle
-    // are drawn, in four bands around it.
-    const float reach =
-        float(s.blur) + float(s.spread) + std::abs(float(s.dx)) + std::abs(float(s.dy)) + 1.0f;
-    const ImVec2 lo(a.x - reach, a.y - reach), hi(b.x + reach, b.y + reach);
-    const ImVec2 bands[4][2] = {{lo, ImVec2(hi.x, a.y)},
-                                {ImVec2(lo.x, b.y), hi},
-                                {ImVec2(lo.x, a.y), ImVec2(a.x, b.y)},
-                                {ImVec2(b.x, a.y), ImVec2(hi.x, b.y)}};
-    for (const auto& band : bands) {
-        window->DrawList->PushClipRect(band[0], band[1], false);
-        draw_shadow(window->DrawList, a, b, 10.0f, s);
-        window->DrawList->PopClipRect();
-    }
+    // Into the window's own draw list, so that the shadow stays with the window's layer; only
+    // outside the frame, which hides whatever lies under its opaque fill.
+    window->DrawList->PushClipRectFullScreen();
+    draw_shadow_around(window->DrawList, window->Pos, window->Pos + window->Size,
+                       window->WindowRounding, c.elevation_popup.shadow);
+    window->DrawList->PopClipRect();
 }
 
 }  // namespace ivelorn

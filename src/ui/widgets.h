@@ -65,6 +65,8 @@ Interaction icon_button(IconCache& icons, Icon icon, bool selected, bool enabled
                         const ThemeColors& c);
 Interaction text_button(std::string_view label, std::optional<std::string_view> key_hint,
                         bool enabled, bool primary, const ThemeColors& c);
+// The width text_button reserves: the label, 24 of padding, and the hint with its gap.
+float text_button_width(std::string_view label, std::optional<std::string_view> key_hint);
 
 // The width of every segment: the widest label in proportional 12 plus 20, at least 44.
 float segment_width(std::span<const std::string_view> labels);
@@ -78,6 +80,8 @@ inline constexpr float SLIDER_EPSILON = 1.1920929e-7f;
 float slider_value_at(float x, float x0, float x1, float min, float max);
 Interaction slider(float& value, float min, float max, float width, const ThemeColors& c);
 void int_slider(std::string_view label, uint32_t& value, uint32_t max, const ThemeColors& c);
+// The width of an int_slider's three pieces with the toolkit's item spacing between them.
+float int_slider_width(std::string_view label, uint32_t value);
 
 // The switch's animation runs over this many seconds.
 inline constexpr float TOGGLE_SECONDS = 0.12f;
@@ -92,6 +96,8 @@ Interaction menu_row(std::string_view label, std::optional<std::string_view> rig
 void panel_heading(std::string_view text, const ThemeColors& c);
 void field_label(std::string_view text, float width, const ThemeColors& c);
 void small_label(std::string_view text, Color32 colour);
+// A row `width` x 9 with a 1-point line in `divider` through its middle, 4 in from each end.
+void divider_row(float width, const ThemeColors& c);
 
 // A blurred drop shadow of a rounded rectangle, drawn as layers that fade outwards.
 void draw_shadow(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, const Shadow& shadow);
@@ -110,5 +116,8 @@ void draw_frame_shadow(const ThemeColors& c);
 bool begin_bottom_bar(const char* id, const ThemeColors& c, float lift, ImVec2 margin,
                       ImGuiWindowFlags extra_flags = 0);
 void end_bottom_bar();
+// The top edge of the highest bottom bar laid out so far in this frame, if any: what floats at
+// the bottom of the screen after the bars (the toast) keeps above it.
+std::optional<float> bottom_bar_top();
 
 }  // namespace ivelorn

@@ -38,6 +38,28 @@ TEST(Autosave, AMinuteAfterAChangeTheRecoveryFileOpens) {
     EXPECT_TRUE(autosave_due(app, 120.0));
 }
 
+// An idle window draws no frames: the frame asks for one when the autosave comes due.
+TEST(Autosave, ChangesNotYetSavedAskForAFrameAtTheirTime) {
+    TempConfigDir cfg;
+    App app;
+    EXPECT_EQ(autosave_wait(app, 5.0), std::nullopt);  // no drawing
+    new_document(app, 30, 20);
+    EXPECT_EQ(autosave_wait(app, 5.0), std::nullopt);  // nothing changed
+    touch(app);
+    EXPECT_EQ(autosave_wait(app, 10.0), 50.0);
+    maybe_autosave(app, 60.0);
+    EXPECT_EQ(autosave_wait(app, 60.0), std::nullopt);  // saved, or being saved
+    wait_autosave(app);
+    touch(app);
+    EXPECT_EQ(autosave_wait(app, 70.0), 50.0);
+    // Due while an earlier one still runs: look again shortly.
+    app.autosave_busy->store(true);
+    EXPECT_EQ(autosave_wait(app, 130.0), 1.0);
+    app.autosave_busy->store(false);
+    app.qa.commands.emplace();  // a QA run draws frames of its own and never autosaves
+    EXPECT_EQ(autosave_wait(app, 70.0), std::nullopt);
+}
+
 TEST(Autosave, HeldBackByQaRunsTheRunningAutosaveAndCleanDrawings) {
     App app;
     EXPECT_FALSE(autosave_due(app, 100.0));  // no drawing
@@ -121,8 +143,9 @@ TEST(SaveOutcome, FailureShowsTheMessageForEightSecondsAndKeepsTheChanges) {
     app.close_after_save = true;
     start_save(app, blocker / "d.ivelorn", true);
     settle_saves(app, 3.0);
-    ASSERT_TRUE(app.status.text);
-    EXPECT_EQ(app.status.text->rfind("Couldn't save: ", 0), 0u) << *app.status.text;
+    // The file the user chose and the system's reason, never the temporary file.
+    EXPECT_EQ(app.status.text,
+              "Couldn't save: write " + (blocker / "d.ivelorn").string() + ": Not a directory");
     EXPECT_DOUBLE_EQ(app.status.expires_at, 11.0);
     ASSERT_TRUE(app.drawing);
     EXPECT_TRUE(app.drawing->modified);
@@ -144,6 +167,16 @@ TEST(SaveOutcome, EveryOutcomeOfOverlappingJobsIsTaken) {
     EXPECT_FALSE(app.drawing->modified);
     EXPECT_EQ(app.settings.recent.front(), cfg.dir / "a.ivelorn");
     EXPECT_TRUE(std::filesystem::exists(cfg.dir / "b.png"));
+}
+
+TEST(SaveOutcome, AFailedExportNamesItsFile) {
+    TempConfigDir cfg;
+    App app;
+    new_document(app, 10, 10);
+    start_save(app, cfg.dir / "missing" / "x.png", false);
+    settle_saves(app, 0.0);
+    EXPECT_EQ(app.status.text, "Couldn't save: write " + (cfg.dir / "missing" / "x.png").string() +
+                                   ": No such file or directory");
 }
 
 TEST(SaveOutcome, UnsupportedExtensionIsReported) {

@@ -1,11 +1,14 @@
 #include "app/flipbook.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "app/app.h"
 #include "app/qa/commands.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/flipbook_bar.h"
 #include "qa_fake_host.h"
+#include "ui/ui_test_util.h"
 
 namespace ivelorn {
 namespace {
@@ -158,6 +161,20 @@ TEST(Flipbook, BarSettingsRoundAndMarkAChangeWithoutAnUndoStep) {
     set_flipbook_settings(plain, 5.0f, 1.0f, true);
     EXPECT_FALSE(plain.drawing->document.anim);
     EXPECT_FALSE(plain.drawing->modified);
+}
+
+// The frame strip of a flip-book of 10^5 frames lays out the cells in view only: its draw lists
+// stay small.
+TEST(Flipbook, TheStripLaysOutOnlyTheCellsInView) {
+    App app = flipbook_with(100'000, false);
+    app.drawing->document.active = 0;
+    HeadlessFrame frame;
+    for (int i = 0; i < 2; ++i) {
+        frame.begin();
+        flipbook_controls(app, 0.0, 800.0f);
+        frame.end();
+    }
+    EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, 20'000);
 }
 
 TEST(Flipbook, RepaintDelayIsOneFramePeriodButNotAFileSpin) {

@@ -1,8 +1,12 @@
 #include "app/workspace/home_screen.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "app/app.h"
 #include "app/workers.h"
@@ -11,6 +15,7 @@
 #include "files/export.h"
 #include "files/native_document.h"
 #include "files/png_encode.h"
+#include "ui/ui_test_util.h"
 
 namespace ivelorn {
 namespace {
@@ -45,6 +50,82 @@ TEST(HomeScreen, RecentPreviewComesFromNativeDrawingsOnly) {
     for (const auto& p : {png, broken, cfg.dir / "gone.ivelorn", cfg.dir / ".ivelorn"}) {
         EXPECT_FALSE(read_recent_preview(p)) << p;
     }
+}
+
+// A native drawing whose preview.png is `preview`.
+void write_drawing_with_preview(const std::filesystem::path& path,
+                                const std::vector<uint8_t>& preview) {
+    ASSERT_TRUE(save_document(document_new(8, 8), path));
+    zip_t* zip = zip_open(path.c_str(), 0, nullptr);
+    ASSERT_TRUE(zip);
+    zip_source_t* src = zip_source_buffer(zip, preview.data(), preview.size(), 0);
+    ASSERT_GE(zip_file_add(zip, "preview.png", src, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+// A PNG whose header claims w x h pixels, followed by one row of data only.
+std::vector<uint8_t> png_claiming(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> png = *encode_png(RgbaImage::blank(w, 1));
+    for (int i = 0; i < 4; ++i) png[20 + i] = uint8_t(h >> (24 - 8 * i));
+    const uLong crc = crc32(0, png.data() + 12, 17);  // the IHDR chunk's type and data
+    for (int i = 0; i < 4; ++i) png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// A preview past the budget is refused from its header, before a pixel is decoded (one that
+// claims 2^28 pixels costs nothing); the largest ones within it are read.
+TEST(HomeScreen, RecentPreviewsKeepToTheirPixelBudget) {
+    test::TempConfigDir cfg;
+    const struct {
+        uint32_t w, h;
+        bool whole;  // a complete picture, else only its header
+        bool read;
+    } cases[] = {{1024, 1024, true, true},
+                 {2048, 512, true, true},
+                 {1025, 1024, true, false},
+                 {2048, 2048, true, false},
+                 {16384, 16384, false, false}};
+    for (const auto& c : cases) {
+        const auto path = cfg.dir / "bomb.ivelorn";
+        write_drawing_with_preview(
+            path, c.whole ? *encode_png(RgbaImage::blank(c.w, c.h)) : png_claiming(c.w, c.h));
+        testing::internal::CaptureStderr();
+        const std::optional<RgbaImage> preview = read_recent_preview(path);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(preview.has_value(), c.read) << c.w << " x " << c.h;
+        if (!c.read) {
+            EXPECT_NE(log.find("Memory limit exceeded"), std::string::npos) << log;
+        }
+    }
+}
+
+// The preview is read on a thread of its own; the frame only looks whether it has come and
+// uploads it then.
+TEST(HomeScreen, RecentPreviewsAreReadOffTheFrame) {
+    test::TempConfigDir cfg;
+    const auto path = cfg.dir / "Red.ivelorn";
+    ASSERT_TRUE(save_document(red_drawing(30, 20), path));
+    std::promise<std::thread::id> woken;
+    RecentThumbnail t =
+        start_recent_thumbnail(path, [&] { woken.set_value(std::this_thread::get_id()); });
+    EXPECT_NE(woken.get_future().get(), std::this_thread::get_id());
+    const auto textures = std::make_shared<RecordingTextures>();
+    EXPECT_FALSE(poll_recent_thumbnail(t, textures));
+    ASSERT_EQ(textures->made.size(), 1u);
+    EXPECT_EQ(textures->made[0].width, 30u);
+    EXPECT_EQ(textures->made[0].pixels[0], 255);  // red, premultiplied by an opaque alpha
+    EXPECT_EQ(t.texture.width(), 30u);
+    EXPECT_FALSE(t.loading);
+
+    // A file with no preview ends loading without a texture.
+    std::ofstream(cfg.dir / "broken.ivelorn") << "not a zip";
+    std::promise<void> done;
+    RecentThumbnail none =
+        start_recent_thumbnail(cfg.dir / "broken.ivelorn", [&] { done.set_value(); });
+    done.get_future().wait();
+    EXPECT_FALSE(poll_recent_thumbnail(none, textures));
+    EXPECT_EQ(none.texture.id(), 0u);
+    EXPECT_EQ(textures->made.size(), 1u);
 }
 
 TEST(HomeScreen, RecentStems) {

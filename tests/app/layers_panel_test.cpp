@@ -1,6 +1,10 @@
+#include "app/workspace/layers_panel.h"
+
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <memory>
+#include <string>
 
 #include "app/app.h"
 #include "app/document_commands.h"
@@ -131,6 +135,35 @@ TEST(LayerRows, TheEyeHidesWithoutSelectingAndUndoShowsAgain) {
     select_layer(app, 1);
     EXPECT_EQ(d.document.active, 1u);
     EXPECT_TRUE(d.undo_stack.empty());
+}
+
+// A drawing of 10^5 empty layers: a frame lays out and makes thumbnails for the rows in view only,
+// the top layers, and its draw lists stay small.
+TEST(LayerRows, OnlyTheRowsInViewAreLaidOut) {
+    App app;
+    Document doc = document_new(500, 400);
+    doc.layers.clear();
+    for (size_t i = 0; i < 100'000; ++i)
+        doc.layers.push_back(layer_new(doc.next_layer_id++, "Layer " + std::to_string(i + 1)));
+    doc.active = doc.layers.size() - 1;
+    app.drawing = open_drawing_new(std::move(doc), std::nullopt);
+    const auto textures = std::make_shared<RecordingTextures>();
+    app.panels = std::make_shared<PanelState>(textures);
+    HeadlessFrame frame;
+    frame.begin();
+    layers_panel_at(app, 320.0f, 1.0);
+    frame.end();
+    size_t thumbnails = 0;
+    for (const RecordedTexture& t : textures->made) thumbnails += t.name == "layer-thumb";
+    EXPECT_GE(thumbnails, 5u);
+    EXPECT_LE(thumbnails, 8u);
+    // The rows shown are the top layers'.
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NE(app.panels->thumbnails.find(std::to_string(app.drawing_serial) + "/" +
+                                              std::to_string(100'001 - i)),
+                  nullptr)
+            << i;
+    EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, 20'000);
 }
 
 // Counts the thumbnails made while the panel shows every row of the drawing once per frame.

@@ -51,6 +51,19 @@ TEST(Undo, EightyOneEditsKeepEightySnapshots) {
     EXPECT_TRUE(d.modified);
 }
 
+// The history keeps 80 snapshots of an ordinary drawing, fewer of one whose every snapshot is
+// large of its own, never none.
+TEST(Undo, DepthFitsTheSnapshotsInTheirMemory) {
+    EXPECT_EQ(undo_depth(document_new(16384, 16384)), UNDO_LIMIT);
+    // 10^5 empty layers take some 13 MB a snapshot.
+    Document many = document_new(100, 100);
+    many.layers.resize(100'000);
+    const size_t depth = undo_depth(many);
+    EXPECT_GE(depth, 20u);
+    EXPECT_LE(depth, 40u);
+    EXPECT_LE(depth * many.layers.size() * sizeof(Layer), UNDO_MEMORY_LIMIT);
+}
+
 TEST(Undo, NewEditClearsRedoAndStepsMarkTheCanvas) {
     OpenDrawing d = open_drawing_new(document_new(300, 300), std::nullopt);
     edit(d, 500);

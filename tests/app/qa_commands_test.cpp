@@ -148,10 +148,11 @@ TEST_F(QaCommands, ShapeReplacesTheWobblyStrokeByItsShape) {
 
 TEST_F(QaCommands, BenchWithoutDrawingOnlyReports) {
     run("bench:2");
-    ASSERT_EQ(host.lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(
-        host.lines[0], std::regex("qa: bench 2 strokes in [0-9]+ ms, [0-9]+ page faults")))
+    ASSERT_EQ(host.lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(host.lines[0], std::regex("qa: bench 2 strokes in [0-9]+ ms")))
         << host.lines[0];
+    EXPECT_TRUE(std::regex_match(host.lines[1], std::regex("qa: page faults [0-9]+")))
+        << host.lines[1];
 }
 
 TEST_F(QaCommands, BenchPaintsItsStrokes) {
@@ -161,7 +162,7 @@ TEST_F(QaCommands, BenchPaintsItsStrokes) {
     EXPECT_GT(alpha_at(30, 40), 0);                      // stroke 0 starts at (30, 40)
     EXPECT_GT(alpha_at(30, 86), 0);                      // stroke 2 at (30, 86)
     EXPECT_TRUE(app.drawing->tile_cache.dirty.empty());  // the one texture refresh ran
-    ASSERT_EQ(host.lines.size(), 1u);
+    ASSERT_EQ(host.lines.size(), 2u);
     EXPECT_TRUE(host.lines[0].starts_with("qa: bench 3 strokes in "));
 }
 
@@ -323,6 +324,29 @@ TEST_F(QaCommands, ToolSizeAndOpacityFollowTheTool) {
     EXPECT_EQ(app.tool, Tool::Fill);
 }
 
+// "tool" sets any tool but the transform directly: a pending adjustment or transform stays
+// pending, nothing is committed, and the tool before is not kept.
+TEST_F(QaCommands, ToolSetsTheToolWithoutCommittingPendingWork) {
+    run("new:300,100");
+    run("stroke:10,10,200,10");
+    const size_t steps = app.drawing->undo_stack.size();
+    run("filter:blur,4");
+    ASSERT_TRUE(app.drawing->adjustment);
+    run("tool:select");
+    EXPECT_EQ(app.tool, Tool::Select);
+    EXPECT_TRUE(app.drawing->adjustment);
+    EXPECT_EQ(app.drawing->undo_stack.size(), steps);
+    run("filter:cancel");
+    run("tool:transform");
+    ASSERT_TRUE(app.drawing->transform);
+    EXPECT_EQ(app.previous_tool, Tool::Select);
+    run("tool:eraser");
+    EXPECT_EQ(app.tool, Tool::Eraser);
+    EXPECT_TRUE(app.drawing->transform);
+    EXPECT_EQ(app.previous_tool, Tool::Select);
+    EXPECT_EQ(app.drawing->undo_stack.size(), steps);
+}
+
 TEST_F(QaCommands, BrushColourAndSymmetry) {
     const uint64_t last = app.settings.brushes.size() - 1;
     const std::pair<const char*, uint64_t> brushes[] = {
@@ -360,9 +384,12 @@ TEST_F(QaCommands, SaveAndExportWriteWithoutTouchingTheDrawing) {
     run("save:" + png);
     run("export:" + native);
     run("save:" + (dir / "out.txt").string());
-    EXPECT_EQ(host.lines,
-              (std::vector<std::string>{"qa: wrote " + png, "qa: wrote " + native,
-                                        "qa: write failed: unsupported file type .txt"}));
+    const auto missing = (dir / "missing" / "x.png").string();
+    run("export:" + missing);
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"qa: wrote " + png, "qa: wrote " + native,
+                                                    "qa: write failed: unsupported file type .txt",
+                                                    "qa: write failed: write " + missing +
+                                                        ": No such file or directory"}));
     EXPECT_TRUE(std::filesystem::file_size(png) > 0);
     EXPECT_TRUE(std::filesystem::file_size(native) > 0);
     EXPECT_FALSE(app.drawing->path);

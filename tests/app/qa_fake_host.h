@@ -34,6 +34,9 @@ class FakeQaHost : public QaHost {
             next_input.push_back(platform::ScreenshotTaken{picture, std::move(path)});
     }
     void repaint() override { ++repaints; }
+    void resize_window(int width, int height) override {
+        rect = {0.0f, 0.0f, float(width), float(height)};
+    }
     void report(std::string_view line) override { lines.emplace_back(line); }
 };
 

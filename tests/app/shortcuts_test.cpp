@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "app/layer_actions.h"
 
@@ -58,6 +60,24 @@ TEST(Shortcuts, NoDrawingNoShortcut) {
     EXPECT_EQ(app.tool, Tool::Brush);
 }
 
+// Behind the save-changes question nothing acts: not Tab, not a new layer, not Save, not a tool.
+TEST(Shortcuts, NoneActBehindTheSaveChangesQuestion) {
+    App app = app_with_drawing();
+    app.drawing->modified = true;
+    app.close_question_open = true;
+    KeyPress tab;
+    tab.code = KeyCode::Tab;
+    KeyFrame k = frame({tab, press('N', true, true), press('S', true), press('E'), press('1')});
+    run_shortcuts(app, k);
+    EXPECT_FALSE(app.ui_hidden);
+    EXPECT_EQ(app.drawing->document.layers.size(), 1u);
+    EXPECT_EQ(app.pending_dialog.kind, FileDialogKind::None);
+    EXPECT_EQ(app.tool, Tool::Brush);
+    EXPECT_FALSE(app.drawing->view);
+    EXPECT_TRUE(std::none_of(k.presses.begin(), k.presses.end(),
+                             [](const KeyPress& p) { return p.consumed; }));
+}
+
 TEST(Shortcuts, ToolLettersFollowTheTableOrderAndNeedNoModifier) {
     App app = app_with_drawing();
     app.tool = Tool::Fill;
@@ -97,9 +117,9 @@ TEST(Shortcuts, SelectionRowsAndCtrlTTakeTheirPresses) {
     del.code = KeyCode::Delete;
     KeyPress back;
     back.code = KeyCode::Backspace;
-    KeyFrame k = frame({press('I', true, true), press('A', true), press('D', true), del, back,
-                        press('T', true)},
-                       {true, false, false, false});
+    KeyFrame k = frame(
+        {press('I', true, true), press('A', true), press('D', true), del, back, press('T', true)},
+        {true, false, false, false});
     run_shortcuts(app, k);
     for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(k.presses[i].consumed) << i;
     EXPECT_FALSE(k.presses[4].consumed);  // Backspace only when no Delete came
@@ -124,9 +144,9 @@ TEST(Shortcuts, SelectionRowsAndCtrlTTakeTheirPresses) {
 TEST(Shortcuts, ClipboardKeysInArrivalOrder) {
     KeyPress repeat_v = press('V', true);
     repeat_v.repeat = true;
-    KeyFrame k = frame({press('C', true), press('V', true), repeat_v, press('X', true),
-                        press('C', true, true), press('B'), press('V', true, true),
-                        press('V', false)});
+    KeyFrame k =
+        frame({press('C', true), press('V', true), repeat_v, press('X', true),
+               press('C', true, true), press('B'), press('V', true, true), press('V', false)});
     const std::vector<SelectionCommand> got = clipboard_commands(k);
     const std::vector<SelectionCommand> want = {SelectionCommand::Copy, SelectionCommand::Paste,
                                                 SelectionCommand::Cut,
@@ -152,10 +172,9 @@ TEST(Shortcuts, PasteGuard) {
         {5.0, false, 5.0},  // the first paste always runs (last_paste_time starts at -1)
         {5.3, true, 5.0},   // held: repeats
         {5.5, true, 5.0},   // held past the guard: still no second paste
-        {9.0, true, 5.0},
-        {9.2, false, 9.2},  // released and pressed again
-        {9.5, false, 9.2},  // a real second press within 0.4 s
-        {9.6, false, 9.6},  // exactly 0.4 s after the last paste
+        {9.0, true, 5.0},  {9.2, false, 9.2},  // released and pressed again
+        {9.5, false, 9.2},                     // a real second press within 0.4 s
+        {9.6, false, 9.6},                     // exactly 0.4 s after the last paste
     };
     for (const auto& s : steps) {
         KeyFrame k = frame({s.repeat ? repeat_v : press('V', true)}, ctrl);

@@ -33,6 +33,11 @@ TEST(SideSliders, PointerAndOpacity) {
     EXPECT_FLOAT_EQ(opacity_from_t(0.0f), 0.01f);  // never below 1 %
     EXPECT_FLOAT_EQ(opacity_from_t(0.5f), 0.5f);
     EXPECT_FLOAT_EQ(opacity_from_t(1.0f), 1.0f);
+    // The bubble reads what the slider writes: 1 % at the bottom.
+    EXPECT_EQ(bubble_text(SliderKind::Opacity, 0.0f), "1%");
+    EXPECT_EQ(bubble_text(SliderKind::Opacity, 0.505f), "51%");
+    EXPECT_EQ(bubble_text(SliderKind::Size, 1.0f), "1000 px");
+    EXPECT_EQ(bubble_text(SliderKind::Size, 0.0f), "1 px");
 }
 
 TEST(SideSliders, BrushCircle) {

@@ -1,6 +1,12 @@
 #include "app/start.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app/documents_test_util.h"
+#include "files/native_test_util.h"
 
 namespace ivelorn {
 namespace {
@@ -25,6 +31,36 @@ TEST(ErrorReport, PrintsTheMessageThenTheCauses) {
          "    not a PSD file\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_report(c.error), c.want);
+}
+
+// At start the temporaries that killed programs left go: in the configuration folder (autosave,
+// settings) and in each recent file's folder (saves, exports of any name there), each folder
+// once; a running program's temporaries and other files stay.
+TEST(Start, TidiesTheTemporariesOfEndedPrograms) {
+    test::TempConfigDir config;
+    namespace fs = std::filesystem;
+    const pid_t ended = test::ended_process_id();
+    const std::string stale = ".ivelorn-tmp-" + std::to_string(ended) + "-1";
+    const std::string live = ".ivelorn-tmp-" + std::to_string(::getppid()) + "-1";
+    const fs::path a = config.dir / "a", b = config.dir / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    const fs::path files[] = {
+        config.dir / ("recovery" + stale),
+        config.dir / ("settings" + stale),
+        a / ("one" + stale),
+        a / ("export" + stale),
+        b / ("two" + stale),
+        config.dir / ("settings" + live),
+        a / ("one" + live),
+        a / "one.ivelorn",
+    };
+    for (const fs::path& f : files) std::ofstream(f) << "x";
+    const std::vector<fs::path> recent = {a / "one.ivelorn", b / "two.ivelorn", a / "other.png",
+                                          "/no/such/folder/x.ivelorn"};
+    EXPECT_EQ(tidy_stale_temporaries(config.dir, recent), 5u);
+    for (size_t i = 0; i < std::size(files); ++i)
+        EXPECT_EQ(fs::exists(files[i]), i >= 5) << files[i];
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <set>
 
 #include "app/app.h"
+#include "app/canvas_test_util.h"
 #include "app/shortcuts.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/tool_facts.h"
-#include "app/canvas_test_util.h"
 
 namespace ivelorn {
 namespace {
@@ -71,7 +71,7 @@ TEST(ToolGesture, PressDragReleaseByTool) {
         {Tool::Eraser, FillMode::Bucket, true, 1, true, 1, true},
         {Tool::Fill, FillMode::Bucket, false, 1, false, 1, true},
         {Tool::Fill, FillMode::LinearGradient, true, 1, true, 1, true},  // the gradient mode
-        {Tool::Fill, FillMode::LassoFill, true, 0, false, 0, false},  // two points fill nothing
+        {Tool::Fill, FillMode::LassoFill, true, 0, false, 0, false},     // two points fill nothing
         {Tool::Picker, FillMode::Bucket, false, 0, false, 0, false},
         // Smudging and blurring flat paint change nothing, but the snapshot of the press stays.
         {Tool::Smudge, FillMode::Bucket, true, 1, true, 1, false},
@@ -122,18 +122,33 @@ TEST(ToolGesture, PickerSamplesWhileTheMouseIsHeld) {
     }
 }
 
-// A tool chosen in the middle of a drag ends the gesture as if it had never started: no undo
-// step, no change, the stroke's tiles redrawn without it, and the rest of the drag goes nowhere.
-TEST(ToolChange, MidDragCancelsTheGesture) {
-    for (const bool by_key : {false, true}) {
-        SCOPED_TRACE(by_key ? "by key" : "by set_tool");
-        App app = app_with_painted_drawing(Tool::Brush);
+// A tool chosen in the middle of a drag never throws paint away: the gesture ends as its release
+// would, as one undo step, and the rest of the drag goes nowhere.
+TEST(ToolChange, MidDragEndsTheGestureAsItsReleaseWould) {
+    const struct {
+        Tool tool;
+        FillMode fill_mode;
+        bool by_key;   // the E key instead of a call
+        bool changed;  // the layer's pixels differ after the release
+    } cases[] = {
+        {Tool::Brush, FillMode::Bucket, false, true},
+        {Tool::Brush, FillMode::Bucket, true, true},
+        {Tool::Fill, FillMode::LinearGradient, false, true},
+        // Smudging and blurring flat paint change no pixel, but their step stays.
+        {Tool::Smudge, FillMode::Bucket, true, false},
+        {Tool::Retouch, FillMode::Bucket, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(tool_facts(c.tool).qa_name) + (c.by_key ? " by key" : ""));
+        App app = app_with_painted_drawing(c.tool);
+        app.settings.fill_mode = c.fill_mode;
         OpenDrawing& d = *app.drawing;
+        const auto pixels = [&d] { return d.document.layers[0].tiles.at({0, 0})->px; };
+        const auto before = pixels();
         run(app, {moved(380, 300), button(true, 380, 300)});
         run(app, {moved(450, 320)});
         ASSERT_TRUE(stroke_is_live(d));
-        d.tile_cache.dirty.clear();
-        if (by_key) {
+        if (c.by_key) {
             KeyFrame keys;
             keys.presses.push_back({static_cast<platform::KeyCode>(uint16_t('E')), {}, false});
             keys.content = RECT;
@@ -144,25 +159,34 @@ TEST(ToolChange, MidDragCancelsTheGesture) {
         EXPECT_EQ(app.tool, Tool::Eraser);
         EXPECT_FALSE(stroke_is_live(d));
         EXPECT_TRUE(d.canvas_input.owner.is_none());
-        EXPECT_TRUE(d.undo_stack.empty());
-        EXPECT_FALSE(d.tile_cache.dirty.empty());
+        EXPECT_EQ(d.undo_stack.size(), 1u);
+        EXPECT_EQ(pixels() != before, c.changed);
+        EXPECT_EQ(d.modified, c.changed);
+        const uint64_t revision = d.revision;
+        // The rest of the drag and its release reach no tool.
         run(app, {moved(500, 330)});
         run(app, {button(false, 500, 330)});
         EXPECT_FALSE(stroke_is_live(d));
-        EXPECT_TRUE(d.undo_stack.empty());
-        EXPECT_FALSE(d.modified);
-        EXPECT_EQ(d.revision, 1u);
+        EXPECT_EQ(d.undo_stack.size(), 1u);
+        EXPECT_EQ(d.revision, revision);
     }
 }
 
-TEST(ToolChange, MidDragCancelsSelectionAndGradientDrags) {
-    App app = app_with_painted_drawing(Tool::Select);
-    OpenDrawing& d = *app.drawing;
-    run(app, {button(true, 400, 300)});
-    d.canvas_input.points = {{10, 10}, {50, 40}};  // the drag so far
-    set_tool(app, Tool::Brush);
-    EXPECT_TRUE(d.canvas_input.points.empty());
-    EXPECT_TRUE(d.canvas_input.owner.is_none());
+// Selection and lasso-fill drags are abandoned instead: their outline was only a preview.
+TEST(ToolChange, MidDragAbandonsSelectionDragsAndGivesAnUnmovedGradientBack) {
+    for (const Tool tool : {Tool::Select, Tool::Fill}) {
+        App app = app_with_painted_drawing(tool);
+        app.settings.fill_mode = FillMode::LassoFill;
+        OpenDrawing& d = *app.drawing;
+        run(app, {button(true, 400, 300)});
+        d.canvas_input.points = {{10, 10}, {50, 40}, {10, 60}};  // the drag so far
+        set_tool(app, Tool::Brush);
+        EXPECT_TRUE(d.canvas_input.points.empty());
+        EXPECT_TRUE(d.canvas_input.owner.is_none());
+        EXPECT_TRUE(d.undo_stack.empty());
+        EXPECT_FALSE(d.document.selection);
+        EXPECT_FALSE(d.modified);
+    }
 
     // A gradient pressed (its edit begun) and not yet moved: the change of tool gives its undo
     // step back, as its release would.

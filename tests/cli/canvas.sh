@@ -13,18 +13,22 @@ mkdir -p "$shots"
 drawing=${CANVAS_DRAWING:-$(dirname "$0")/data/paper-300x200.ivelorn}
 [ -f "$drawing" ] || fail "missing $drawing"
 
-IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn "$ivelorn" "$drawing" 2>"$work/stderr" &
+# The check waits on what the program logs and shows, never on the clock.
+IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::input=debug,ivelorn::gui=debug \
+  "$ivelorn" "$drawing" 2>"$work/stderr" &
 pid=$!
 win=$(wait_for_window "$pid")
 xdotool windowfocus "$win" || true
-sleep 1
+wait_for_line "$work/stderr" 'ivelorn::input\] focus in'
 
 rgb_at() { x11_window pixel "$win" "$1" "$2"; }
 is_white() { read -r r g b <<<"$(rgb_at "$1" "$2")"; [ "$r" -ge 245 ] && [ "$g" -ge 245 ] && [ "$b" -ge 245 ]; }
 is_dark() { read -r r g b <<<"$(rgb_at "$1" "$2")"; [ "$r" -le 80 ] && [ "$g" -le 80 ] && [ "$b" -le 80 ]; }
+white='r >= 245 and g >= 245 and b >= 245'
 
 # Centred at zoom 1: the paper covers 490..790 x 336..536 (the toolbar takes the top 52 points); outside it is the backdrop.
-x11_window shot "$win" "$shots/01-centred.png"
+wait_shown 490 336 790 536 "$white" 60000
+x11_window shot "$win" "$shots/01-centred.png" >/dev/null
 is_white 640 436 || fail "centre is $(rgb_at 640 436)"
 is_white 495 341 || fail "top-left corner is $(rgb_at 495 341)"
 is_white 785 531 || fail "bottom-right corner is $(rgb_at 785 531)"
@@ -32,37 +36,33 @@ is_white 480 436 && fail "left of the canvas is white"
 is_white 640 546 && fail "below the canvas is white"
 
 # A stroke dragged across the middle appears.
-xdotool mousemove --window "$win" 560 426 mousedown 1
+moves=(mousemove --window "$win" 560 426 mousedown 1)
 for x in 570 580 590 600 610 620 630 640 650 660 670 680 690 700; do
-  xdotool mousemove --window "$win" "$x" 426
-  sleep 0.03
+  moves+=(mousemove --window "$win" "$x" 426)
 done
-xdotool mouseup 1
-sleep 0.5
-x11_window shot "$win" "$shots/02-stroke.png"
-is_dark 630 426 || fail "no stroke at 630,426: $(rgb_at 630 426)"
+xdotool "${moves[@]}" mouseup 1
+wait_for_lines "$work/stderr" 'canvas release' 1
+wait_shown 630 426 631 427 'r <= 80 and g <= 80 and b <= 80' 1
+x11_window shot "$win" "$shots/02-stroke.png" >/dev/null
 
 # Ctrl+Z removes it.
 xdotool key ctrl+z
-sleep 0.5
-x11_window shot "$win" "$shots/03-undone.png"
-is_white 630 426 || fail "stroke still there after undo: $(rgb_at 630 426)"
+wait_shown 630 426 631 427 "$white" 1
+x11_window shot "$win" "$shots/03-undone.png" >/dev/null
 
-# Turned by 45 degrees (three Alt+wheel steps), mirrored, then zoomed in to 64.
+# Turned by 45 degrees (three Alt+wheel steps): a corner of the unturned canvas shows the backdrop.
 xdotool mousemove --window "$win" 640 436
 xdotool keydown alt click 4 click 4 click 4 keyup alt
-sleep 0.4
-x11_window shot "$win" "$shots/04-rotated.png"
+wait_shown 495 341 496 342 "not ($white)" 1
+x11_window shot "$win" "$shots/04-rotated.png" >/dev/null
 is_white 640 436 || fail "centre after the turn is $(rgb_at 640 436)"
-# A corner of the unturned canvas now shows the backdrop.
-is_white 495 341 && fail "the canvas did not turn"
+# Mirrored (the blank paper looks the same), then zoomed in to 64: the paper fills the canvas area,
+# corners included, and still draws.
 xdotool key h
-sleep 0.4
-x11_window shot "$win" "$shots/05-mirrored.png"
-is_white 640 436 || fail "centre after mirroring is $(rgb_at 640 436)"
 for _ in $(seq 50); do xdotool keydown ctrl click 4 keyup ctrl; done
-sleep 0.5
-x11_window shot "$win" "$shots/06-zoom64.png"
+wait_shown 0 52 40 92 "$white" 1600
+wait_shown 1240 780 1280 820 "$white" 1600
+x11_window shot "$win" "$shots/05-mirrored-zoom64.png" >/dev/null
 is_white 640 436 || fail "centre at zoom 64 is $(rgb_at 640 436)"
 
 # The drawing now has unsaved changes (the undo), so closing would ask first; the check ends here.

@@ -13,21 +13,23 @@ drawing="$work/Sketch.ivelorn"
 printf 'new:200,100\nsave:%s\n' "$drawing" >"$work/write.qa"
 IVELORN_LOG=warn "$ivelorn" --qa "@$work/write.qa" 2>"$work/stderr"
 
-IVELORN_LOG=warn "$ivelorn" "$drawing" 2>"$work/stderr" &
+# The check waits on what the program logs and shows, never on the clock.
+IVELORN_LOG=warn,ivelorn::input=debug,ivelorn::gui=debug "$ivelorn" "$drawing" 2>"$work/stderr" &
 pid=$!
 win=$(wait_for_window "$pid")
-sleep 1
 xdotool windowfocus "$win" 2>/dev/null || true
+wait_for_line "$work/stderr" 'ivelorn::input\] focus in'
+# The 200 x 100 paper in the middle of the window.
+wait_shown 600 420 680 450 'r >= 245 and g >= 245 and b >= 245' 2400
 eval "$(xdotool getwindowgeometry --shell "$win")"
 cx=$((X + WIDTH / 2))
 cy=$((Y + HEIGHT / 2))
-xdotool mousemove $((cx - 60)) "$cy" mousedown 1
+moves=(mousemove $((cx - 60)) "$cy" mousedown 1)
 for i in $(seq 0 12); do
-  xdotool mousemove $((cx - 60 + i * 10)) $((cy + i))
-  sleep 0.02
+  moves+=(mousemove $((cx - 60 + i * 10)) $((cy + i)))
 done
-xdotool mouseup 1
-sleep 0.5
+xdotool "${moves[@]}" mouseup 1
+wait_for_lines "$work/stderr" 'canvas release' 1
 
 # The question's box covers (470, 470) with the window fill, lighter than the dimmed backdrop.
 question_shown() {
@@ -36,19 +38,18 @@ question_shown() {
   [ "$r" -ge 45 ]
 }
 alive() { kill -0 "$pid" 2>/dev/null; }
+wait_question() { wait_shown 470 470 471 471 'r >= 45' 1; }
+wait_no_question() { wait_shown 470 470 471 471 'r < 45' 1; }
 
 question_shown && fail "the question shows before any close"
 x11_window close "$win"
-sleep 1
+wait_question
 alive || fail "unsaved changes were closed without asking"
-question_shown || fail "no question after the window close"
 xdotool key Escape 2>/dev/null
-sleep 0.5
+wait_no_question
 alive || fail "Escape closed the window"
-question_shown && fail "Escape left the question up"
 x11_window close "$win"
-sleep 1
-question_shown || fail "the second close did not ask again"
+wait_question
 x11_window close "$win"
 wait_for_exit "$pid"
 pid=

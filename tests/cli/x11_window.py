@@ -4,11 +4,23 @@
   x11_window.py close WINDOW_ID        ask the window to close, as a window manager does
   x11_window.py shot WINDOW_ID OUT.png  save the window's pixels as a PNG
   x11_window.py pixel WINDOW_ID X Y     print the red, green and blue of one pixel
+  x11_window.py count WINDOW_ID X0 Y0 X1 Y1 COND
+        print how many pixels of the rectangle (X1, Y1 exclusive) meet COND, a Python
+        expression over r, g, b
+  x11_window.py until WINDOW_ID X0 Y0 X1 Y1 COND MIN [SECONDS]
+        wait (up to SECONDS, 20 by default) until at least MIN pixels of the rectangle meet
+        COND; prints the count, exits 1 on time-out
+  x11_window.py points WINDOW_ID COND X,Y ...
+        prints how many of the points meet COND, then the points that do not
+  x11_window.py tracks WINDOW_ID Y0 Y1
+        the segmented controls, slider thumbs and switch knobs drawn between rows Y0 and Y1,
+        left to right: "track X0 Y0 X1 Y1" (the control's rectangle) or "knob CX CY WIDTH"
 """
 import ctypes
 import ctypes.util
 import struct
 import sys
+import time
 import zlib
 
 xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -19,6 +31,7 @@ xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                             ctypes.c_void_p]
 xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XFree.argtypes = [ctypes.c_void_p]
 xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 
@@ -70,10 +83,107 @@ def close(dpy, window):
 
 
 def grab(dpy, window, x, y, w, h):
-    img = xlib.XGetImage(dpy, window, x, y, w, h, 0xFFFFFFFF, Z_PIXMAP).contents
+    """The rectangle's pixels as BGRX bytes, and the bytes of one row."""
+    ptr = xlib.XGetImage(dpy, window, x, y, w, h, 0xFFFFFFFF, Z_PIXMAP)
+    if not ptr:
+        sys.exit("cannot read the window at %d,%d %dx%d" % (x, y, w, h))
+    img = ptr.contents
     if img.bits_per_pixel != 32:
         sys.exit("unsupported pixel size %d" % img.bits_per_pixel)
-    return img, ctypes.string_at(img.data, img.bytes_per_line * h)
+    raw, stride = ctypes.string_at(img.data, img.bytes_per_line * h), img.bytes_per_line
+    xlib.XFree(img.data)
+    xlib.XFree(ptr)
+    return stride, raw
+
+
+def window_size(dpy, window):
+    attrs = XWindowAttributes()
+    xlib.XGetWindowAttributes(dpy, window, ctypes.byref(attrs))
+    return attrs.width, attrs.height
+
+
+def condition(text):
+    code = compile(text, "COND", "eval")
+    return lambda r, g, b: eval(code, {}, {"r": r, "g": g, "b": b})
+
+
+def count(dpy, window, x0, y0, x1, y1, cond):
+    stride, raw = grab(dpy, window, x0, y0, x1 - x0, y1 - y0)
+    n = 0
+    for y in range(y1 - y0):
+        for x in range(x1 - x0):
+            i = y * stride + x * 4
+            n += bool(cond(raw[i + 2], raw[i + 1], raw[i]))
+    return n
+
+
+def until(dpy, window, x0, y0, x1, y1, cond, least, seconds):
+    end = time.monotonic() + seconds
+    while True:
+        n = count(dpy, window, x0, y0, x1, y1, cond)
+        if n >= least:
+            print(n)
+            return
+        if time.monotonic() > end:
+            print(n)
+            sys.exit(1)
+        time.sleep(0.05)
+
+
+def points(dpy, window, cond, spots):
+    w, h = window_size(dpy, window)
+    stride, raw = grab(dpy, window, 0, 0, w, h)
+    missed = []
+    for x, y in spots:
+        i = y * stride + x * 4
+        if not cond(raw[i + 2], raw[i + 1], raw[i]):
+            missed.append("%d,%d" % (x, y))
+    print(len(spots) - len(missed))
+    for m in missed:
+        print(m)
+
+
+def components(stride, raw, w, h, test):
+    """Bounding boxes (x0, y0, x1, y1) of the 4-connected areas of pixels meeting test."""
+    mask = bytearray(w * h)
+    for y in range(h):
+        for x in range(w):
+            i = y * stride + x * 4
+            mask[y * w + x] = test(raw[i + 2], raw[i + 1], raw[i])
+    boxes = []
+    for start in range(w * h):
+        if mask[start] != 1:
+            continue
+        mask[start] = 2
+        stack, x0, y0, x1, y1 = [start], w, h, 0, 0
+        while stack:
+            i = stack.pop()
+            x, y = i % w, i // w
+            x0, y0, x1, y1 = min(x0, x), min(y0, y), max(x1, x + 1), max(y1, y + 1)
+            for j in (i - 1 if x > 0 else -1, i + 1 if x < w - 1 else -1, i - w, i + w):
+                if 0 <= j < w * h and mask[j] == 1:
+                    mask[j] = 2
+                    stack.append(j)
+        boxes.append((x0, y0, x1, y1))
+    return boxes
+
+
+def tracks(dpy, window, top, bottom):
+    """Segmented controls are filled with pressed_bg (46, 46, 51 in the dark scheme) under their
+    segments; thumbs and knobs are white discs 16 to 18 points wide."""
+    w, _ = window_size(dpy, window)
+    stride, raw = grab(dpy, window, 0, top, w, bottom - top)
+    found = []
+    for x0, y0, x1, y1 in components(stride, raw, w, bottom - top,
+                                     lambda r, g, b: (r, g, b) == (46, 46, 51)):
+        if x1 - x0 >= 60 and 20 <= y1 - y0 <= 30:
+            found.append((x0, "track %d %d %d %d" % (x0, y0 + top, x1, y1 + top)))
+    for x0, y0, x1, y1 in components(stride, raw, w, bottom - top,
+                                     lambda r, g, b: min(r, g, b) >= 250):
+        if 10 <= x1 - x0 <= 20 and 10 <= y1 - y0 <= 20:
+            found.append((x0, "knob %d %d %d" % ((x0 + x1) // 2, (y0 + y1) // 2 + top, x1 - x0)))
+    for _, line in sorted(found):
+        print(line)
 
 
 def pixel(dpy, window, x, y):
@@ -82,13 +192,11 @@ def pixel(dpy, window, x, y):
 
 
 def shot(dpy, window, out):
-    attrs = XWindowAttributes()
-    xlib.XGetWindowAttributes(dpy, window, ctypes.byref(attrs))
-    w, h = attrs.width, attrs.height
-    img, raw = grab(dpy, window, 0, 0, w, h)
+    w, h = window_size(dpy, window)
+    stride, raw = grab(dpy, window, 0, 0, w, h)
     rows = []
     for y in range(h):
-        line = raw[y * img.bytes_per_line:y * img.bytes_per_line + w * 4]
+        line = raw[y * stride:y * stride + w * 4]
         rgb = bytearray(w * 3)
         rgb[0::3] = line[2::4]
         rgb[1::3] = line[1::4]
@@ -117,6 +225,18 @@ def main():
         shot(dpy, window, sys.argv[3])
     elif sys.argv[1] == "pixel":
         pixel(dpy, window, int(sys.argv[3]), int(sys.argv[4]))
+    elif sys.argv[1] == "count":
+        x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
+        print(count(dpy, window, x0, y0, x1, y1, condition(sys.argv[7])))
+    elif sys.argv[1] == "until":
+        x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
+        seconds = float(sys.argv[9]) if len(sys.argv) > 9 else 20.0
+        until(dpy, window, x0, y0, x1, y1, condition(sys.argv[7]), int(sys.argv[8]), seconds)
+    elif sys.argv[1] == "points":
+        spots = [tuple(int(v) for v in p.split(",")) for p in sys.argv[4:]]
+        points(dpy, window, condition(sys.argv[3]), spots)
+    elif sys.argv[1] == "tracks":
+        tracks(dpy, window, int(sys.argv[3]), int(sys.argv[4]))
     else:
         sys.exit(__doc__)
     xlib.XCloseDisplay(dpy)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bad files never end the program: a settings.json that is a folder, garbage, a symlink loop or
 # unreadable lets it start, logs a warning and survives (kept as settings.json.bad or left as it
-# was); folders and FIFOs given as a drawing or as the QA script give an error and no hang.
+# was); folders and FIFOs given as a drawing, a reference image or the QA script give an error
+# with its cause and no hang.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -49,20 +50,27 @@ if [ "$(id -u)" != 0 ]; then
   expect_warning "Permission denied"
 fi
 
-# Folders and FIFOs as drawings: an error each, logged, and the program goes on.
+# Folders and FIFOs as drawings and as the reference image: an error each, logged with its
+# cause, and the program goes on.
 mkdir -p "$work/folder.png" "$work/folder.ivelorn"
-mkfifo "$work/fifo.ivelorn"
+mkfifo "$work/fifo.ivelorn" "$work/fifo.png"
 run_qa "new:40,30
 open:$work/folder.png
 open:$work/folder.ivelorn
 open:$work/fifo.ivelorn
+open:$work/fifo.png
+refimg:$work/fifo.png
 export:$work/after.png
 quit"
 [ "$status" = 0 ] || fail "opening bad files: exit status $status"
 expect_line "qa: wrote $work/after.png"
-for name in "folder.png is a folder" "folder.ivelorn is a folder" "fifo.ivelorn is not a regular file"; do
-  grep -q "Couldn't open.*$name" "$work/stderr" || fail "no logged error '$name': $(cat "$work/stderr")"
+for name in "folder.png is a folder" "folder.ivelorn is a folder" "fifo.ivelorn is not a regular file" \
+  "fifo.png is not a regular file"; do
+  grep -q "warning.*Couldn't open.*$name" "$work/stderr" ||
+    fail "no logged error '$name': $(cat "$work/stderr")"
 done
+grep -q "warning.*reference image: Couldn't open $work/fifo.png: .*fifo.png is not a regular file" \
+  "$work/stderr" || fail "the reference image's failure is not logged with its cause"
 
 # A folder as the QA script.
 status=0

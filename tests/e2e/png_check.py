@@ -6,7 +6,8 @@
   png_check.py count FILE X0 Y0 X1 Y1 COND
                                          prints how many pixels of the rectangle (X1, Y1
                                          exclusive) meet COND, a Python expression over r, g, b, a
-  png_check.py same FILE1 FILE2          exits 1 unless both hold the same pixels
+  png_check.py same FILE1 FILE2 [TOL]    exits 1 unless both hold the same pixels, each
+                                         channel within TOL (default 0)
 """
 import struct
 import sys
@@ -93,7 +94,10 @@ def main(argv):
         w2, h2, p2 = read_png(argv[3])
         if (w1, h1) != (w2, h2):
             return 1
-        return 0 if all(p1(x, y) == p2(x, y) for y in range(h1) for x in range(w1)) else 1
+        tol = int(argv[4]) if len(argv) > 4 else 0
+        return 0 if all(
+            max(abs(u - v) for u, v in zip(p1(x, y), p2(x, y))) <= tol
+            for y in range(h1) for x in range(w1)) else 1
     else:
         raise SystemExit(f"unknown command {cmd}")
     return 0

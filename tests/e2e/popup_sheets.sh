@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Popup sheets hang 6 points under the toolbar button that anchors them: the menu under the Menu
-# button, the brushes sheet under the Brush button but moved left to end 8 points before the
-# window's right edge. A click away from a sheet closes it; so does Escape.
+# button, the brushes sheet of the eraser under the Eraser button but moved left to end 8 points
+# before the window's right edge. A click away from a sheet closes it; so does Escape.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-# In the 1280-point window the Menu button spans x 44..74 and the Brush button x 1122..1152, both
+# In the 1280-point window the Menu button spans x 44..74 and the Eraser button x 918..948, both
 # y 13..39.
 run_qa "new:400,300
 wait:2
 pop:menu
 wait:3
 shot:$work/menu.png
+tool:eraser
 pop:brushes
 wait:3
 shot:$work/brushes.png
@@ -48,7 +49,8 @@ m=$work/menu.png
 [ "$(png count "$m" 56 47 312 50 "not ($sheet)")" = 0 ] || fail "no menu sheet at (56..312, 47)"
 [ "$(png count "$m" 50 40 300 44 "$sheet")" = 0 ] || fail "the menu sheet starts above y 45"
 [ "$(png count "$m" 30 55 43 58 "$sheet")" = 0 ] || fail "the menu sheet starts left of x 44"
-# The brushes sheet (360 wide) ends at 1272 and so starts at 912.
+# The brushes sheet (360 wide) under the Eraser would pass the edge: it ends at 1272 and so starts
+# at 912.
 b=$work/brushes.png
 [ "$(png count "$b" 914 54 1270 56 "not ($sheet)")" = 0 ] || fail "no brushes sheet at 914..1270"
 [ "$(png count "$b" 1273 45 1280 60 "$sheet")" = 0 ] || fail "the brushes sheet passes x 1272"

@@ -2,7 +2,8 @@
 # The selection tools and commands, checked on exported pixels: a rectangle dragged between pixel
 # centres fills with anti-aliased edges, a subtracted ellipse makes a hole, the magic wand takes a
 # painted blob, invert / shrink / feather / clear work together, the shape choice reaches the
-# settings file, linear and radial gradients fade steadily, and the outline shows its dashes.
+# settings file, linear and radial gradients fade steadily, and the outline shows its dashes (on
+# white paper too, all round a circle).
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -52,6 +53,10 @@ view:zoom,4
 wait:3
 shot:$work/ants.png
 selshape:1
+new:400,300
+select:ellipse,100,50,300,250
+wait:3
+shot:$work/ellipse.png
 quit"
 [ "$status" = 0 ] || fail "exit status $status"
 for f in rect hole wand shrunk linear radial; do expect_line "qa: wrote $work/$f.png"; done
@@ -104,6 +109,15 @@ grep -q '"select_shape": 1' "$work/config/settings.json" || fail "selshape not i
 dark="$(png count "$work/ants.png" 260 235 620 238 "r < 40 and g < 40 and b < 40")"
 light="$(png count "$work/ants.png" 260 235 620 238 "r > 215 and g > 215 and b > 215")"
 [ "$dark" -ge 100 ] && [ "$light" -ge 100 ] || fail "no dashes on the outline ($dark dark, $light light)"
+# A circle of radius 100 about (200, 150) on white paper, at zoom 1 (canvas pixel (x, y) at
+# window (x + 440, y + 286)): its outline shows black dashes all round, also where it runs in
+# one-pixel steps, half-way between the top and the sides.
+for corner in "711 365" "569 365" "711 507" "569 507"; do
+  read -r cx cy <<<"$corner"
+  n="$(png count "$work/ellipse.png" $((cx - 12)) $((cy - 12)) $((cx + 12)) $((cy + 12)) \
+    "r < 60 and g < 60 and b < 60")"
+  [ "$n" -ge 6 ] || fail "no dashes on the circle near $cx,$cy ($n dark pixels)"
+done
 # The same through the pointer: a rectangle dragged with the select tool, and a gradient dragged
 # with the fill tool. At zoom 1 canvas pixel (x, y) sits at window (x + 440, y + 286).
 run_qa "new:400,300

@@ -52,9 +52,10 @@ for box in "10 13 40 39" "83 13 113 39" "884 13 914 39" "1122 13 1152 39" "1234 
   # shellcheck disable=SC2086
   [ "$(png count "$shot" $box "not ($bar)")" -gt 20 ] || fail "nothing drawn in $box"
 done
-# The active Brush is drawn selected (the accent wash), the Eraser not.
-[ "$(png count "$shot" 1122 13 1152 39 'b > g + 20')" -gt 100 ] || fail "the brush is not selected"
-[ "$(png count "$shot" 1088 13 1118 39 'b > g + 20')" = 0 ] || fail "the eraser looks selected"
+# The tools read Brush, Eraser ... Transform from the left: the active Brush, leftmost, is drawn
+# selected (the accent wash), the Eraser beside it not.
+[ "$(png count "$shot" 884 13 914 39 'b > g + 20')" -gt 100 ] || fail "the brush is not selected"
+[ "$(png count "$shot" 918 13 948 39 'b > g + 20')" = 0 ] || fail "the eraser looks selected"
 
 hidden=$work/hidden.png
 [ "$(png count "$hidden" 0 0 1280 40 "not ($canvas_bg)")" = 0 ] || fail "chrome while hidden"

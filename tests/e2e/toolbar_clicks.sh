@@ -8,8 +8,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-# Buttons, 30 x 26 points at y 13..39: Undo x 83..113, Redo 117..147, Fill 986..1016, Brush
-# 1122..1152. The size slider spans x 18..48, y 250..400. A fitted 400 x 300 canvas shows canvas
+# Buttons, 30 x 26 points at y 13..39: Undo x 83..113, Redo 117..147, Brush 884..914, Fill
+# 1020..1050. The size slider spans x 18..48, y 250..400. A fitted 400 x 300 canvas shows canvas
 # pixel (x, y) at window point (x + 440, y + 286).
 run_qa "new:400,300
 color:#ff0000
@@ -23,19 +23,19 @@ export:$work/undone.png
 click:132,26
 wait:2
 export:$work/redone.png
-click:1001,26
+click:1035,26
 wait:2
 shot:$work/fill_tool.png
 click:640,330
 wait:2
 export:$work/filled.png
-click:1137,26
+click:899,26
 wait:2
-click:1137,26
+click:899,26
 move:640,760
 wait:3
 shot:$work/brushes_sheet.png
-click:1137,26
+click:899,26
 wait:2
 drag:33,380,33,100
 wait:2
@@ -63,11 +63,11 @@ red='r > 200 and g < 60 and b < 60'
 [ "$(png count "$work/undone.png" 0 0 400 300 "$red")" = 0 ] || fail "Undo did not undo"
 [ "$(png count "$work/redone.png" 130 150 290 151 "$red")" = 160 ] || fail "Redo did not redo"
 # The Fill button is drawn selected, and a click on the canvas fills it.
-[ "$(png count "$work/fill_tool.png" 986 13 1016 39 'b > g + 20')" -gt 100 ] ||
+[ "$(png count "$work/fill_tool.png" 1020 13 1050 39 'b > g + 20')" -gt 100 ] ||
   fail "the fill tool is not selected"
 [ "$(png count "$work/filled.png" 0 0 400 300 "$red")" -gt 100000 ] || fail "no fill"
-# The second click on the active Brush opened the brushes sheet (window_bg under the toolbar).
-[ "$(png count "$work/brushes_sheet.png" 924 54 1262 56 'not (r == 58 and g == 58 and b == 63)')" = 0 ] ||
+# The second click on the active Brush opened the brushes sheet under it (window_bg, x 884..1244).
+[ "$(png count "$work/brushes_sheet.png" 894 54 1234 56 'not (r == 58 and g == 58 and b == 63)')" = 0 ] ||
   fail "no brushes sheet after the second click on Brush"
 # The size slider dragged to the top and the opacity slider (y 414..564) past its bottom: the
 # settings written at the end hold a 1000-pixel brush at 1 % opacity.

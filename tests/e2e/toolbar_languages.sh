@@ -13,7 +13,7 @@ for locale in ja_JP ko_KR zh_CN; do
 view:zoom,0.5
 view:rot,350
 view:flip
-move:1035,26
+move:1001,26
 wait:100
 shot:$work/$locale.png
 quit"
@@ -33,7 +33,7 @@ for locale in ja_JP ko_KR zh_CN; do
   shot=$work/$locale.png
   # The translated "Untitled" and the tooltip of Blur & liquify carry text.
   [ "$(png count "$shot" 580 10 700 24 "$ink")" -gt 15 ] || fail "$locale: no title"
-  [ "$(png count "$shot" 1065 40 1135 60 "$ink")" -gt 15 ] || fail "$locale: no tooltip text"
+  [ "$(png count "$shot" 1031 40 1101 60 "$ink")" -gt 15 ] || fail "$locale: no tooltip text"
   # The second line is drawn the same in every language: its signs come from the same font.
   count=$(png count "$shot" 580 28 700 42 "$ink")
   [ -z "$line2" ] || [ "$count" = "$line2" ] || fail "$locale: line 2 differs ($count, $line2)"

@@ -202,6 +202,17 @@ TEST(SimplifyPolyline, KeepsShortListsAndTheNeededCorners) {
     EXPECT_EQ(simplify_polyline(hump, 10.0f), (std::vector<Vec2>{{0, 0}, {40, 0}}));
 }
 
+TEST(SimplifyPolyline, NegativeOrNanToleranceCountsAsZero) {
+    // Collinear points: every distance is 0, which no negative tolerance covers.
+    const std::vector<Vec2> line = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+    const std::vector<Vec2> ends = {{0, 0}, {3, 3}};
+    for (const float tolerance : {-1.0f, -1e-30f, -INFINITY, NAN}) {
+        EXPECT_EQ(simplify_polyline(line, tolerance), ends) << tolerance;
+    }
+    const std::vector<Vec2> hump = {{0, 0}, {10, 10}, {20, 0}};
+    EXPECT_EQ(simplify_polyline(hump, -5.0f), hump);
+}
+
 TEST(SimplifyPolyline, ClosedListSplitsAtThePointFarthestFromItsStart) {
     const std::vector<Vec2> loop = {{0, 0}, {50, 5}, {100, 0}, {50, 60}, {0, 0}};
     EXPECT_EQ(simplify_polyline(loop, 8.0f),

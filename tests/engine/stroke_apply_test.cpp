@@ -337,14 +337,14 @@ TEST(StrokeGolden, RecordedStrokeThroughPresets) {
         bool live;  // fed as live pointer input (streamlined) rather than replayed
         uint64_t checksum;
     } cases[] = {
-        {0, {}, true, 2338050535803239556ull},
-        {1, {}, true, 3955006873619478338ull},
-        {3, {SymmetryMode::Vertical, 0}, true, 12243154290540267741ull},
+        {0, {}, true, 5106099732066973029ull},
+        {1, {}, true, 14014355768306360430ull},
+        {3, {SymmetryMode::Vertical, 0}, true, 13671811380552010002ull},
         {4, {}, false, 13738485588575651606ull},
-        {6, {}, true, 11996512614211872536ull},
-        {8, {SymmetryMode::Quadrant, 0}, true, 11878726164209875276ull},
-        {11, {}, false, 5905184172676822964ull},
-        {12, {SymmetryMode::Radial, 6}, true, 4190204423781180758ull},
+        {6, {}, true, 1207118696274427639ull},
+        {8, {SymmetryMode::Quadrant, 0}, true, 8633346351353512703ull},
+        {11, {}, false, 1425386613744771854ull},
+        {12, {SymmetryMode::Radial, 6}, true, 14805976723149452614ull},
         {13, {}, true, 15825972287644395359ull},
     };
     for (const Case& c : cases) {

@@ -50,6 +50,27 @@ TEST(StrokeSegment, DabsAlongAStraightSegment) {
     }
 }
 
+// A fast pen: two samples 200 px apart, pressure 0 then 1, with a brush whose size follows
+// pressure. The smoothed pressure reaches 0.5 at the second sample, and each step comes from the
+// previous dab's pressure, so the steps grow from the 0.3 px minimum to 5 px along the segment;
+// spacing every dab by the anchor's pressure (0) instead would lay 200 / 0.3 = 666 dabs after the
+// first.
+TEST(StrokeSegment, StepsFollowThePressureInsideASegment) {
+    Brush b = plain_brush(100.0f, 0.1f);
+    b.size_pressure = 1.0f;
+    b.buildup = true;
+    Stroke s = stroke_new(b, {}, false, false, 300, 100);
+    stroke_add_point(s, 10.0f, 50.0f, 0.0f);
+    stroke_add_point(s, 210.0f, 50.0f, 1.0f);
+    stroke_finish(s);
+    EXPECT_EQ(s.dab_count, 154u);
+    // Straight from pressure 0 to 1, the steps grow to 10 px: fewer dabs still.
+    Stroke direct = stroke_new(b, {}, false, false, 300, 100);
+    stroke_segment_to(direct, {10.0f, 50.0f, 0.0f});
+    stroke_segment_to(direct, {210.0f, 50.0f, 1.0f});
+    EXPECT_EQ(direct.dab_count, 92u);
+}
+
 TEST(StrokeSegment, TinyMovesKeepTheAnchor) {
     Stroke s = stroke_new(plain_brush(10.0f, 0.1f), {}, false, false, 200, 200);
     stroke_add_point(s, 10.0f, 10.0f, 1.0f);

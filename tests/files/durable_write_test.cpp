@@ -114,10 +114,55 @@ TEST(DurableWrite, AFailedFlushKeepsTheOldFileForEveryWriter) {
         Watch watch(true);
         const Status s = w.write(dir.path);
         ASSERT_FALSE(s.ok()) << w.what;
-        EXPECT_EQ(s.error().message, std::strerror(EIO)) << w.what;
+        EXPECT_EQ(s.error().text(), "write " + (dir / w.file).string() + ": " + std::strerror(EIO))
+            << w.what;
         EXPECT_EQ(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'})) << w.what;
         EXPECT_EQ(entries(dir.path), 1u) << w.what;
     }
+}
+
+// What a killed writer of the same target left is removed when a write starts; a running
+// program's temporary and this program's own stay.
+TEST(DurableWrite, EveryWriterRemovesWhatKilledWritersOfItsTargetLeft) {
+    const pid_t ended = test::ended_process_id();
+    for (size_t i = 0; i < WRITERS; ++i) {
+        const Writer& w = writer(i);
+        TempDir dir;
+        const std::string stem = std::filesystem::path(w.file).stem().string();
+        const auto tmp_of = [&](pid_t pid, int n) {
+            return stem + ".ivelorn-tmp-" + std::to_string(pid) + "-" + std::to_string(n);
+        };
+        test::write_file(dir / tmp_of(ended, 3), {1, 2, 3});
+        test::write_file(dir / tmp_of(ended, 4), {});
+        const std::vector<std::string> kept = {tmp_of(::getppid(), 1), tmp_of(::getpid(), 999999)};
+        for (const std::string& name : kept) test::write_file(dir / name, {1});
+        ASSERT_TRUE(w.write(dir.path).ok()) << w.what;
+        for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name));
+        EXPECT_EQ(entries(dir.path), 3u) << w.what;
+    }
+}
+
+// At start the program tidies whole folders: every target's stale temporaries go, anything else
+// stays.
+TEST(DurableWrite, StaleTemporariesOfAnyTargetInAFolder) {
+    TempDir dir;
+    const pid_t ended = test::ended_process_id();
+    const std::string e = std::to_string(ended), live = std::to_string(::getppid());
+    for (const std::string& name : {"a.ivelorn-tmp-" + e + "-1", "settings.ivelorn-tmp-" + e + "-2",
+                                    "x.y.ivelorn-tmp-" + e + "-30"})
+        test::write_file(dir / name, {1});
+    const std::vector<std::string> kept = {
+        "b.ivelorn-tmp-" + live + "-1",  // a running program's
+        "b.ivelorn-tmp-" + e,            // not of this program's making
+        "b.ivelorn-tmp-x-1",
+        "c.ivelorn",
+        "settings.tmp",
+    };
+    for (const std::string& name : kept) test::write_file(dir / name, {1});
+    std::filesystem::create_directory(dir / ("folder.ivelorn-tmp-" + e + "-1"));
+    EXPECT_EQ(remove_stale_temporaries_in(dir.path), 3u);
+    EXPECT_EQ(entries(dir.path), kept.size() + 1);
+    EXPECT_EQ(remove_stale_temporaries_in(dir / "no-such-folder"), 0u);
 }
 
 std::vector<uint8_t> bytes_of(std::string_view s) {
@@ -155,12 +200,13 @@ TEST(DurableWrite, AFailedFillRemovesTheTemporaryAndReportsItsError) {
     EXPECT_EQ(entries(dir.path), 1u);
 }
 
-TEST(DurableWrite, AnUncreatableTemporaryIsNamed) {
+// The temporary file's name means nothing to the user: failures name the target.
+TEST(DurableWrite, AnUncreatableTemporaryNamesTheTarget) {
     TempDir dir;
-    const auto tmp = dir / "missing" / "t.tmp";
-    const Status s = write_text({dir / "missing" / "t", tmp}, "new");
+    const auto target = dir / "missing" / "t";
+    const Status s = write_text({target, dir / "missing" / "t.tmp"}, "new");
     ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().message, "cannot write " + tmp.string());
+    EXPECT_EQ(s.error().message, "write " + target.string());
     EXPECT_EQ(s.error().causes, std::vector<std::string>{std::strerror(ENOENT)});
 }
 
@@ -174,7 +220,8 @@ TEST(DurableWrite, AFolderFlushFailureIsReportedUnlessUnsupported) {
         const Status s = write_text({dir / "t", dir / "t.tmp"}, "new");
         EXPECT_EQ(s.ok(), err == EINVAL) << err;
         if (!s.ok()) {
-            EXPECT_EQ(s.error().message, std::strerror(err));
+            EXPECT_EQ(s.error().text(),
+                      "write " + (dir / "t").string() + ": " + std::strerror(err));
         }
         EXPECT_EQ(test::read_file(dir / "t"), bytes_of("new"));
     }

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -85,7 +87,7 @@ TEST(ExportFile, OtherExtensionsAreRefusedWithoutTouchingTheDisk) {
 }
 
 // Every format streams into the temporary sibling: a disk that fills up in the middle leaves the
-// earlier file as it was and no temporary file.
+// earlier file as it was and no temporary file, and the error names the file the user chose.
 TEST(ExportFile, AFailedStreamKeepsTheEarlierFile) {
     TempDir t;
     Document doc = document_new(700, 500);
@@ -97,7 +99,7 @@ TEST(ExportFile, AFailedStreamKeepsTheEarlierFile) {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
-    for (const char* name : {"a.jpg", "a.gif", "a.webp", "a.psd"}) {
+    for (const char* name : {"a.png", "a.jpg", "a.gif", "a.webp", "a.psd", "a.ivelorn"}) {
         const auto path = t.dir / name;
         std::ofstream(path) << "old";
         rlimit small = old;
@@ -105,12 +107,32 @@ TEST(ExportFile, AFailedStreamKeepsTheEarlierFile) {
         ::setrlimit(RLIMIT_FSIZE, &small);
         const Status s = export_file(doc, path);
         ::setrlimit(RLIMIT_FSIZE, &old);
-        EXPECT_FALSE(s) << name;
+        ASSERT_FALSE(s) << name;
+        EXPECT_EQ(s.error().text(), "write " + path.string() + ": File too large");
         EXPECT_EQ(read_bytes(path), (std::vector<uint8_t>{'o', 'l', 'd'})) << name;
         std::filesystem::remove(path);
         EXPECT_EQ(t.entries(), 0u) << name;
     }
     ::signal(SIGXFSZ, SIG_DFL);
+}
+
+// A folder that does not exist, and a target that is a folder: every format names the file the
+// user chose, never the temporary sibling, with the system's reason.
+TEST(ExportFile, FailuresNameTheChosenFile) {
+    TempDir t;
+    for (const char* name : {"a.png", "a.jpg", "a.gif", "a.webp", "a.psd", "a.ivelorn"}) {
+        const auto missing = t.dir / "no-such-folder" / name;
+        const Status s = export_file(red_square(), missing);
+        ASSERT_FALSE(s) << name;
+        EXPECT_EQ(s.error().message, "write " + missing.string());
+        EXPECT_EQ(s.error().causes, std::vector<std::string>{std::strerror(ENOENT)}) << name;
+
+        const auto folder = t.dir / name;
+        std::filesystem::create_directories(folder / "inside");
+        const Status f = export_file(red_square(), folder);
+        ASSERT_FALSE(f) << name;
+        EXPECT_EQ(f.error().text(), "write " + folder.string() + ": " + std::strerror(EISDIR));
+    }
 }
 
 TEST(WriteFileReplacing, FailureLeavesNothingBehind) {

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <zip.h>
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -20,8 +21,6 @@
 #include "files/png_decode.h"
 #include "files/png_encode.h"
 #include "files/thumbnail.h"
-
-extern char** environ;
 
 namespace ivelorn {
 namespace {
@@ -295,14 +294,11 @@ TEST(NativeDocument, TwoSavesToOnePathAtOnce) {
 
 TEST(NativeDocument, UnwritableTargetsFailAndKeepTheOldFile) {
     TempDir dir;
-    // A missing folder: "cannot write" naming the temporary path, nothing created.
+    // A missing folder: "write" naming the target (not the temporary file), nothing created.
     const auto missing = dir / "no-such-folder" / "d.ivelorn";
     Status s = save_document(sample_document(), missing);
     ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().message.rfind(
-                  "cannot write " + (dir / "no-such-folder").string() + "/d.ivelorn-tmp-", 0),
-              0u)
-        << s.error().message;
+    EXPECT_EQ(s.error().text(), "write " + missing.string() + ": " + std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
     // A "folder" that is a regular file (denied even to root).
     test::write_file(dir / "plain", {1, 2, 3});
@@ -312,6 +308,8 @@ TEST(NativeDocument, UnwritableTargetsFailAndKeepTheOldFile) {
     std::filesystem::create_directories(dir / "busy.ivelorn" / "inside");
     s = save_document(sample_document(), dir / "busy.ivelorn");
     ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().text(),
+              "write " + (dir / "busy.ivelorn").string() + ": " + std::strerror(EISDIR));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "busy.ivelorn" / "inside"));
     int left = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path))
@@ -364,19 +362,7 @@ std::vector<std::string> save_temporaries(const std::filesystem::path& dir) {
 }
 
 pid_t spawn_child(const std::string& task) {
-    const std::string env = "IVELORN_SAVE_CHILD=" + task;
-    std::vector<std::string> envs = {env};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("IVELORN_SAVE_CHILD=", 0) != 0) envs.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& s : envs) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=NativeSaveChild.Run";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    return pid;
+    return test::spawn_self("NativeSaveChild.Run", "IVELORN_SAVE_CHILD", task);
 }
 
 TEST(NativeDocument, KilledInTheMiddleOfASaveTheOldFileSurvives) {
@@ -418,12 +404,7 @@ TEST(NativeDocument, KilledInTheMiddleOfASaveTheOldFileSurvives) {
 TEST(NativeDocument, ASaveRemovesOnlyStaleTemporariesOfItsTarget) {
     TempDir dir;
     const auto path = dir / "art.ivelorn";
-    const pid_t ended = [] {
-        const pid_t pid = ::fork();
-        if (pid == 0) std::_Exit(0);
-        ::waitpid(pid, nullptr, 0);
-        return pid;
-    }();
+    const pid_t ended = test::ended_process_id();
     const auto tmp_of = [&](const std::string& target, pid_t pid, int n) {
         return target + ".ivelorn-tmp-" + std::to_string(pid) + "-" + std::to_string(n);
     };

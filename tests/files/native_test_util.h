@@ -1,6 +1,8 @@
 // Helpers shared by the native document tests: painted test documents and small file utilities.
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include "engine/document.h"
 #include "engine/image.h"
 #include "engine/layer_ops.h"
+
+extern char** environ;
 
 namespace ivelorn::test {
 
@@ -71,6 +75,34 @@ inline std::pair<std::string, int> run(const std::string& cmd) {
     char buf[4096];
     while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
     return {text, ::pclose(p)};
+}
+
+// Starts this test program again running only the test `test_name` (a fresh process: the thread
+// pool does not survive a bare fork), with `var`=`value` added to the environment: the child's
+// task. Returns its process id, or -1.
+inline pid_t spawn_self(const std::string& test_name, const std::string& var,
+                        const std::string& value) {
+    std::vector<std::string> envs = {var + "=" + value};
+    for (char** e = environ; *e; ++e)
+        if (!std::string(*e).starts_with(var + "=")) envs.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& s : envs) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + test_name;
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    return pid;
+}
+
+// The id of a process that has ended (and been waited for): what a program killed during a save
+// leaves in its temporaries' names.
+inline pid_t ended_process_id() {
+    const pid_t pid = ::fork();
+    if (pid == 0) std::_Exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
 }
 
 inline bool have_tool(const char* name) {

@@ -186,6 +186,48 @@ TEST(OpenDocument, DamagedDataGivesInvalidChecksum) {
     }
 }
 
+// A canvas.json the ZIP reader cannot open (stored with LZMA, or flagged encrypted) is not found:
+// "not an Ivelorn file", with the reader's reason as its cause. A layer entry alike gives the
+// reader's reason itself.
+TEST(OpenDocument, AnEntryTheReaderCannotOpenIsNotFound) {
+    TempDir dir;
+    const std::string json = canvas_json(8, 8, {layer_json("L", "layer-0.png")});
+    const std::vector<uint8_t> png = png_of(test::painted_image(8, 8, 1));
+    const struct {
+        const char* what;
+        size_t local, central;  // offsets of the field in the local and the directory header
+        uint8_t value;
+        std::string reason;
+    } changes[] = {
+        {"LZMA", 8, 10, 14, "Compression method not supported"},
+        {"encrypted", 6, 8, 1, "No password provided"},
+    };
+    for (const auto& c : changes) {
+        for (const size_t entry : {size_t{0}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + (entry == 0 ? " canvas.json" : " layer"));
+            const auto path = dir / "method.ivelorn";
+            write_zip(path, {{"canvas.json", bytes_of(json)}, {"layer-0.png", png}});
+            std::vector<uint8_t> bytes = test::read_file(path);
+            const size_t local = entry == 0 ? 0 : 30 + 11 + json.size();
+            size_t central = bytes.size() - 22 - 2 * 46 - 11 - 11;
+            if (entry == 1) central += 46 + 11;
+            ASSERT_EQ(bytes[central], 'P');
+            ASSERT_EQ(bytes[central + 1], 'K');
+            bytes[local + c.local] = c.value;
+            bytes[central + c.central] = c.value;
+            test::write_file(path, bytes);
+            auto r = open_document(path);
+            ASSERT_FALSE(r.ok());
+            if (entry == 0) {
+                EXPECT_EQ(r.error().message, "not an Ivelorn file");
+                EXPECT_EQ(r.error().causes, std::vector<std::string>{c.reason});
+            } else {
+                EXPECT_EQ(r.error().message, c.reason);
+            }
+        }
+    }
+}
+
 TEST(OpenDocument, ALyingSizeInTheHeadersIsAnErrorNotABomb) {
     TempDir dir;
     // canvas.json inflates to far more than its bound, but the headers say 10 bytes.

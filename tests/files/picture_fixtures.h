@@ -282,9 +282,10 @@ inline Bytes encode_tiff(const std::filesystem::path& scratch, const RgbaImage& 
 }
 
 // A HEIC (HEVC) or AVIF (AV1) file of the picture, lossy at high quality; `orientation` is stored
-// as the container's transform.
+// as the container's transform, `exif` (a TIFF structure) as the picture's Exif block.
 inline Bytes encode_heif(const std::filesystem::path& scratch, const RgbaImage& img, bool av1,
-                         heif_orientation orientation = heif_orientation_normal) {
+                         heif_orientation orientation = heif_orientation_normal,
+                         std::optional<Bytes> exif = std::nullopt) {
     heif_context* ctx = heif_context_alloc();
     heif_encoder* enc = nullptr;
     if (heif_context_get_encoder_for_format(ctx, av1 ? heif_compression_AV1 : heif_compression_HEVC,
@@ -303,8 +304,12 @@ inline Bytes encode_heif(const std::filesystem::path& scratch, const RgbaImage& 
             std::memcpy(plane + size_t(y) * stride + x * 3, img.pixel(x, y), 3);
     heif_encoding_options* opts = heif_encoding_options_alloc();
     opts->image_orientation = orientation;
-    if (heif_context_encode_image(ctx, image, enc, opts, nullptr).code) std::abort();
+    heif_image_handle* handle = nullptr;
+    if (heif_context_encode_image(ctx, image, enc, opts, &handle).code) std::abort();
     heif_encoding_options_free(opts);
+    if (exif && heif_context_add_exif_metadata(ctx, handle, exif->data(), int(exif->size())).code)
+        std::abort();
+    heif_image_handle_release(handle);
     if (heif_context_write_to_file(ctx, scratch.c_str()).code) std::abort();
     heif_image_release(image);
     heif_encoder_release(enc);

@@ -258,6 +258,35 @@ TEST(PictureImport, HeicAndAvifDecodeAndKeepTheirOwnTurn) {
     }
 }
 
+// A camera's HEIC often says its turn only in EXIF: applied when the container has no turn of its
+// own, and never on top of one.
+TEST(PictureImport, HeicExifOrientationTurnsItOnce) {
+    TempDir dir;
+    const RgbaImage img = test::block_image(64, 48);
+    const struct {
+        heif_orientation container;
+        uint16_t exif;
+        uint16_t want;
+    } cases[] = {
+        {heif_orientation_normal, 6, 6},
+        {heif_orientation_normal, 3, 3},
+        {heif_orientation_normal, 2, 2},
+        {heif_orientation_rotate_90_cw, 3, 6},
+        {heif_orientation_flip_horizontally, 6, 2},
+    };
+    for (const auto& c : cases) {
+        for (const bool big_endian : {false, true}) {
+            const std::string what = "container " + std::to_string(int(c.container)) + ", exif " +
+                                     std::to_string(c.exif) + (big_endian ? " MM" : " II");
+            auto r = load_heif_bytes(
+                test::encode_heif(dir / "h.heic", img, false, c.container,
+                                  test::exif_block(c.exif, big_endian, big_endian)));
+            ASSERT_TRUE(r.ok()) << what << ": " << r.error().message;
+            expect_block_centres(*r, turned_by_hand(img, c.want), 10, what.c_str());
+        }
+    }
+}
+
 // ---- EXIF orientation ----------------------------------------------------------------------
 
 TEST(PictureImport, EveryOrientationComesBackUpright) {

@@ -1,8 +1,14 @@
 #include "files/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +17,7 @@
 #include <string>
 
 #include "files/file_extension.h"
+#include "files/native_test_util.h"
 
 namespace ivelorn {
 namespace {
@@ -314,6 +321,14 @@ std::string read_file(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Sets (or unsets, for nullopt) an environment variable for the life of the object.
 class ScopedEnv {
   public:
@@ -564,8 +579,7 @@ TEST(Settings, SaveCreatesTheDirectoryAndReplacesTheFile) {
     s.fill_gap = 5;
     save_settings(s);
     EXPECT_EQ(read_file(dir / "settings.json"), settings_json(s));
-    EXPECT_FALSE(fs::exists(dir / "settings.tmp"));
-    EXPECT_FALSE(fs::exists(dir / "Ivelorn"));
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"settings.json"});
     // A second save replaces the file.
     s.fill_gap = 6;
     save_settings(s);
@@ -582,23 +596,111 @@ TEST(Settings, RecentPathThatIsNotUtf8IsLeftOutOnly) {
     EXPECT_EQ(back->recent, (std::vector<fs::path>{"/ok/one.png", "/ok/two.png"}));
 }
 
+// A disk that fills up while settings.json is written, or a folder that may not be written to:
+// the old file stays, and no temporary is left behind.
 TEST(Settings, FailedWriteLeavesTheOldFile) {
     TempDir tmp;
     Settings s;
     ASSERT_TRUE(write_settings_file(tmp.path(), s).ok());
     const std::string before = read_file(tmp.path() / "settings.json");
-    // settings.tmp can't be created when a directory stands in its place.
-    fs::create_directory(tmp.path() / "settings.tmp");
     s.fill_gap = 77;
-    EXPECT_FALSE(write_settings_file(tmp.path(), s).ok());
+    {
+        const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit old_limit{};
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit small = old_limit;
+        small.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Status written = write_settings_file(tmp.path(), s);
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        ::signal(SIGXFSZ, old_handler);
+        EXPECT_FALSE(written.ok());
+    }
     EXPECT_EQ(read_file(tmp.path() / "settings.json"), before);
+    EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});
     if (::geteuid() != 0) {
-        // Nor in a directory we may not write to.
-        fs::remove(tmp.path() / "settings.tmp");
         fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(write_settings_file(tmp.path(), s).ok());
         EXPECT_EQ(read_file(tmp.path() / "settings.json"), before);
     }
+}
+
+// ---- Two programs on one configuration folder. ----
+//
+// Each writer is this test program run again with only SettingsWriterChild.Run selected; its task
+// in the environment is "<folder>:<which record>:<seconds>".
+
+constexpr const char* WRITER_VAR = "IVELORN_SETTINGS_WRITER";
+
+// A record whose recent list makes settings.json about `bytes` long; `which` tells the two apart
+// and gives them different lengths.
+Settings big_settings(int which, size_t bytes) {
+    Settings s;
+    s.fill_gap = uint32_t(which);
+    const std::string folder =
+        "/drawings/" + std::string(size_t(40 + 30 * which), 'a' + char(which));
+    for (size_t n = 0; s.recent.size() * (folder.size() + 20) < bytes; ++n)
+        s.recent.push_back(folder + "/" + std::to_string(n) + ".ivelorn");
+    return s;
+}
+
+size_t stress_bytes() {
+    const char* kib = std::getenv("IVELORN_SETTINGS_STRESS_KIB");
+    return (kib ? size_t(std::stoul(kib)) : 64) << 10;
+}
+
+TEST(SettingsWriterChild, Run) {
+    const char* task = std::getenv(WRITER_VAR);
+    if (!task) GTEST_SKIP() << "runs only as the child of another test";
+    const std::string t = task;
+    const size_t a = t.rfind(':', t.rfind(':') - 1), b = t.rfind(':');
+    const fs::path dir = t.substr(0, a);
+    const Settings s = big_settings(std::stoi(t.substr(a + 1, b - a - 1)), stress_bytes());
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(t.substr(b + 1)));
+    while (std::chrono::steady_clock::now() < end) (void)write_settings_file(dir, s);
+    std::_Exit(0);
+}
+
+// Two programs save different settings over and over while a third reads the file: every text it
+// finds is one of the two records, whole. IVELORN_SETTINGS_STRESS_SECONDS and
+// IVELORN_SETTINGS_STRESS_KIB make it the long run (60 s of 10 MiB records).
+TEST(Settings, TwoProgramsSavingAtOnceNeverBreakTheFile) {
+    TempDir tmp;
+    const char* secs = std::getenv("IVELORN_SETTINGS_STRESS_SECONDS");
+    const int seconds = secs ? std::stoi(secs) : 2;
+    const std::string texts[] = {settings_json(big_settings(1, stress_bytes())),
+                                 settings_json(big_settings(2, stress_bytes()))};
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = test::spawn_self(
+            "SettingsWriterChild.Run", WRITER_VAR,
+            tmp.path().string() + ":" + std::to_string(w + 1) + ":" + std::to_string(seconds));
+        ASSERT_GT(writers[w], 0);
+    }
+    size_t snapshots = 0, broken = 0;
+    std::string first_broken;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!fs::exists(tmp.path() / "settings.json")) continue;
+        const std::string text = read_file(tmp.path() / "settings.json");
+        ++snapshots;
+        if (text == texts[0] || text == texts[1]) continue;
+        if (broken++ == 0)
+            first_broken = std::to_string(text.size()) +
+                           " bytes, parses: " + (read_settings(text).ok() ? "yes" : "no");
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::printf("%zu snapshots of settings.json (%zu bytes), %zu broken\n", snapshots,
+                texts[0].size(), broken);
+    EXPECT_GT(snapshots, 0u);
+    EXPECT_EQ(broken, 0u) << "the first: " << first_broken;
+    const std::vector<std::string> left = names_in(tmp.path());
+    EXPECT_EQ(left, std::vector<std::string>{"settings.json"});
 }
 
 TEST(Settings, LoadFallsBackToDefaults) {
@@ -677,7 +779,6 @@ TEST(Settings, AnUnreadableFileIsLeftUntouched) {
         save_settings(changed);
         EXPECT_EQ(fs::symlink_status(file).type(), before) << c.what;
         EXPECT_FALSE(fs::exists(tmp.path() / "settings.json.bad")) << c.what;
-        EXPECT_FALSE(fs::exists(tmp.path() / "settings.tmp")) << c.what;
     }
 }
 
@@ -773,6 +874,17 @@ TEST(Settings, RecentLists) {
     EXPECT_EQ(s.recent[0], "/p/10");
     EXPECT_EQ(s.recent[1], "/p/29");
     EXPECT_EQ(std::count(s.recent.begin(), s.recent.end(), fs::path("/p/10")), 1);
+    // The same file spelt with "." parts, repeated or trailing separators is one entry; a leading
+    // "." and letter case still tell paths apart.
+    for (const char* same : {"/d/./r.png", "/d//r.png", "//d/././r.png", "/d/r.png/"}) {
+        Settings r;
+        add_recent_file(r, "/d/r.png");
+        add_recent_file(r, same);
+        EXPECT_EQ(r.recent, (std::vector<fs::path>{same})) << same;
+    }
+    Settings other;
+    for (const char* p : {"r.png", "./r.png", "/d/R.png", "/d/r.png"}) add_recent_file(other, p);
+    EXPECT_EQ(other.recent.size(), 4u);
 
     for (uint8_t i = 0; i < 12; ++i) add_recent_colour(s, Rgb{i, 0, 0});
     ASSERT_EQ(s.recent_colors.size(), MAX_RECENT_COLOURS);

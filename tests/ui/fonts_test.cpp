@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/i18n.h"
+#include "ui/repaint.h"
 #include "ui/theme.h"
 
 namespace ivelorn {
@@ -45,6 +46,21 @@ bool has_glyph(ImFont* font, ImWchar c) {
     return font && font->FindGlyphNoFallback(c);
 }
 
+// The sum of the glyph's coverage in the atlas.
+uint64_t ink_of(const ImFontGlyph* g) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+    const int x0 = int(std::lround(g->U0 * float(w))), x1 = int(std::lround(g->U1 * float(w)));
+    const int y0 = int(std::lround(g->V0 * float(h))), y1 = int(std::lround(g->V1 * float(h)));
+    uint64_t sum = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) sum += pixels[size_t(y) * size_t(w) + size_t(x)];
+    }
+    return sum;
+}
+
 TEST(FontDefinitions, FamilyListIsPrimaryThenFallbacksThenDefaults) {
     EXPECT_EQ(font_family_list("geist", {"system-ja", "system-ui"}, {"toolkit-default"}),
               (std::vector<std::string>{"geist", "system-ja", "system-ui", "toolkit-default"}));
@@ -54,17 +70,15 @@ TEST(FontDefinitions, FamilyListIsPrimaryThenFallbacksThenDefaults) {
 TEST(FontDefinitions, AbsentSystemFontIsSkipped) {
     FontDefinitions defs;
     std::vector<std::string> fallback;
-    add_system_font(defs, fallback, "system-ja", std::nullopt, 0.25f, {});
+    add_system_font(defs, fallback, "system-ja", std::nullopt, {});
     EXPECT_TRUE(fallback.empty());
     EXPECT_TRUE(defs.font_data.empty());
 
     static const uint8_t bytes[4] = {1, 2, 3, 4};
-    add_system_font(defs, fallback, "system-ja", SystemFont{"X", bytes, 2}, 0.25f,
-                    {0x3041, 0x3096, 0});
+    add_system_font(defs, fallback, "system-ja", SystemFont{"X", bytes, 2}, {0x3041, 0x3096, 0});
     ASSERT_EQ(fallback, std::vector<std::string>{"system-ja"});
     const FontData& data = defs.font_data.at("system-ja");
     EXPECT_EQ(data.face_index, 2);
-    EXPECT_EQ(data.y_offset_factor, 0.25f);
     EXPECT_EQ(data.bytes.data(), bytes);
 }
 
@@ -96,11 +110,6 @@ TEST(FontDefinitions, FallbacksFollowTheLanguage) {
         expect_family(FontFamily::SansMedium, "geist-medium");
         expect_family(FontFamily::SansSemibold, "geist-semibold");
     }
-    // Only the Japanese face is lowered.
-    EXPECT_EQ(font_definitions(Language::Ja, installed).font_data.at("system-ja").y_offset_factor,
-              0.25f);
-    EXPECT_EQ(font_definitions(Language::Ja, installed).font_data.at("system-ui").y_offset_factor,
-              0.0f);
 }
 
 TEST(FontDefinitions, MissingScriptFontLeavesGeistAndTheGeneralFont) {
@@ -202,6 +211,86 @@ TEST_F(FontAtlas, EastAsianLanguagesBakeEveryInterfaceText) {
     }
 }
 
+// The ink of "Save" and "Cancel" in their translations, as the widgets place a line (its top at
+// the box's centre less half the size, which ImGui floors), lies centred in boxes of the heights
+// the widgets use, within a pixel, whichever system face carries the script; Latin letters in
+// East Asian text share one baseline with them.
+TEST_F(FontAtlas, InkSitsCentredInItsBoxInEveryScript) {
+    struct Sized {
+        FontFamily family;
+        float size;
+    };
+    constexpr Sized FONTS[] = {{FontFamily::SansMedium, 13.0f},
+                               {FontFamily::Proportional, 13.0f},
+                               {FontFamily::Proportional, 12.0f},
+                               {FontFamily::SansSemibold, 15.0f}};
+    for (Language lang :
+         {Language::En, Language::Ja, Language::Ko, Language::ZhHans, Language::ZhHant}) {
+        set_current_language(lang);
+        UiFonts fonts;
+        set_up_fonts(fonts, lang);
+        for (const Sized& f : FONTS) {
+            ImFont* font = font_for(fonts, f.family, f.size);
+            ASSERT_TRUE(font);
+            for (std::string_view text : {tr("Save"), tr("Cancel"), std::string_view("HD")}) {
+                float top = 1e9f, bottom = -1e9f;
+                for (const char* p = text.data(); p < text.data() + text.size();) {
+                    unsigned int c = 0;
+                    p += ImTextCharFromUtf8(&c, p, text.data() + text.size());
+                    const ImFontGlyph* g = font->FindGlyph(ImWchar(c));
+                    ASSERT_TRUE(g);
+                    if (!g->Visible) continue;
+                    top = std::min(top, g->Y0);
+                    bottom = std::max(bottom, g->Y1);
+                }
+                for (const float box : {28.0f, 26.0f, 22.0f}) {
+                    const float line_top = std::floor(box / 2.0f - font->FontSize / 2.0f);
+                    EXPECT_LE(std::abs(line_top + (top + bottom) / 2.0f - box / 2.0f), 1.0f)
+                        << text << " in " << f.size << " pt, box " << box << ", lang " << int(lang);
+                }
+            }
+            // "HD" among kana: the Latin capitals stand on the baseline of Geist's "H".
+            EXPECT_EQ(font->FindGlyph('D')->Y1, font->FindGlyph('H')->Y1);
+        }
+    }
+    set_current_language(Language::En);
+}
+
+// "2.0 px" in the small number sizes: the full stop keeps a pixel clear of the digits on either
+// side (the face's hinting leaves it none, and "2.0" reads "20").
+TEST_F(FontAtlas, FullStopStandsClearOfDigits) {
+    UiFonts fonts;
+    set_up_fonts(fonts, Language::En);
+    for (const float size : {11.0f, 12.0f, 13.0f}) {
+        ImFont* font = font_for(fonts, FontFamily::Proportional, size);
+        ASSERT_TRUE(font);
+        const ImFontGlyph* two = font->FindGlyph('2');
+        for (const ImWchar c : {ImWchar('.'), ImWchar(',')}) {
+            const ImFontGlyph* stop = font->FindGlyph(c);
+            ASSERT_TRUE(stop && two);
+            // Drawn after a '2', its ink starts a pixel after the 2's ink ends, and a digit
+            // after it starts a pixel after its ink.
+            EXPECT_GE(two->AdvanceX + stop->X0, two->X1 + 1.0f) << size;
+            EXPECT_GE(stop->AdvanceX, stop->X1 + 1.0f) << size;
+            EXPECT_EQ(font->GetCharAdvance(c), stop->AdvanceX);
+        }
+    }
+}
+
+// Headings keep a heavier weight than body text in the East Asian scripts too.
+TEST_F(FontAtlas, EastAsianHeadingsAreHeavier) {
+    for (Language lang : {Language::Ja, Language::Ko, Language::ZhHans}) {
+        UiFonts fonts;
+        set_up_fonts(fonts, lang);
+        const ImWchar c = lang == Language::Ko ? 0xD55C : 0x56FD;
+        const ImFontGlyph* regular = font_for(fonts, FontFamily::Proportional, 13.0f)->FindGlyph(c);
+        const ImFontGlyph* semibold =
+            font_for(fonts, FontFamily::SansSemibold, 13.0f)->FindGlyph(c);
+        ASSERT_TRUE(regular && semibold);
+        EXPECT_GT(ink_of(semibold), ink_of(regular)) << int(lang);
+    }
+}
+
 TEST_F(FontAtlas, ThemeSwitchKeepsTheAtlasLanguageSwitchRebuildsIt) {
     UiFonts fonts;
     const ThemeColors& dark = apply_appearance(fonts, static_cast<uint8_t>(Language::En),
@@ -234,7 +323,11 @@ TEST_F(FontAtlas, ChangeDuringAFrameWaitsForTheNextFrame) {
     io.DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
     ImFont* body = font_for(fonts, TextStyle::Body);
+    ui_repaint_request() = {};
     EXPECT_FALSE(set_up_fonts(fonts, Language::Ja));
+    // The next frame, which builds the new fonts, comes without waiting for input.
+    EXPECT_EQ(ui_repaint_request().within, 0.0);
+    ui_repaint_request() = {};
     // The frame still draws with intact fonts.
     EXPECT_EQ(font_for(fonts, TextStyle::Body), body);
     EXPECT_TRUE(has_glyph(body, U'A'));

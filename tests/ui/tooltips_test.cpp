@@ -48,6 +48,30 @@ TEST(HoverTooltip, OpensAfterTheDelayAndAsksForThatFrame) {
     EXPECT_FALSE(rest.asked[2]);
 }
 
+// A click on a button that opens a sheet under it must not leave the tooltip over the sheet: the
+// press puts the tooltip away until the pointer has left the button and rested on it again.
+TEST(HoverTooltip, APressPutsItAwayUntilThePointerLeaves) {
+    HeadlessFrame frame;
+    const auto step = [&](ImVec2 at, bool down) {
+        frame.begin(at, down, 0.2f);
+        hover_tooltip(reserve("w", ImVec2(30, 26), Sense::Click), "Layers", std::nullopt, DARK);
+        frame.end();
+        return tooltip_open();
+    };
+    const ImVec2 on(10, 10), off(200, 200);
+    std::vector<bool> open;
+    for (const bool down : {false, false, false, false, true, true, false, false, false, false}) {
+        open.push_back(step(on, down));
+    }
+    EXPECT_EQ(open, (std::vector<bool>{false, false, false, true, false, false, false, false, false,
+                                       false}));
+    step(off, false);
+    open.clear();
+    for (int i = 0; i < 4; ++i) open.push_back(step(on, false));
+    EXPECT_EQ(open, (std::vector<bool>{false, false, true, true}));
+    ui_repaint_request() = {};
+}
+
 TEST(HoverTooltip, AnEmptyLabelHasNoTooltip) {
     HeadlessFrame frame;
     const Rest rest = rest_on(frame, "", 4);

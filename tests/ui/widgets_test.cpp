@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -229,6 +230,37 @@ TEST(IntSlider, KeepsAValueAboveMaxUntilMovedAndRounds) {
     EXPECT_EQ(value, 0u);
 }
 
+// The label and the value share the slider's 20-point line, centred on it, and the width the
+// three take is what int_slider_width says (rows of controls lay out by it).
+TEST(IntSlider, TextsAreCentredOnTheSliderAndTheWidthIsKnown) {
+    HeadlessFrame frame;
+    uint32_t value = 5;
+    frame.begin();
+    ImGui::SetCursorPos(ImVec2(0, 0));
+    const int before = frame.list()->VtxBuffer.Size;
+    int_slider("Tolerance", value, 10, C);
+    EXPECT_EQ(ImGui::GetItemRectMin().y, 0.0f);
+    EXPECT_EQ(ImGui::GetItemRectMax().y, 20.0f);  // the value's text
+    EXPECT_FLOAT_EQ(ImGui::GetItemRectMax().x, int_slider_width("Tolerance", value));
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    // The slider lies between the two texts.
+    const float slider_x0 = text_size(FontFamily::Proportional, 12, "Tolerance").x;
+    const float slider_x1 = slider_x0 + 2 * ImGui::GetStyle().ItemSpacing.x + 110;
+    float top = 1e9f, bottom = -1e9f;
+    for (int i = before; i < frame.list()->VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = frame.list()->VtxBuffer[i];
+        if (v.uv.x == white.x && v.uv.y == white.y) continue;  // not a glyph
+        if (v.pos.x > slider_x0 && v.pos.x < slider_x1) continue;
+        top = std::min(top, v.pos.y);
+        bottom = std::max(bottom, v.pos.y);
+    }
+    frame.end();
+    // The glyphs of both texts lie around the line's centre, not at its top.
+    EXPECT_GT(top, 3.0f);
+    EXPECT_LT(bottom, 17.0f);
+    EXPECT_NEAR((top + bottom) / 2.0f, 10.0f, 2.0f);
+}
+
 TEST(ToggleSwitch, AClickFlipsAndTheKnobSlidesOverTheAnimation) {
     HeadlessFrame frame;
     bool on = false;
@@ -255,6 +287,51 @@ TEST(ToggleSwitch, AClickFlipsAndTheKnobSlidesOverTheAnimation) {
     toggle_switch(on, C);
     EXPECT_EQ(frame.list()->VtxBuffer[before].col, straight_u32(C.accent));
     frame.end();
+}
+
+// A person's click holds the button for 80 to 150 ms: several frames, not the two of a synthetic
+// click. Every clickable widget must still count it when the button comes up.
+TEST(Widgets, AClickHeldForManyFramesStillCounts) {
+    const std::string_view labels[] = {"One", "Two", "Three"};
+    float segment = 0;
+    {
+        HeadlessFrame measure;
+        measure.begin();
+        segment = segment_width(labels);
+        measure.end();
+    }
+    IconCache icons(std::make_shared<RecordingTextures>());
+    bool on = false;
+    float value = 0.0f;
+    struct Case {
+        const char* name;
+        ImVec2 at;
+        std::function<bool()> widget;  // true once the click (or the value) came through
+    } cases[] = {
+        {"icon_button", ImVec2(15, 13),
+         [&] { return icon_button(icons, Icon::Eye, false, true, C).clicked; }},
+        {"text_button", ImVec2(10, 10),
+         [&] { return text_button("Save", {}, true, false, C).clicked; }},
+        {"segmented_control", ImVec2(2 + segment * 1.5f, 13),
+         [&] { return segmented_control(labels, 0, C) == std::optional<size_t>(1); }},
+        {"toggle_switch", ImVec2(17, 10), [&] { return toggle_switch(on, C).changed; }},
+        {"menu_row", ImVec2(40, 13),
+         [&] { return menu_row("Open", std::nullopt, false, false, C).clicked; }},
+        {"slider", ImVec2(100, 10), [&] { return slider(value, 0, 1, 200, C).changed; }},
+    };
+    for (const Case& c : cases) {
+        HeadlessFrame frame;
+        int counted = 0;
+        // Resting, then held for 9 frames at 60 Hz (150 ms), then let go.
+        for (int step = 0; step < 12; ++step) {
+            frame.begin(c.at, step >= 1 && step <= 9);
+            if (c.widget()) ++counted;
+            frame.end();
+        }
+        EXPECT_EQ(counted, 1) << c.name;
+    }
+    EXPECT_TRUE(on);
+    EXPECT_GT(value, 0.0f);
 }
 
 TEST(MenuRow, LongLabelsEndWithAnEllipsis) {

@@ -1,6 +1,6 @@
 // The QA commands. Sections, each ending with its rows of the command table:
 //   documents, view and interface   new, open, home, save/export, undo, redo, view, hideui, pop,
-//                                   refimg, canvasdialog
+//                                   refimg, canvasdialog, sheet, lang, window, overruns
 //   tools and settings              tool, size, opacity, brush, color, sym, fillgap, fillmode
 //   painting                        stroke, pen, shape, bench, retouch, fill
 //   layers and canvas               layer, layerset, active, lock, reference, canvas
@@ -28,6 +28,7 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/qa/arguments.h"
+#include "app/qa/overrun_watch.h"
 #include "app/workspace/adjustments.h"
 #include "app/workspace/panel_state.h"
 #include "app/workspace/selection_commands.h"
@@ -101,7 +102,7 @@ void cmd_write(App& app, QaHost& host, const QaArgs& a) {
     if (written) {
         host.report("qa: wrote " + std::string(a.text));
     } else {
-        host.report("qa: write failed: " + written.error().message);
+        host.report("qa: write failed: " + written.error().text());
     }
 }
 
@@ -181,6 +182,26 @@ void cmd_sheet(App& app, QaHost& host, const QaArgs&) {
     host.report(fmt::format("qa: sheet {},{}", std::lround(x), std::lround(y)));
 }
 
+// QA only: the language setting by its stored name ("Ja", "ZhHant"), anything else the system's;
+// the appearance follows in the next frame as it does for the menu.
+void cmd_lang(App& app, QaHost&, const QaArgs& a) {
+    app.settings.lang = LANG_SYSTEM;
+    for (int i = 0; i < LANGUAGE_COUNT; ++i) {
+        if (language_variant_name(Language(i)) == a.text) app.settings.lang = uint8_t(i);
+    }
+}
+
+// QA only: the window's size in points, W,H.
+void cmd_window(App&, QaHost& host, const QaArgs& a) {
+    if (a.nums.size() < 2) return unknown(host, "window");
+    host.resize_window(int(std::lround(a.nums[0])), int(std::lround(a.nums[1])));
+}
+
+// QA only: the watch over cut text ("overruns:watch", then "overruns" for the report).
+void cmd_overruns(App& app, QaHost& host, const QaArgs& a) {
+    overrun_command(app.qa.overruns, host, a.text);
+}
+
 constexpr CommandRow DOCUMENT_COMMANDS[] = {
     {"new", cmd_new},
     {"open", cmd_open},
@@ -196,17 +217,27 @@ constexpr CommandRow DOCUMENT_COMMANDS[] = {
     {"refimg", cmd_refimg},
     {"canvasdialog", cmd_canvasdialog},
     {"sheet", cmd_sheet},
+    {"lang", cmd_lang},
+    {"window", cmd_window},
+    {"overruns", cmd_overruns},
 };
 
 // ---- tools and settings -----------------------------------------------------------------------
 
-// Any word but a tool's QA name chooses the brush.
+// Any word but a tool's QA name chooses the brush. Only the transform tool is entered through
+// set_tool, which lifts the pixels; any other is set as it is, so that a script can look at a
+// pending transform or adjustment with another tool active (nothing is committed, and the tool
+// before is not kept).
 void cmd_tool(App& app, QaHost&, const QaArgs& a) {
     Tool tool = Tool::Brush;
     for (const ToolFacts& t : all_tool_facts()) {
         if (t.qa_name == a.text) tool = t.tool;
     }
-    set_tool(app, tool);
+    if (tool == Tool::Transform) {
+        set_tool(app, tool);
+    } else {
+        app.tool = tool;
+    }
 }
 
 void cmd_size(App& app, QaHost&, const QaArgs& a) {
@@ -368,8 +399,9 @@ void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    host.report(fmt::format("qa: bench {} strokes in {:.0f} ms, {} page faults", n, ms,
-                            minor_faults() - faults_before));
+    host.report(fmt::format("qa: bench {} strokes in {:.0f} ms", n, ms));
+    // A line of its own: the bench line ends at " ms" for whatever reads it.
+    host.report(fmt::format("qa: page faults {}", minor_faults() - faults_before));
 }
 
 // A Blur & liquify stroke along a line, held still for a moment at each of its points.

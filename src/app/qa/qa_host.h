@@ -23,6 +23,8 @@ class QaHost {
     virtual void take_screenshot(std::string path) = 0;
     // Asks for another frame right after this one.
     virtual void repaint() = 0;
+    // Asks the window for a new size in points; a later frame has it.
+    virtual void resize_window(int width, int height) = 0;
     // Writes one report line (already starting with "qa: ") to standard error.
     virtual void report(std::string_view line) = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/qa/overrun_watch.h"
 #include "app/qa/widget_gallery.h"
 #include "platform/raw_input.h"
 
@@ -20,6 +21,7 @@ struct QaState {
     std::deque<std::vector<platform::RawEvent>> batches;  // one batch delivered per frame
     std::vector<platform::RawEvent> next_frame_events;
     WidgetGallery gallery;
+    OverrunWatch overruns;
 };
 
 inline bool qa_active(const QaState& qa) {

@@ -15,6 +15,7 @@
 #include "engine/numeric.h"
 #include "files/export.h"
 #include "files/png_encode.h"
+#include "ui/fonts.h"
 
 namespace ivelorn {
 namespace {
@@ -136,6 +137,7 @@ class ShellQaHost final : public QaHost {
         shell_.screenshot(std::any(std::move(path)));
     }
     void repaint() override { shell_.repaint(); }
+    void resize_window(int width, int height) override { shell_.resize(width, height); }
     void report(std::string_view line) override {
         std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
         std::fflush(stderr);
@@ -204,6 +206,8 @@ void run_qa_step(App& app, QaHost& host, std::span<const platform::RawEvent> eve
     // The script is paced in frames, so frames must keep coming without input.
     host.repaint();
     draw_widget_gallery(qa.gallery, app.fonts.get());
+    // A frame drawn while new fonts wait for the next one measures the old glyphs.
+    if (!(app.fonts && app.fonts->pending)) watch_frame_for_overruns(qa.overruns);
 
     write_screenshot(app, host, events);
     if (qa.shot_wait != 0) {
@@ -215,6 +219,8 @@ void run_qa_step(App& app, QaHost& host, std::span<const platform::RawEvent> eve
         return;
     }
     if (app.frame_count < QA_FIRST_FRAME || !qa.batches.empty()) return;
+    // Scripts see the home screen as a person would once its previews have come in.
+    if (recent_previews_loading(app)) return;
     if (qa.wait_frames > 0) {
         qa.wait_frames -= 1;
         return;

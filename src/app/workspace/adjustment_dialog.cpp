@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/workspace/adjustments.h"
+#include "ui/floating_layers.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
@@ -145,6 +146,7 @@ void adjustment_dialog(App& app, platform::WindowShell&) {
     bool dragging = false;
     if (begin_bottom_bar("##adjustment-dialog", c, 22.0f, ImVec2(14.0f, 10.0f),
                          ImGuiWindowFlags_NoFocusOnAppearing)) {
+        keep_on_layer(UiLayer::Foreground);
         action = dialog_body(edited, a.params, dragging, c);
     }
     end_bottom_bar();

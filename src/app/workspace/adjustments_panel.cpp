@@ -23,13 +23,6 @@ bool row(std::string_view label, const ThemeColors& c) {
     return clicked;
 }
 
-void separator(float width, const ThemeColors& c) {
-    const Interaction r = reserve("separator", ImVec2(width, 9.0f), Sense::Hover);
-    const float y = (r.min.y + r.max.y) / 2.0f;
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(r.min.x + 4.0f, y), ImVec2(r.max.x - 4.0f, y),
-                                        straight_u32(c.divider), 1.0f);
-}
-
 void choose_retouch(App& app, RetouchMode mode) {
     app.settings.retouch = mode;
     set_tool(app, Tool::Retouch);
@@ -49,7 +42,7 @@ void adjustments_panel(App& app, platform::WindowShell& shell, float width) {
                                shell.time());
         app.popup = Popup::None;
     }
-    separator(width - 16.0f, c);
+    divider_row(width - 16.0f, c);
     if (row("Blur brush", c)) choose_retouch(app, RetouchMode::Blur);
     if (row("Liquify", c)) choose_retouch(app, RetouchMode::Push);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "app/app.h"
 #include "app/workspace/brush_presets.h"
@@ -18,12 +19,14 @@
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 #include "ui/text_field.h"
+#include "ui/tooltips.h"
 #include "ui/widgets.h"
 
 namespace ivelorn {
 namespace {
 
 constexpr float ROW_HEIGHT = 52.0f;
+constexpr float PREVIEW_LEFT = 110.0f;  // where a row's stroke preview starts
 
 // Presets of the same content share one preview; a new theme paints them all anew.
 uint64_t preview_texture(PanelState& ps, const Brush& preset, Color32 text) {
@@ -53,13 +56,18 @@ std::optional<size_t> preset_rows(App& app, PanelState& ps, float width, size_t 
         } else if (r.hovered) {
             draw->AddRectFilled(r.min, r.max, straight_u32(c.row_hover_wash), 8.0f);
         }
-        const std::string_view label = brush_preset_label(list[i].name);
+        // The name keeps to its place left of the preview, cut with "…" (the whole name in the
+        // row's tooltip) where it is longer.
+        const std::string_view full = brush_preset_label(list[i].name);
+        const std::string label =
+            fit_with_ellipsis(FontFamily::SansMedium, 12.5f, full, PREVIEW_LEFT - 10 - 6);
         const float h = text_size(FontFamily::SansMedium, 12.5f, label).y;
         draw->AddText(widget_font(FontFamily::SansMedium, 12.5f), 12.5f,
                       ImVec2(r.min.x + 10, r.min.y + 14 - h / 2), straight_u32(c.text_primary),
                       label.data(), label.data() + label.size());
+        if (label != full) hover_tooltip(r, full, std::nullopt, c);
         const uint64_t texture = preview_texture(ps, list[i], c.text_primary);
-        const ImVec2 at(r.min.x + 110, r.min.y + 4);
+        const ImVec2 at(r.min.x + PREVIEW_LEFT, r.min.y + 4);
         // The preview is premultiplied: blended straight, its soft edges would darken.
         draw->AddCallback(premultiplied_blend, nullptr);
         draw->AddImage(imgui_texture(texture), at,

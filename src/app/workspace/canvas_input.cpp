@@ -17,6 +17,7 @@
 #include "app/workspace/tools/transform.h"
 #include "engine/numeric.h"
 #include "os/logging.h"
+#include "ui/floating_layers.h"
 #include "ui/gl_textures.h"
 
 namespace ivelorn {
@@ -287,17 +288,10 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
 
 namespace {
 
-// The canvas window, or a window of its own, is topmost at the point.
+// The canvas window, or a window of its own, takes the pointer at the point (or no window does).
 bool canvas_window_on_top(const ImGuiWindow* canvas, Vec2 p) {
-    const ImGuiContext& g = *GImGui;
-    for (int i = g.Windows.Size - 1; i >= 0; --i) {
-        const ImGuiWindow* w = g.Windows[i];
-        if (!(w->Active || w->WasActive) || w->Hidden) continue;
-        if (w->Flags & ImGuiWindowFlags_NoMouseInputs) continue;
-        if (!w->OuterRectClipped.Contains(ImVec2(p.x, p.y))) continue;
-        return w == canvas || w->RootWindow == canvas;
-    }
-    return true;
+    const ImGuiWindow* w = window_at(ImVec2(p.x, p.y));
+    return !w || w == canvas || w->RootWindow == canvas;
 }
 
 // The canvas's cursor, handed to the window (the toolkit has no crosshair or grab cursors).

@@ -57,7 +57,14 @@ struct HoldTimer {
 
 struct SelectionOutline {
     uint64_t selection_id = 0;
-    std::vector<std::array<float, 4>> segments;  // x0, y0, x1, y1 in canvas pixels
+    // x0, y0, x1, y1 in canvas pixels, walked loop by loop, each starting `start` pixels along
+    // its loop (the dashes run on from one piece to the next).
+    struct Piece {
+        std::array<float, 4> segment;
+        double start = 0.0;
+        friend bool operator==(const Piece&, const Piece&) = default;
+    };
+    std::vector<Piece> pieces;
 };
 
 // The two-finger gesture as measured in the previous frame.

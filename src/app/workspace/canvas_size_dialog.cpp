@@ -15,6 +15,7 @@
 #include "app/pending_work.h"
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"
+#include "ui/floating_layers.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -147,6 +148,7 @@ void canvas_size_dialog(App& app, platform::WindowShell&) {
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
     DialogResult result = DialogResult::None;
     if (ImGui::Begin("##canvas-size", nullptr, flags)) {
+        keep_on_layer(UiLayer::Middle);
         draw_frame_shadow(c);
         result = dialog_content(s, doc.width, doc.height, c);
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <thread>
 
 #include "app/app.h"
 #include "app/workers.h"
@@ -22,20 +23,20 @@
 #include "files/open.h"
 #include "files/picture_import.h"
 #include "files/zip_reader.h"
+#include "os/logging.h"
 #include "ui/app_icon.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
+#include "ui/soft_shadow.h"
 #include "ui/tooltips.h"
 #include "ui/widgets.h"
 
 namespace ivelorn {
 namespace {
 
-// A preview is at most 512 px a side as written; the caps leave room for other writers while
-// keeping a hostile file from stalling the screen.
-constexpr uint64_t PREVIEW_READ_CAP = uint64_t{16} << 20;
-constexpr uint64_t PREVIEW_PIXEL_CAP = uint64_t{64} << 20;
+// A preview within the pixel budget takes at most this much, even stored without compression.
+constexpr uint64_t PREVIEW_READ_CAP = uint64_t{8} << 20;
 
 constexpr float LOGO_SIDE = 30.0f;
 const ImVec2 PRESET_TILE{150.0f, 112.0f};
@@ -159,7 +160,7 @@ void recovery_card(App& app, const ThemeColors& c) {
     const float height = ImGui::GetItemRectSize().y + 2.0f * MARGIN;
     list->ChannelsSetCurrent(0);
     const ImVec2 bottom = add(top, ImVec2(width, height));
-    draw_shadow(list, top, bottom, 10.0f, c.elevation_popup.shadow);
+    draw_shadow_around(list, top, bottom, 10.0f, c.elevation_popup.shadow);
     list->AddRectFilled(top, bottom, straight_u32(c.window_bg), 10.0f);
     if (c.elevation_popup.outline_width > 0.0f) {
         list->AddRect(top, bottom, straight_u32(c.elevation_popup.outline), 10.0f, 0,
@@ -202,8 +203,12 @@ void preset_tiles(App& app, const ThemeColors& c) {
         const ImVec2 t0(cx - tw / 2, r.min.y + 38.0f - th / 2);
         list->AddRectFilled(t0, add(t0, ImVec2(tw, th)), IM_COL32_WHITE, 2.0f);
         list->AddRect(t0, add(t0, ImVec2(tw, th)), straight_u32(c.border), 2.0f, 0, 1.0f);
+        // A name wider than the tile is cut with "…" and shows in full in its tooltip.
+        const std::string name =
+            fit_with_ellipsis(FontFamily::SansMedium, 12.5f, tr(p.name), PRESET_TILE.x - 12.0f);
         text_centred(list, FontFamily::SansMedium, 12.5f, ImVec2(cx, r.max.y - 30.0f),
-                     c.text_primary, tr(p.name));
+                     c.text_primary, name);
+        if (name != tr(p.name)) hover_tooltip(r, tr(p.name), std::nullopt, c);
         text_centred(list, FontFamily::Proportional, 11.0f, ImVec2(cx, r.max.y - 13.0f),
                      c.text_secondary, fmt::format("{} × {}", p.width, p.height));
         if (r.clicked) chosen = p;
@@ -239,18 +244,14 @@ void custom_size_row(App& app, const ThemeColors& c) {
     }
 }
 
-RecentThumbnail make_thumbnail(const std::filesystem::path& path) {
-    std::optional<RgbaImage> picture = read_recent_preview(path);
-    if (!picture) return {};
-    premultiply_pixels(picture->pixels.data(), picture->pixels.size() / 4);
-    return {OwnedTexture(gl_texture_service(), "preview", *picture)};
-}
-
 // One recent tile; true when it was clicked.
-bool recent_tile(App& app, const std::filesystem::path& path, const ThemeColors& c) {
+bool recent_tile(App& app, const std::filesystem::path& path, const ThemeColors& c,
+                 const platform::Waker& waker) {
     auto it = app.thumbnail_cache.find(path);
     if (it == app.thumbnail_cache.end()) {
-        it = app.thumbnail_cache.emplace(path, make_thumbnail(path)).first;
+        it = app.thumbnail_cache
+                 .emplace(path, start_recent_thumbnail(path, [waker] { waker.wake(); }))
+                 .first;
     }
     ImDrawList* list = ImGui::GetWindowDrawList();
     const Interaction r = reserve("recent_tile", RECENT_TILE, Sense::Click);
@@ -276,7 +277,7 @@ bool recent_tile(App& app, const std::filesystem::path& path, const ThemeColors&
     return r.clicked;
 }
 
-void recent_part(App& app, const ThemeColors& c) {
+void recent_part(App& app, const ThemeColors& c, const platform::Waker& waker) {
     const std::vector<std::filesystem::path> recent = existing_recent_files(app.settings.recent);
     if (recent.empty()) {
         text_line(tr("Drawings you save appear here."), FontFamily::Proportional, 13.0f,
@@ -285,13 +286,16 @@ void recent_part(App& app, const ThemeColors& c) {
     }
     text_line(tr("Recent"), FontFamily::SansSemibold, 15.0f, c.text_primary);
     space(8.0f);
+    // Every entry, shown or not: a file gone since its preview was asked for still ends loading.
+    for (auto& entry : app.thumbnail_cache)
+        poll_recent_thumbnail(entry.second, gl_texture_service());
     std::optional<std::filesystem::path> clicked;
     if (ImGui::BeginChild("##recent", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground)) {
         WrapRow row{14.0f};
         for (const std::filesystem::path& path : recent) {
             row.next(RECENT_TILE.x);
             ImGui::PushID(path.c_str());
-            if (recent_tile(app, path, c)) clicked = path;
+            if (recent_tile(app, path, c, waker)) clicked = path;
             ImGui::PopID();
         }
     }
@@ -310,15 +314,61 @@ std::optional<RgbaImage> read_recent_preview(const std::filesystem::path& path) 
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
     if (ext != ".ivelorn") return std::nullopt;
-    Result<ZipReader> zip = ZipReader::open_file(path);
-    if (!zip) return std::nullopt;
-    const Result<uint64_t> entry = zip->find("preview.png");
-    if (!entry) return std::nullopt;
-    const Result<std::vector<uint8_t>> bytes = zip->read(*entry, PREVIEW_READ_CAP);
-    if (!bytes) return std::nullopt;
-    Result<RgbaImage> picture = load_image_bytes(*bytes, PREVIEW_PIXEL_CAP);
-    if (!picture) return std::nullopt;
+    Result<RgbaImage> picture = [&]() -> Result<RgbaImage> {
+        Result<ZipReader> zip = ZipReader::open_file(path);
+        if (!zip) return zip.error();
+        const Result<uint64_t> entry = zip->find("preview.png");
+        if (!entry) return entry.error();
+        const Result<std::vector<uint8_t>> bytes = zip->read(*entry, PREVIEW_READ_CAP);
+        if (!bytes) return bytes.error();
+        return load_image_bytes(*bytes, PREVIEW_PIXEL_BUDGET * 4);
+    }();
+    if (!picture) {
+        os::log_target("ivelorn::gui")
+            .warn("no preview for {}: {}", path.string(), picture.error().text());
+        return std::nullopt;
+    }
     return std::move(*picture);
+}
+
+RecentThumbnail start_recent_thumbnail(const std::filesystem::path& path,
+                                       std::function<void()> wake) {
+    auto [sender, receiver] = make_channel<RecentThumbnail::Picture>();
+    auto read = [path, wake = std::move(wake), sender = std::move(sender)]() mutable {
+        try {
+            std::optional<RgbaImage> picture = read_recent_preview(path);
+            if (picture) premultiply_pixels(picture->pixels.data(), picture->pixels.size() / 4);
+            sender.send(std::move(picture));
+        } catch (...) {
+            // The dropped sender tells the tile that no picture comes.
+        }
+        sender = {};
+        if (wake) wake();
+    };
+    RecentThumbnail thumbnail;
+    try {
+        std::thread(std::move(read)).detach();
+        thumbnail.loading = std::move(receiver);
+    } catch (...) {
+        // No thread: the tile shows no preview.
+    }
+    return thumbnail;
+}
+
+bool poll_recent_thumbnail(RecentThumbnail& thumbnail,
+                           const std::shared_ptr<TextureService>& textures) {
+    if (!thumbnail.loading) return false;
+    Received<RecentThumbnail::Picture> r = thumbnail.loading->try_recv();
+    if (r.status == RecvStatus::Empty) return true;
+    thumbnail.loading.reset();
+    if (r.message && *r.message) thumbnail.texture = OwnedTexture(textures, "preview", **r.message);
+    return false;
+}
+
+bool recent_previews_loading(const App& app) {
+    if (app.drawing) return false;
+    return std::any_of(app.thumbnail_cache.begin(), app.thumbnail_cache.end(),
+                       [](const auto& entry) { return entry.second.loading.has_value(); });
 }
 
 std::string recent_stem(const std::filesystem::path& path) {
@@ -342,14 +392,24 @@ std::array<float, 2> preset_thumbnail_size(uint32_t width, uint32_t height) {
 }
 
 void open_recovery(App& app) {
-    Result<Document> doc = open_document(recovery_path());
-    if (!doc) return;
+    Result<Document> doc = Error{};
+    try {
+        doc = open_document(recovery_path());
+    } catch (...) {
+        doc = Error{current_exception_text(), {}};
+    }
+    if (!doc) {
+        // The card shows nothing; the log says why.
+        os::log_target("ivelorn::gui")
+            .warn("Couldn't open {}: {}", recovery_path().string(), doc.error().text());
+        return;
+    }
     OpenDrawing d = open_drawing_new(std::move(*doc), std::nullopt);
     d.modified = true;
     replace_drawing(app, std::move(d));
 }
 
-void home_screen(App& app, platform::WindowShell&) {
+void home_screen(App& app, platform::WindowShell& shell) {
     const ThemeColors& c = *app.theme_colors;
     if (!app.icon_cache) app.icon_cache = std::make_unique<IconCache>(gl_texture_service());
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 0.0f));
@@ -365,7 +425,7 @@ void home_screen(App& app, platform::WindowShell&) {
     space(10.0f);
     custom_size_row(app, c);
     space(26.0f);
-    recent_part(app, c);
+    recent_part(app, c, shell.waker());
     ImGui::PopStyleVar();
 }
 

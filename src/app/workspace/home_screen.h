@@ -5,11 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/channel.h"
 #include "engine/image.h"
 #include "ui/owned_texture.h"
 
@@ -37,15 +40,37 @@ inline constexpr uint32_t CUSTOM_SIDE_MIN = 16;
 inline constexpr uint32_t CUSTOM_SIDE_MAX = 16384;
 
 // A recent drawing's preview as the home screen keeps it: no texture (id 0) when the file has
-// no readable preview. Made once per path and kept until its tile is clicked.
+// no readable preview. Made once per path and kept until its tile is clicked. The picture is read
+// on a thread of its own, so a slow disk or a hostile file never holds a frame; until it arrives,
+// `loading` holds the channel it comes by.
 struct RecentThumbnail {
+    using Picture = std::optional<RgbaImage>;  // premultiplied; none: no readable preview
     OwnedTexture texture;
+    std::optional<Receiver<Picture>> loading;
 };
 
-// A native drawing's stored preview picture (straight RGBA8), read and decoded within small
-// caps, since it happens on the main thread while the screen is shown. None for any other file
-// and for any failure along the way.
+// The most pixels a recent preview may have: the tile shows it at 150 points, and the program
+// writes at most 512 x 512. A larger picture is refused before it is decoded.
+inline constexpr uint64_t PREVIEW_PIXEL_BUDGET = uint64_t{1024} * 1024;
+
+// A native drawing's stored preview picture (straight RGBA8), read and decoded within the
+// budget. None for any other file and for any failure along the way (a native drawing's failure
+// is logged with its cause).
 std::optional<RgbaImage> read_recent_preview(const std::filesystem::path& path);
+
+// Starts reading `path`'s preview on a thread of its own; `wake` is called on that thread once
+// the picture (or nothing) waits in the thumbnail's channel.
+RecentThumbnail start_recent_thumbnail(const std::filesystem::path& path,
+                                       std::function<void()> wake);
+
+// Takes the picture once it has arrived and uploads it through `textures`. Never waits; true
+// while the picture is still on its way.
+bool poll_recent_thumbnail(RecentThumbnail& thumbnail,
+                           const std::shared_ptr<TextureService>& textures);
+
+// True while a recent preview shown on the home screen is still being read (QA scripts wait for
+// them before they go on).
+bool recent_previews_loading(const App& app);
 
 // The name under a recent tile: the file name without its last extension (a name whose only dot
 // is its first character keeps it), invalid UTF-8 replaced.

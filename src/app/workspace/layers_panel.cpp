@@ -1,7 +1,8 @@
 // The layers sheet. One frame:
 //   1. the header: "Layers" and the New layer button;
-//   2. one row per layer, top layer first, in a scroll area; the eye and row clicks are only
-//      recorded, then applied: first the visibility toggle, then the selection;
+//   2. one row per layer, top layer first, in a scroll area, laid out only while in view; the eye
+//      and row clicks are only recorded, then applied: first the visibility toggle, then the
+//      selection;
 //   3. a divider, then the property rows bound to a copy of the active layer, which is written
 //      back as one undo step per continuous edit (layer_properties.h);
 //   4. the seven layer commands, the clicked one run after all are laid out.
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -34,6 +36,8 @@ namespace {
 constexpr float ROW_HEIGHT = 50.0f;
 constexpr float LIST_MAX_HEIGHT = 320.0f;
 constexpr float LABEL_WIDTH = 84.0f;
+// The widest the labels' column grows: the sheet's body less the 190-point name field and a gap.
+constexpr float LABEL_WIDTH_MAX = 320.0f - 16.0f - 190.0f - 8.0f;
 
 // Text anchored at its left edge and vertical centre.
 void text_left_centre(ImDrawList* list, FontFamily family, float size, ImVec2 at, Color32 colour,
@@ -143,7 +147,16 @@ void layer_rows(App& app, PanelState& ps, float width) {
     const float full = float(count) * (ROW_HEIGHT + spacing) - spacing;
     RowClicks clicks;
     ImGui::BeginChild("layer-rows", ImVec2(width, std::min(full, LIST_MAX_HEIGHT)), false);
-    for (size_t i = count; i-- > 0;) layer_row(app, ps, i, width, clicks);
+    // Only the rows in view are laid out (and get thumbnails): a frame costs the same for ten
+    // layers as for a million, whose draw lists would not even fit in memory.
+    const int rows = int(std::min<size_t>(count, size_t(std::numeric_limits<int>::max())));
+    ImGuiListClipper clipper;
+    clipper.Begin(rows, ROW_HEIGHT + spacing);
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row)
+            layer_row(app, ps, count - 1 - size_t(row), width, clicks);
+    }
+    clipper.End();
     ImGui::EndChild();
     if (clicks.toggle) toggle_layer_visibility(app, *clicks.toggle);
     if (clicks.select) select_layer(app, *clicks.select);
@@ -154,19 +167,26 @@ void property_rows(App& app, PanelState& ps) {
     const Document& doc = app.drawing->document;
     if (doc.active >= doc.layers.size()) return;
     Layer copy = doc.layers[doc.active];
+    // The labels' column: as wide as the widest label needs (a translation may be longer than
+    // the 84 points it has in English), up to what leaves the name field room beside it.
+    float label_width = LABEL_WIDTH;
+    for (const std::string_view l : {"Name", "Opacity", "Blend", "Lock alpha", "Lock layer"}) {
+        label_width = std::max(label_width, text_size(FontFamily::Proportional, 12.5f, tr(l)).x);
+    }
+    label_width = std::min(label_width, LABEL_WIDTH_MAX);
 
-    field_label(tr("Name"), LABEL_WIDTH, c);
+    field_label(tr("Name"), label_width, c);
     ImGui::SameLine();
     const TextFieldResult name =
         text_field("layer-name", copy.name, 190.0f, FontFamily::Proportional, 13.0f);
 
-    field_label(tr("Opacity"), LABEL_WIDTH, c);
+    field_label(tr("Opacity"), label_width, c);
     ImGui::SameLine();
     slider(copy.opacity, 0.0f, 1.0f, 150.0f, c);
     ImGui::SameLine();
     row_text(percent_text(copy.opacity), c.text_tertiary);
 
-    field_label(tr("Blend"), LABEL_WIDTH, c);
+    field_label(tr("Blend"), label_width, c);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(170.0f);
     const std::string face(blend_mode_label(copy.blend));
@@ -179,7 +199,7 @@ void property_rows(App& app, PanelState& ps) {
         ImGui::EndCombo();
     }
 
-    field_label(tr("Lock alpha"), LABEL_WIDTH, c);
+    field_label(tr("Lock alpha"), label_width, c);
     ImGui::SameLine();
     toggle_switch(copy.alpha_lock, c);
     ImGui::SameLine(0.0f, 12.0f);
@@ -187,7 +207,7 @@ void property_rows(App& app, PanelState& ps) {
     ImGui::SameLine();
     toggle_switch(copy.clip, c);
 
-    field_label(tr("Lock layer"), LABEL_WIDTH, c);
+    field_label(tr("Lock layer"), label_width, c);
     ImGui::SameLine();
     toggle_switch(copy.locked, c);
     ImGui::SameLine(0.0f, 12.0f);

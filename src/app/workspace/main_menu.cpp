@@ -87,15 +87,6 @@ constexpr SettingToggle INPUT_TOGGLES[] = {
     {"Fill uses all layers", &Settings::fill_all_layers, ""},
 };
 
-// A full-width row 9 high with a 1-point line in `divider` through its middle, 4 in from each end.
-void separator(const ThemeColors& c) {
-    const Interaction r =
-        reserve("menu_separator", ImVec2(ImGui::GetContentRegionAvail().x, 9), Sense::Hover);
-    const float y = std::floor((r.min.y + r.max.y) / 2);
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(r.min.x + 4, y), ImVec2(r.max.x - 4, y + 1),
-                                              straight_u32(c.divider));
-}
-
 // Text of a composite row, vertically centred in the row's height.
 void row_text(std::string_view text, FontFamily family, float size, float height, Color32 colour) {
     const ImVec2 sz = text_size(family, size, text);
@@ -105,14 +96,22 @@ void row_text(std::string_view text, FontFamily family, float size, float height
         straight_u32(colour), text.data(), text.data() + text.size());
 }
 
-// The label of a composite row, cut with "…" where the row's controls (`controls` wide, with
-// the gaps before them) would not fit beside it.
+// The label of a composite row with its controls (`controls` wide, with the gaps before them)
+// beside it; when they would not fit beside the label, the label takes a line of its own and the
+// controls go below it, inset alike.
 void row_label(std::string_view text, float height, float controls, const ThemeColors& c) {
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ROW_INSET);
-    const float room = ImGui::GetContentRegionAvail().x - controls;
-    const std::string shown = fit_with_ellipsis(FontFamily::Proportional, 12, tr(text), room);
-    row_text(shown, FontFamily::Proportional, 12, height, c.text_secondary);
-    ImGui::SameLine(0.0f, GAP);
+    const std::string_view label = tr(text);
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const ImVec2 size = text_size(FontFamily::Proportional, 12, label);
+    if (size.x <= avail - controls) {
+        row_text(label, FontFamily::Proportional, 12, height, c.text_secondary);
+        ImGui::SameLine(0.0f, GAP);
+        return;
+    }
+    const std::string shown = fit_with_ellipsis(FontFamily::Proportional, 12, label, avail);
+    row_text(shown, FontFamily::Proportional, 12, size.y, c.text_secondary);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ROW_INSET);
 }
 
 Interaction check_row(std::string_view label, bool checked, std::string_view hover,
@@ -234,7 +233,7 @@ bool main_menu(App& app, const ThemeColors& c) {
             close = true;
         }
     }
-    separator(c);
+    divider_row(ImGui::GetContentRegionAvail().x, c);
 
     const bool flipbook = app.drawing && app.drawing->document.anim;
     if (check_row("Flipbook", flipbook,
@@ -259,13 +258,13 @@ bool main_menu(App& app, const ThemeColors& c) {
             close = true;
         }
     }
-    separator(c);
+    divider_row(ImGui::GetContentRegionAvail().x, c);
 
     symmetry_row(app, c);
     toggle_rows(app, DRAWING_TOGGLES, c);
     pen_pressure_row(app, c);
     pressure_curve_preview(app, c);
-    separator(c);
+    divider_row(ImGui::GetContentRegionAvail().x, c);
 
     const bool transparent = app.drawing && !app.drawing->document.paper;
     if (check_row("Transparent background", transparent, "", c).clicked) {
@@ -275,7 +274,7 @@ bool main_menu(App& app, const ThemeColors& c) {
     if (menu_row(tr("Hide interface"), "Tab", app.ui_hidden, true, c).clicked) {
         app.ui_hidden = !app.ui_hidden;
     }
-    separator(c);
+    divider_row(ImGui::GetContentRegionAvail().x, c);
 
     // Never System: the entry picks the scheme opposite to the one shown.
     const bool dark = !app.theme_colors->is_light;

@@ -6,10 +6,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <string_view>
 
 #include "app/app.h"
 #include "app/workspace/panels.h"
+#include "ui/floating_layers.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -38,6 +40,8 @@ Sheet sheet_of(const App& app) {
     }
     return {"adjust", 250.0f, adjustments_panel};
 }
+
+constexpr const char* SHEET_ID = "##popup-sheet";
 
 bool inside(const AnchorRect& r, float x, float y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -68,17 +72,26 @@ void popup_sheet(App& app, platform::WindowShell& shell) {
     const Sheet sheet = sheet_of(app);
     const AnchorRect a = popup_anchor(*ImGui::GetCurrentContext(), sheet.anchor);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const float x = sheet_left(a.left, sheet.width, vp->Pos.x, vp->Pos.x + vp->Size.x);
+    // A sheet taller than the room below its button scrolls inside it, and is wider by the
+    // scroll bar then (as it was laid out last frame), so that the bar covers none of its body.
+    const float top = a.bottom + 6.0f;
+    const float room = std::max(vp->Pos.y + vp->Size.y - 8.0f - top, 100.0f);
+    const ImGuiWindow* last = ImGui::FindWindowByName(SHEET_ID);
+    const bool scrolls = last && last->ScrollMax.y > 0.0f;
+    const float width = sheet.width + (scrolls ? ImGui::GetStyle().ScrollbarSize : 0.0f);
+    const float x = sheet_left(a.left, width, vp->Pos.x, vp->Pos.x + vp->Size.x);
     const ThemeColors& c = *app.theme_colors;
-    ImGui::SetNextWindowPos(ImVec2(x, a.bottom + 6.0f), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(sheet.width, 0.0f), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(x, top), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_Always);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, room));
     push_floating_frame(c, ImVec2(8.0f, 8.0f));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration |
                                        ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
     AnchorRect rect;
     bool hovered = false;
-    if (ImGui::Begin("##popup-sheet", nullptr, flags)) {
+    if (ImGui::Begin(SHEET_ID, nullptr, flags)) {
+        keep_on_layer(UiLayer::Foreground);
         draw_frame_shadow(c);
         sheet.body(app, shell, sheet.width);
         const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();

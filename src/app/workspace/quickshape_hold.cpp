@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "engine/shape_outline.h"
+#include "os/logging.h"
 
 namespace ivelorn {
 
@@ -47,6 +48,7 @@ bool quickshape_hold_check(App& app, double now) {
         in.hold_timer.reset();
         if (const std::optional<QuickShape> shape = recognise_shape(in.live_stroke->samples)) {
             stroke_quick_shape(d, *shape, median_pressure(in.live_stroke->samples));
+            os::log_target("ivelorn::gui").debug("quickshape: {}", quick_shape_debug(*shape));
         }
     }
     return true;

@@ -8,6 +8,7 @@
 #include "engine/numeric.h"
 #include "files/lossy_text.h"
 #include "files/thumbnail.h"
+#include "os/logging.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 
@@ -46,9 +47,17 @@ Result<RgbaImage> read_reference_picture(const std::filesystem::path& path) {
 }
 
 void load_reference_image(App& app, const std::filesystem::path& path, double now) {
-    Result<RgbaImage> picture = read_reference_picture(path);
+    Result<RgbaImage> picture = Error{};
+    try {
+        picture = read_reference_picture(path);
+    } catch (...) {
+        picture = Error{current_exception_text(), {}};
+    }
     if (!picture) {
-        set_status_message(app, tr_fmt("Couldn't open {}: {}", path, picture.error().message), now);
+        // With the causes: "read x.png" alone would not say what is wrong with it.
+        const std::string text = tr_fmt("Couldn't open {}: {}", path, picture.error().text());
+        os::log_target("ivelorn::gui").warn("reference image: {}", text);
+        set_status_message(app, text, now);
         return;
     }
     RgbaImage shown = *picture;

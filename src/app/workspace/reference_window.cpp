@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/workspace/reference_image.h"
+#include "ui/floating_layers.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
@@ -63,6 +64,7 @@ void reference_window(App& app, platform::WindowShell& shell) {
     ImGui::PushStyleColor(ImGuiCol_TitleBgCollapsed, straight_vec4(c.window_bg));
     ImGui::PushStyleColor(ImGuiCol_Text, straight_vec4(c.text_primary));
     const bool shown = ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings);
+    keep_on_layer(UiLayer::Middle);
     ImGui::PopStyleColor(4);
     pop_floating_frame();
     std::optional<Rgb> picked;

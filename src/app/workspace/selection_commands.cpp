@@ -16,6 +16,7 @@
 #include "engine/gradient.h"
 #include "engine/layer_ops.h"
 #include "engine/selection.h"
+#include "os/logging.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
@@ -180,6 +181,9 @@ std::optional<std::string> copy_to_clipboard(App& app, bool merged) {
 void paste_answer(App& app, const platform::ClipboardReceived& answer, double ui_time) {
     Result<RgbaImage> image = clipboard_picture(answer.mime, answer.bytes);
     if (!image) {
+        os::log_target("ivelorn::gui")
+            .warn("paste: {} ({})", image.error().text(),
+                  answer.mime.empty() ? "the clipboard offers no picture" : answer.mime);
         show(app, std::string(tr(NO_CLIPBOARD_IMAGE_MESSAGE)), ui_time);
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "app/app.h"
 #include "engine/bounds.h"
@@ -58,6 +59,18 @@ Vec2 along(Vec2 a, Vec2 b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
+// A corner of the pixel grid.
+struct GridPoint {
+    int32_t x, y;
+    friend bool operator==(GridPoint, GridPoint) = default;
+};
+
+struct GridPointHash {
+    size_t operator()(GridPoint p) const {
+        return std::hash<uint64_t>{}(uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y));
+    }
+};
+
 }  // namespace
 
 std::vector<Segment> selection_outline_segments(const TileMap<MaskTile>& selection, uint32_t width,
@@ -109,14 +122,85 @@ std::vector<Segment> selection_outline_segments(const TileMap<MaskTile>& selecti
     return horizontal;
 }
 
-std::vector<Segment> outline_dashes(Vec2 a, Vec2 b, const ViewRect& clip) {
+std::vector<SelectionOutline::Piece> outline_loops(std::span<const Segment> segments) {
+    // Every end, by row and by column, to find the corners where a straight run passes through
+    // the end of another (two loops touching diagonally).
+    std::unordered_map<int32_t, std::vector<int32_t>> ends_in_row, ends_in_column;
+    const auto point = [](float x, float y) { return GridPoint{int32_t(x), int32_t(y)}; };
+    for (const Segment& s : segments) {
+        for (const GridPoint p : {point(s[0], s[1]), point(s[2], s[3])}) {
+            ends_in_row[p.y].push_back(p.x);
+            ends_in_column[p.x].push_back(p.y);
+        }
+    }
+    for (auto* lines : {&ends_in_row, &ends_in_column}) {
+        for (auto& [line, v] : *lines) {
+            std::sort(v.begin(), v.end());
+            v.erase(std::unique(v.begin(), v.end()), v.end());
+        }
+    }
+    // The pieces, cut at those corners.
+    std::vector<std::array<GridPoint, 2>> pieces;
+    for (const Segment& s : segments) {
+        const GridPoint a = point(s[0], s[1]), b = point(s[2], s[3]);
+        const bool horizontal = a.y == b.y;
+        const std::vector<int32_t>& ends = horizontal ? ends_in_row[a.y] : ends_in_column[a.x];
+        const int32_t lo = horizontal ? std::min(a.x, b.x) : std::min(a.y, b.y);
+        const int32_t hi = horizontal ? std::max(a.x, b.x) : std::max(a.y, b.y);
+        int32_t from = lo;
+        for (auto it = std::upper_bound(ends.begin(), ends.end(), lo); it != ends.end(); ++it) {
+            const int32_t to = std::min(*it, hi);
+            pieces.push_back(horizontal ? std::array{GridPoint{from, a.y}, GridPoint{to, a.y}}
+                                        : std::array{GridPoint{a.x, from}, GridPoint{a.x, to}});
+            from = to;
+            if (to == hi) break;
+        }
+    }
+    std::unordered_map<GridPoint, std::vector<size_t>, GridPointHash> at;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        for (const GridPoint& p : pieces[i]) at[p].push_back(i);
+    }
+    std::vector<SelectionOutline::Piece> out;
+    out.reserve(pieces.size());
+    std::vector<bool> used(pieces.size(), false);
+    for (size_t first = 0; first < pieces.size(); ++first) {
+        if (used[first]) continue;
+        double distance = 0.0;
+        GridPoint from = pieces[first][0], to = pieces[first][1];
+        for (std::optional<size_t> i = first; i;) {
+            used[*i] = true;
+            out.push_back({{float(from.x), float(from.y), float(to.x), float(to.y)}, distance});
+            distance += std::abs(to.x - from.x) + std::abs(to.y - from.y);
+            // On along the loop; where two loops touch, turn rather than cross into the other.
+            const bool was_horizontal = from.y == to.y;
+            std::optional<size_t> next;
+            for (const size_t j : at[to]) {
+                if (used[j]) continue;
+                const bool horizontal = pieces[j][0].y == pieces[j][1].y;
+                if (!next || horizontal != was_horizontal) next = j;
+                if (horizontal != was_horizontal) break;
+            }
+            if (next) {
+                from = to;
+                to = pieces[*next][0] == to ? pieces[*next][1] : pieces[*next][0];
+            }
+            i = next;
+        }
+    }
+    return out;
+}
+
+std::vector<Segment> outline_dashes(Vec2 a, Vec2 b, const ViewRect& clip, double phase) {
     std::vector<Segment> out;
     const float len = std::hypot(b.x - a.x, b.y - a.y);
     if (!(len > 0.0f) || !std::isfinite(len)) return out;
     const std::optional<std::array<float, 2>> r = clip_range(a, b, clip);
     if (!r) return out;
     const float from = (*r)[0] * len, to = (*r)[1] * len;
-    for (float t = std::floor(from / DASH_PERIOD) * DASH_PERIOD; t < to; t += DASH_PERIOD) {
+    // t runs along a-b; a dash starts wherever phase + t is a whole number of periods.
+    const float offset = -float(std::fmod(std::isfinite(phase) ? phase : 0.0, double(DASH_PERIOD)));
+    const float first = offset + std::floor((from - offset) / DASH_PERIOD) * DASH_PERIOD;
+    for (float t = first; t < to; t += DASH_PERIOD) {
         const float s = std::max(t, from);
         const float e = std::min({t + DASH, len, to});
         if (s >= e) continue;
@@ -133,18 +217,23 @@ void draw_selection_outline(App& app, ImDrawList* list, const ViewRect& rect,
     if (!doc.selection || !d.view) return;
     std::optional<SelectionOutline>& kept = d.canvas_input.selection_outline;
     if (!kept || kept->selection_id != doc.selection_id) {
-        kept = SelectionOutline{doc.selection_id,
-                                selection_outline_segments(*doc.selection, doc.width, doc.height)};
+        kept = SelectionOutline{doc.selection_id, outline_loops(selection_outline_segments(
+                                                      *doc.selection, doc.width, doc.height))};
     }
     const View& view = *d.view;
-    for (const Segment& s : kept->segments) {
+    for (const SelectionOutline::Piece& piece : kept->pieces) {
+        const Segment& s = piece.segment;
         const Vec2 a = canvas_to_screen(view, rect, {s[0], s[1]});
         const Vec2 b = canvas_to_screen(view, rect, {s[2], s[3]});
         const std::optional<std::array<float, 2>> r = clip_range(a, b, clip);
         if (!r) continue;
         const Vec2 p = along(a, b, (*r)[0]), q = along(a, b, (*r)[1]);
         list->AddLine(ImVec2(p.x, p.y), ImVec2(q.x, q.y), IM_COL32(0, 0, 0, 255), 1.0f);
-        for (const Segment& dash : outline_dashes(a, b, clip)) {
+        // The view scales every length alike, so the piece's own scale turns the loop's distance
+        // in pixels into points.
+        const double pixels = std::abs(s[2] - s[0]) + std::abs(s[3] - s[1]);
+        const double phase = piece.start * std::hypot(b.x - a.x, b.y - a.y) / pixels;
+        for (const Segment& dash : outline_dashes(a, b, clip, phase)) {
             list->AddLine(ImVec2(dash[0], dash[1]), ImVec2(dash[2], dash[3]), IM_COL32_WHITE, 1.0f);
         }
     }

@@ -15,6 +15,7 @@
 #include "app/layout.h"
 #include "app/workspace/panels.h"
 #include "engine/numeric.h"
+#include "ui/floating_layers.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -28,8 +29,6 @@ constexpr float TRACK_INSET = 8.0f;
 // Moves smaller than this are the pointer resting, not a change.
 constexpr float T_EPSILON = 0.0001f;
 const float LN_1000 = std::log(1000.0f);
-
-enum class SliderKind { Size, Opacity };
 
 // Where the value sits on the slider (the thumb's centre).
 float value_y(const Interaction& r, float t) {
@@ -51,9 +50,7 @@ void draw_slider(const Interaction& r, float t, const ThemeColors& c) {
 // The value beside the slider, on top of everything; while the size is dragged, with the brush.
 void draw_bubble(const Interaction& r, SliderKind kind, float t, float zoom, bool dragging,
                  const ThemeColors& c) {
-    const std::string text = kind == SliderKind::Size
-                                 ? fmt::format("{} px", sat_cast<int64_t>(size_from_t(t)))
-                                 : fmt::format("{}%", sat_cast<int64_t>(std::round(100.0f * t)));
+    const std::string text = bubble_text(kind, t);
     const ImVec2 text_extent = text_size(FontFamily::SansMedium, 12.0f, text);
     float width = text_extent.x + 16.0f;
     float height = text_extent.y + 10.0f;
@@ -110,6 +107,12 @@ float opacity_from_t(float t) {
     return std::clamp(t, 0.01f, 1.0f);
 }
 
+std::string bubble_text(SliderKind kind, float t) {
+    if (kind == SliderKind::Size) return fmt::format("{} px", sat_cast<int64_t>(size_from_t(t)));
+    // The value the slider writes, which stops at 1 % at the bottom.
+    return fmt::format("{}%", sat_cast<int64_t>(std::round(100.0f * opacity_from_t(t))));
+}
+
 float t_at_pointer(float y, float top, float bottom) {
     return std::clamp((bottom - TRACK_INSET - y) / (bottom - top - 2.0f * TRACK_INSET), 0.0f, 1.0f);
 }
@@ -130,6 +133,7 @@ void side_sliders(App& app, platform::WindowShell&) {
                                        ImGuiWindowFlags_NoSavedSettings |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
     if (ImGui::Begin("##side-sliders", nullptr, flags)) {
+        keep_on_layer(UiLayer::Middle);
         draw_frame_shadow(c);
         const float zoom = app.drawing && app.drawing->view ? app.drawing->view->zoom : 1.0f;
         side_slider(SliderKind::Size, active_tool_size(app), zoom, c);

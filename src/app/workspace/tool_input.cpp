@@ -8,6 +8,7 @@
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "app/workspace/tools/transform.h"
+#include "os/logging.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
@@ -50,6 +51,7 @@ void canvas_press(App& app, bool is_touch, uint64_t touch_id, Vec2 screen, float
                           .pressure = pressure,
                           .time = time,
                           .mods = mods};
+    os::log_target("ivelorn::gui").debug("canvas press at {:.1f},{:.1f}", screen.x, screen.y);
     if (mods.alt && facts.alt_picks_colour) {
         eyedropper_press(app, press);
         return;
@@ -69,6 +71,7 @@ void canvas_release(App& app, platform::Modifiers mods) {
     if (!app.drawing) return;
     app.drawing->canvas_input.owner = PressOwner::none();
     tool_behaviour(app.tool).release(app, mods);
+    os::log_target("ivelorn::gui").debug("canvas release");
 }
 
 void cancel_gesture(App& app) {
@@ -80,8 +83,12 @@ void cancel_gesture(App& app) {
 void set_tool(App& app, Tool tool) {
     if (app.tool == tool) return;
     end_adjustment(app, true);
-    cancel_gesture(app);
-    if (app.drawing) app.drawing->canvas_input.points.clear();
+    if (app.drawing) {
+        // A selection or lasso-fill drag in progress is abandoned; paint already laid down is
+        // never lost to a key: the stroke ends as its release would, as one undo step.
+        app.drawing->canvas_input.points.clear();
+        if (!app.drawing->canvas_input.owner.is_none()) canvas_release(app, {});
+    }
     // Leaving the transform tool commits its transform, which also brings the tool before back.
     if (app.tool == Tool::Transform) end_transform(app, true);
     if (tool != Tool::Transform) {

@@ -32,12 +32,12 @@ void canvas_drag(App& app, Vec2 screen, float pressure, const ViewRect& rect, do
 void canvas_release(App& app, platform::Modifiers mods);
 
 // The gesture in progress ends as if it had never started (a second finger soon after a touch
-// press, a change of tool): the active tool drops its live state and abandons its edit, and the
-// press is freed.
+// press): the active tool drops its live state and abandons its edit, and the press is freed.
 void cancel_gesture(App& app);
 
-// Makes `tool` the active tool; nothing when it already is. A pending adjustment is committed and
-// the gesture in progress cancelled first; leaving the transform tool commits its transform.
+// Makes `tool` the active tool; nothing when it already is. A pending adjustment is committed, a
+// selection or lasso-fill drag abandoned and any other gesture in progress finished as its
+// release would finish it, first; leaving the transform tool commits its transform.
 // Entering the transform tool keeps the tool before it in `previous_tool` and lifts the pixels to
 // transform (a locked or empty layer keeps the tool before, with a toast).
 void set_tool(App& app, Tool tool);

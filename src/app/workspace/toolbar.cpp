@@ -8,9 +8,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/app.h"
@@ -32,6 +34,10 @@ constexpr float ICON_BUTTON_WIDTH = 30.0f;
 constexpr float ICON_BUTTON_HEIGHT = 26.0f;
 constexpr float SWATCH_SIDE = 34.0f;
 constexpr float TITLE_HALF_GAP = 120.0f;  // the groups leave 240 points around the centre free
+constexpr float TITLE_MARGIN = 12.0f;     // kept between the title and a group beside it
+// The groups' widths: four buttons and a rule; the swatch, ten buttons and two rules.
+constexpr float LEFT_GROUP_WIDTH = 4 * ICON_BUTTON_WIDTH + 1 + 4 * GAP;
+constexpr float RIGHT_GROUP_WIDTH = SWATCH_SIDE + 10 * ICON_BUTTON_WIDTH + 2 + 12 * GAP;
 
 struct ToolbarTool {
     std::string_view label;  // translated when shown
@@ -41,16 +47,17 @@ struct ToolbarTool {
     std::optional<std::string_view> anchor;
 };
 
-// In the order they are placed from the right edge leftwards.
+// In the order they are placed from the right edge leftwards, so that on screen they read, left
+// to right: Brush, Eraser, Smudge, Blur & liquify, Fill, Eyedropper, Select, Transform.
 constexpr std::array<ToolbarTool, 8> TOOLBAR_TOOLS{{
-    {"Brush", Tool::Brush, Icon::Pen, "B", "brush"},
-    {"Eraser", Tool::Eraser, Icon::Eraser, "E", "eraser"},
-    {"Smudge", Tool::Smudge, Icon::Blur, "S", std::nullopt},
-    {"Blur & liquify", Tool::Retouch, Icon::Mosaic, "U", std::nullopt},
-    {"Fill", Tool::Fill, Icon::Fill, "G", std::nullopt},
-    {"Eyedropper", Tool::Picker, Icon::Eyedropper, "I", std::nullopt},
-    {"Select", Tool::Select, Icon::Select, "M", std::nullopt},
     {"Transform", Tool::Transform, Icon::Move, "V", std::nullopt},
+    {"Select", Tool::Select, Icon::Select, "M", std::nullopt},
+    {"Eyedropper", Tool::Picker, Icon::Eyedropper, "I", std::nullopt},
+    {"Fill", Tool::Fill, Icon::Fill, "G", std::nullopt},
+    {"Blur & liquify", Tool::Retouch, Icon::Mosaic, "U", std::nullopt},
+    {"Smudge", Tool::Smudge, Icon::Blur, "S", std::nullopt},
+    {"Eraser", Tool::Eraser, Icon::Eraser, "E", "eraser"},
+    {"Brush", Tool::Brush, Icon::Pen, "B", "brush"},
 }};
 
 // Places items along a row, vertically centred, GAP apart; leftwards when `leftwards` is set.
@@ -171,17 +178,29 @@ void centred_text(ImDrawList* list, FontFamily family, float size, ImVec2 centre
                   straight_u32(colour), text.data(), text.data() + text.size());
 }
 
-// Painted, not laid out: the title takes no room and no input.
-void title(const App& app, ImVec2 centre) {
+// Painted, not laid out: the title takes no room and no input. Lines wider than `room` are cut
+// with "…"; the whole name is then in the title's tooltip.
+void title(const App& app, ImVec2 centre, float room) {
     const OpenDrawing& d = *app.drawing;
     const ThemeColors& c = *app.theme_colors;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    std::string first = document_title(d);
-    if (d.modified) first += " \u2022";
+    std::string name = document_title(d);
+    if (d.modified) name += " \u2022";
+    const std::string first = fit_with_ellipsis(FontFamily::SansMedium, 13.0f, name, room);
+    const std::string second =
+        fit_with_ellipsis(FontFamily::Proportional, 11.0f,
+                          view_line(d.document.width, d.document.height, d.view), room);
     centred_text(list, FontFamily::SansMedium, 13.0f, ImVec2(centre.x, centre.y - 8.0f),
                  c.text_primary, first);
     centred_text(list, FontFamily::Proportional, 11.0f, ImVec2(centre.x, centre.y + 9.0f),
-                 c.text_secondary, view_line(d.document.width, d.document.height, d.view));
+                 c.text_secondary, second);
+    if (first != name) {
+        const float w = text_size(FontFamily::SansMedium, 13.0f, first).x;
+        Interaction tip{ImVec2(centre.x - w / 2.0f, centre.y - 16.0f),
+                        ImVec2(centre.x + w / 2.0f, centre.y + 16.0f), ImGui::GetID("title")};
+        tip.hovered = ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(tip.min, tip.max);
+        hover_tooltip(tip, name, std::nullopt, c);
+    }
 }
 
 }  // namespace
@@ -214,14 +233,25 @@ void toolbar(App& app, platform::WindowShell& shell) {
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x0, y1 - 1.0f), ImVec2(x1, y1),
                                               straight_u32(c.divider));
 
-    ImGui::PushClipRect(ImVec2(x0 + 10.0f, y0), ImVec2(cx - TITLE_HALF_GAP, y1), true);
+    // The groups leave 240 points around the centre free for the title; where the window is too
+    // narrow for that, the title goes between them instead, so that no button is cut off.
+    const float left_end = x0 + 10.0f + LEFT_GROUP_WIDTH;
+    const float right_start = x1 - 12.0f - RIGHT_GROUP_WIDTH;
+    const bool centred = cx - TITLE_HALF_GAP >= left_end && cx + TITLE_HALF_GAP <= right_start;
+    const float title_x = centred ? cx : (left_end + right_start) / 2.0f;
+    const float title_room =
+        2.0f * (std::min(title_x - left_end, right_start - title_x) - TITLE_MARGIN);
+
+    ImGui::PushClipRect(ImVec2(x0 + 10.0f, y0),
+                        ImVec2(centred ? cx - TITLE_HALF_GAP : left_end, y1), true);
     left_group(app, shell, RowCursor{x0 + 10.0f, cy, false});
     ImGui::PopClipRect();
     if (!app.drawing) return;  // Gallery closed it
 
-    title(app, ImVec2(cx, cy));
+    title(app, ImVec2(title_x, cy), title_room);
 
-    ImGui::PushClipRect(ImVec2(cx + TITLE_HALF_GAP, y0), ImVec2(x1 - 12.0f, y1), true);
+    ImGui::PushClipRect(ImVec2(centred ? cx + TITLE_HALF_GAP : right_start, y0),
+                        ImVec2(x1 - 12.0f, y1), true);
     right_group(app, RowCursor{x1 - 12.0f, cy, true});
     ImGui::PopClipRect();
 }

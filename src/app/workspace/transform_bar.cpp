@@ -7,6 +7,8 @@
 #include "app/app.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/transform.h"
+#include "ui/floating_layers.h"
+#include "ui/flow_row.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -21,27 +23,36 @@ constexpr BarButton LEFT_BUTTONS[] = {{"Flip horizontal", TransformBarAction::Fl
                                       {"Flip vertical", TransformBarAction::FlipVertical},
                                       {"Reset", TransformBarAction::Reset}};
 
-void vertical_rule(const ThemeColors& c) {
-    const Interaction r = reserve("rule", ImVec2(1.0f, 20.0f), Sense::Hover);
-    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, straight_u32(c.border));
-}
+constexpr float ROW_HEIGHT = 28.0f;
+constexpr float GAP = 8.0f;         // the toolkit's item spacing
+constexpr float PADDING_X = 10.0f;  // the bar's inner margin left and right
+constexpr float SCREEN_MARGIN = 8.0f;
 
-// The buttons in one row, vertically centred on the 28-point buttons; the clicked one's action.
+// The buttons in one row, vertically centred on the 28-point buttons, on two when the window is
+// too narrow (Cancel and Apply stay together, after a rule when they share the row); the clicked
+// one's action.
 std::optional<TransformBarAction> bar_buttons(const ThemeColors& c) {
+    const float screen = ImGui::GetMainViewport()->Size.x;
+    FlowRow row(ROW_HEIGHT, GAP, screen - 2.0f * (SCREEN_MARGIN + PADDING_X), 6.0f);
     std::optional<TransformBarAction> action;
     for (const BarButton& b : LEFT_BUTTONS) {
+        row.next(text_button_width(tr(b.label), std::nullopt), ROW_HEIGHT);
         if (text_button(tr(b.label), std::nullopt, true, false, c).clicked) action = b.action;
-        ImGui::SameLine();
     }
-    const float y = ImGui::GetCursorPosY();
-    ImGui::SetCursorPosY(y + 4.0f);
-    vertical_rule(c);
-    ImGui::SameLine();
-    ImGui::SetCursorPosY(y);
+    const float cancel = text_button_width(tr("Cancel"), std::nullopt);
+    const float apply = text_button_width(tr("Apply"), "↩");
+    if (row.fits(1.0f + GAP + cancel + GAP + apply)) {
+        row.next(1.0f, 20.0f);
+        const Interaction r = reserve("rule", ImVec2(1.0f, 20.0f), Sense::Hover);
+        ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, straight_u32(c.border));
+    } else {
+        row.wrap();
+    }
+    row.next(cancel, ROW_HEIGHT);
     if (text_button(tr("Cancel"), std::nullopt, true, false, c).clicked) {
         action = TransformBarAction::Cancel;
     }
-    ImGui::SameLine();
+    row.next(apply, ROW_HEIGHT);
     if (text_button(tr("Apply"), "↩", true, true, c).clicked) action = TransformBarAction::Apply;
     return action;
 }
@@ -56,8 +67,9 @@ void transform_bar(App& app, platform::WindowShell&) {
     if (!app.drawing || !app.drawing->transform) return;
     const ThemeColors& c = *app.theme_colors;
     std::optional<TransformBarAction> action;
-    if (begin_bottom_bar("##transform-bar", c, 22.0f, ImVec2(10.0f, 8.0f),
+    if (begin_bottom_bar("##transform-bar", c, 22.0f, ImVec2(PADDING_X, 8.0f),
                          ImGuiWindowFlags_NoFocusOnAppearing)) {
+        keep_on_layer(UiLayer::Foreground);
         action = bar_buttons(c);
     }
     end_bottom_bar();

@@ -2,6 +2,8 @@
 // 2. Check its size as RGBA8 against 4 GiB ("size") and the memory limit; check a decoder for its
 //    coding exists.
 // 3. Decode to interleaved RGB(A), 8 or 16 bits a sample, and convert to straight RGBA8.
+// 4. libheif applies the container's rotation and mirror; a picture whose container has neither
+//    is turned by its EXIF orientation instead (cameras often write only that), never by both.
 #include "files/decoders/heif.h"
 
 #include <libheif/heif.h>
@@ -10,6 +12,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "files/decoders/exif.h"
 
 namespace ivelorn {
 namespace {
@@ -36,6 +41,63 @@ std::string no_decoder(const char* coding) {
 bool is_av1(std::span<const uint8_t> bytes) {
     const heif_brand2 brand = heif_read_main_brand(bytes.data(), static_cast<int>(bytes.size()));
     return brand == heif_fourcc_to_brand("avif") || brand == heif_fourcc_to_brand("avis");
+}
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The body of the first box of this type among `data`'s boxes, or empty. Every size is checked;
+// a malformed box ends the search.
+std::span<const uint8_t> find_box(std::span<const uint8_t> data, std::string_view type) {
+    while (data.size() >= 8) {
+        uint64_t size = be32(data.data());
+        size_t header = 8;
+        if (size == 1) {
+            if (data.size() < 16) break;
+            size = uint64_t{be32(data.data() + 8)} << 32 | be32(data.data() + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = data.size();  // to the end
+        }
+        if (size < header || size > data.size()) break;
+        if (std::string_view(reinterpret_cast<const char*>(data.data() + 4), 4) == type)
+            return data.subspan(header, size - header);
+        data = data.subspan(size);
+    }
+    return {};
+}
+
+// True when the item properties hold a rotation other than 0 ("irot") or a mirror ("imir"),
+// which libheif applies. Any item's counts: a picture must never be turned twice.
+bool container_turns(std::span<const uint8_t> bytes) {
+    std::span<const uint8_t> meta = find_box(bytes, "meta");
+    if (meta.size() < 4) return false;
+    std::span<const uint8_t> props = find_box(find_box(meta.subspan(4), "iprp"), "ipco");
+    while (props.size() >= 8) {
+        const uint64_t size = be32(props.data());
+        if (size < 8 || size > props.size()) break;  // property boxes are small
+        const std::string_view type(reinterpret_cast<const char*>(props.data() + 4), 4);
+        if (type == "imir") return true;
+        if (type == "irot" && size >= 9 && (props[8] & 3) != 0) return true;
+        props = props.subspan(size);
+    }
+    return false;
+}
+
+// The orientation in the picture's EXIF block, or 1. The block starts with the offset of the TIFF
+// header in the bytes after it (4 bytes, big-endian).
+uint16_t exif_orientation_of(const heif_image_handle* handle) {
+    constexpr size_t MAX_EXIF = size_t{1} << 20;  // the orientation lives in the first directory
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return 1;
+    const size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (size < 4 || size > MAX_EXIF) return 1;
+    std::vector<uint8_t> exif(size);
+    if (heif_image_handle_get_metadata(handle, id, exif.data()).code != heif_error_Ok) return 1;
+    const uint32_t skip = be32(exif.data());
+    if (skip > size - 4) return 1;
+    return exif_orientation(std::span<const uint8_t>(exif).subspan(4 + skip));
 }
 
 }  // namespace
@@ -111,6 +173,7 @@ Result<DecodedPicture> decode_heif(std::span<const uint8_t> bytes, uint64_t limi
     }
     if (alpha && heif_image_handle_is_premultiplied_alpha(handle.get()))
         unpremultiply_pixels(out.image.pixels.data(), uint64_t(ow) * uint64_t(oh));
+    if (!container_turns(bytes)) out.orientation = exif_orientation_of(handle.get());
     return out;
 }
 

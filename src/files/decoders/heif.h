@@ -1,5 +1,6 @@
 // HEIF and AVIF pictures through libheif, which turns and mirrors them by their container's own
-// transforms (so no EXIF orientation is applied again).
+// transforms; only a picture whose container has none reports its EXIF orientation, so that no
+// picture is turned twice.
 #pragma once
 
 #include <span>
@@ -20,9 +21,10 @@ inline constexpr const char* HEIF_NO_DECODER =
 // True when the bytes begin like a HEIF container of any brand.
 bool looks_like_heif(std::span<const uint8_t> bytes);
 
-// The primary picture, straight RGBA8 (deeper samples keep their top 8 bits). A picture whose
-// RGBA8 form takes 4 GiB or more fails with "size", one over `limit` with "Memory limit exceeded",
-// both before decoding.
+// The primary picture, straight RGBA8 (deeper samples keep their top 8 bits), with the EXIF
+// orientation still to apply (1 when the container turned it). A picture whose RGBA8 form takes
+// 4 GiB or more fails with "size", one over `limit` with "Memory limit exceeded", both before
+// decoding.
 Result<DecodedPicture> decode_heif(std::span<const uint8_t> heif, uint64_t limit);
 
 }  // namespace ivelorn

@@ -50,6 +50,22 @@ wait_for_line() {
   fail "no line matching '$2' within 20 s"
 }
 
+# Waits up to 20 s for file $1 to hold at least $3 lines matching $2.
+wait_for_lines() {
+  for _ in $(seq 200); do
+    [ "$(grep -c -- "$2" "$1" || true)" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "fewer than $3 lines matching '$2' within 20 s"
+}
+
+# wait_shown X0 Y0 X1 Y1 COND MIN [SECONDS]: waits (20 s by default) until at least MIN pixels of
+# the rectangle (X1, Y1 exclusive) of window $win meet COND, a Python expression over r, g, b.
+wait_shown() { x11_window until "$win" "$@" >/dev/null || fail "never shown: $*"; }
+
+# A person's click on window $win at X Y: pressed, held 120 ms, let go.
+click_held() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
+
 # Waits up to 20 s for the centre pixel of window $1 to show the dark clear colour: a frame was
 # drawn.
 wait_drawn() {

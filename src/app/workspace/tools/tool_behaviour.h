@@ -7,8 +7,8 @@
 //      release of its pointer, and an edit of the drawing it begins stays open until then;
 //   2. drag: every move of the owning pointer extends the action;
 //   3. release: the action finishes, committing or abandoning its edit;
-//   or cancel: a second finger soon after the press, or a change of tool, ends the gesture as if
-//      it had never started (its edit abandoned, its live state dropped).
+//   or cancel: a second finger soon after the press ends the gesture as if it had never started
+//      (its edit abandoned, its live state dropped).
 // The overlay draws what the tool shows over the canvas, after the tiles and the guides.
 #pragma once
 
