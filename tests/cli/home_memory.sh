@@ -7,15 +7,18 @@ set -euo pipefail
 source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 
-printf '%s\n' "wait:20" "new:800,600" "wait:1000000" >"$work/script.qa"
+# The home screen holds for 300 frames (about five seconds): time to read its memory, under load too,
+# before the new drawing starts the warming.
+printf '%s\n' "wait:300" "new:800,600" "wait:1000000" >"$work/script.qa"
 mkdir -p "$work/config"
 IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn "$ivelorn" --qa "@$work/script.qa" \
   2>"$work/stderr" &
 pid=$!
 rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$pid/status"; }
 
-wait_for_line "$work/stderr" '^qa: wait:20$'
+wait_for_line "$work/stderr" '^qa: wait:300$'
 home=$(rss)
+! grep -q '^qa: new:' "$work/stderr" || fail "the home screen's memory was read after the new drawing"
 wait_for_line "$work/stderr" '^qa: new:800,600$'
 for _ in $(seq 200); do
   [ "$(rss)" -ge $((home + 100 * 1024)) ] && break
