@@ -1,11 +1,13 @@
 # make run  : install what is missing, build, start ivelorn (under xvfb-run when there is no display)
-# make test : install what is missing, build, run every test (release build, then ASan+UBSan build)
+# make test : install what is missing, build, run every test (release build, then ASan+UBSan
+#             build, then a short run of every fuzz target over its seeds)
 BUILD    ?= build
 ASAN     ?= build-asan
+FUZZ     ?= build-fuzz
 JOBS     ?= $(shell nproc)
 ARGS     ?=
 
-.PHONY: run test deps build build-asan test-release test-asan bench clean
+.PHONY: run test deps build build-asan build-fuzz test-release test-asan test-fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +23,14 @@ build: deps $(BUILD)/build.ninja
 
 build-asan: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
+
+# The libFuzzer targets need clang; only they are built (and the libraries under them).
+$(FUZZ)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DIVELORN_FUZZ=ON -DIVELORN_SANITIZE=ON \
+		-DIVELORN_BENCH=OFF
+
+build-fuzz: deps $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz
 
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
@@ -38,12 +48,16 @@ test-release: build
 test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-		ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+		ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) --label-exclude looks
 
-test: test-release test-asan
+# Each target for a few seconds over its seeds: that they build and hold, not a search.
+test-fuzz: build-fuzz
+	scripts/fuzz-smoke $(FUZZ) 2
+
+test: test-release test-asan test-fuzz
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -4,17 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 
 #if IVELORN_BENCH_PIXMAN
 #include <pixman.h>
 #endif
 
 #include "engine/composite.h"
+#include "engine/instruction_set.h"
 #include "engine/parallel.h"
 #include "engine/stroke.h"
+#include "side_by_side.h"
 
 namespace ivelorn {
 namespace {
@@ -53,12 +55,12 @@ Document make_document(uint32_t w, uint32_t h, int layers, Mix mix) {
 
 // Which kernel set the processor runs, printed beside the figures.
 const char* kernels_label() {
-    switch (composite_kernels_available()) {
-        case CompositeKernels::Avx512:
+    switch (instruction_set_in_use()) {
+        case InstructionSet::Avx512:
             return "avx512";
-        case CompositeKernels::Avx2:
+        case InstructionSet::Avx2:
             return "avx2";
-        case CompositeKernels::Portable:
+        case InstructionSet::Portable:
             break;
     }
     return "portable";
@@ -117,11 +119,9 @@ void BM_FlattenDocument(benchmark::State& state) {
 BENCHMARK(BM_FlattenDocument)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if IVELORN_BENCH_PIXMAN
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::fresh_heap;
+using bench::seconds_since;
 
 // pixman's view of premultiplied RGBA8 bytes (R, G, B, A in memory order).
 pixman_image_t* pixman_view(uint8_t* px, int w, int h, size_t stride) {
@@ -129,20 +129,28 @@ pixman_image_t* pixman_view(uint8_t* px, int w, int h, size_t stride) {
                                     static_cast<int>(stride));
 }
 
-// The document's layers at tile `key` into `out`, with pixman: the bottom layer copied, every
-// other one put OVER it in 8-bit integers.
-void pixman_tile(const Document& doc, TileKey key, uint8_t* out, size_t stride) {
+// The document's layers at tile `key` into `out`, with pixman, a band of `band` rows at a time:
+// in each band the bottom layer is copied and every other one put OVER it in 8-bit integers
+// (without the layer's opacity, which only makes pixman's work lighter). A band of 256 rows is
+// the tile-major order (each layer over the whole tile in turn); smaller bands keep the
+// destination rows in the cache while every layer is applied to them.
+void pixman_tile(const Document& doc, TileKey key, uint8_t* out, size_t stride, int band = 256) {
     pixman_image_t* dst = pixman_view(out, 256, 256, stride);
-    bool first = true;
+    pixman_image_t* layers[64];
+    int count = 0;
     for (const Layer& l : doc.layers) {
         const Tile* t = tile_get(l.tiles, key);
-        if (!t) continue;
-        pixman_image_t* src = pixman_view(const_cast<uint8_t*>(t->px.data()), 256, 256, 1024);
-        pixman_image_composite32(first ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0,
-                                 0, 0, 0, 256, 256);
-        pixman_image_unref(src);
-        first = false;
+        if (t && count < 64) {
+            layers[count++] = pixman_view(const_cast<uint8_t*>(t->px.data()), 256, 256, 1024);
+        }
     }
+    for (int y0 = 0; y0 < 256; y0 += band) {
+        for (int i = 0; i < count; ++i) {
+            pixman_image_composite32(i == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, layers[i], nullptr,
+                                     dst, 0, y0, 0, 0, 0, y0, 256, band);
+        }
+    }
+    for (int i = 0; i < count; ++i) pixman_image_unref(layers[i]);
     pixman_image_unref(dst);
 }
 
@@ -181,9 +189,12 @@ void BM_CompositeTileVsPixman(benchmark::State& state) {
 BENCHMARK(BM_CompositeTileVsPixman)->Arg(10)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // The 4096 x 4096 drawing of 10 layers flattened on N threads (a fresh picture each time, as
-// flatten_document gives), beside pixman's OVER of the same layers into a reused picture and a
-// memcpy of the same layer bytes into it, each tile on the pool. `memcpy_share` is the part of
-// the memcpy's speed the flatten reaches; `vs_pixman` above 1 means the flatten is faster.
+// flatten_document gives), beside pixman's OVER of the same layers into a reused picture, each
+// tile a task on the same pool (oneTBB), in its arrangements: tile-major (each layer over the whole
+// tile in turn) and band-major (every layer over a band of 64, 16, 4 or 1 rows before the next
+// band), and a memcpy of the same layer bytes. `vs_best` above 1 means the flatten is faster than
+// pixman's fastest arrangement of the run; `memcpy_share` is the part of the memcpy's speed the
+// flatten reaches.
 void BM_FlattenVsPixman(benchmark::State& state) {
     static const Document doc = make_document(4096, 4096, 10, Mix::Normal);
     const int threads = static_cast<int>(state.range(0));
@@ -198,29 +209,74 @@ void BM_FlattenVsPixman(benchmark::State& state) {
             });
         });
     };
-    double ours = 0.0, theirs = 0.0, copy = 0.0;
+    constexpr int BANDS[] = {256, 64, 16, 4, 1};  // 256: tile-major
+    constexpr size_t ARRANGEMENTS = std::size(BANDS);
+    double ours = 0.0, copy = 0.0, theirs[ARRANGEMENTS] = {};
     for (auto _ : state) {
+        fresh_heap();
         auto t = Clock::now();
         RgbaImage img = with_thread_count(threads, [&] { return flatten_document(doc, 0); });
         benchmark::DoNotOptimize(img.pixels.data());
         ours += seconds_since(t);
-        t = Clock::now();
-        each_tile([&](TileKey k, uint8_t* o) { pixman_tile(doc, k, o, stride); });
-        theirs += seconds_since(t);
+        img = RgbaImage{};
+        for (size_t b = 0; b < ARRANGEMENTS; ++b) {
+            fresh_heap();
+            t = Clock::now();
+            each_tile([&](TileKey k, uint8_t* o) { pixman_tile(doc, k, o, stride, BANDS[b]); });
+            theirs[b] += seconds_since(t);
+        }
+        fresh_heap();
         t = Clock::now();
         each_tile([&](TileKey k, uint8_t* o) { memcpy_tile(doc, k, o, stride); });
         copy += seconds_since(t);
         benchmark::DoNotOptimize(picture.data());
     }
     const double n = double(state.iterations());
+    const double best = *std::min_element(theirs, theirs + ARRANGEMENTS);
     state.counters["flatten_ms"] = ours / n * 1e3;
-    state.counters["pixman_ms"] = theirs / n * 1e3;
+    state.counters["pixman_tiles_ms"] = theirs[0] / n * 1e3;
+    for (size_t b = 1; b < ARRANGEMENTS; ++b) {
+        state.counters["pixman_bands" + std::to_string(BANDS[b]) + "_ms"] = theirs[b] / n * 1e3;
+    }
     state.counters["memcpy_ms"] = copy / n * 1e3;
     state.counters["memcpy_share"] = copy / ours;
-    state.counters["vs_pixman"] = theirs / ours;
+    state.counters["vs_best"] = best / ours;
     state.SetLabel(kernels_label());
 }
 BENCHMARK(BM_FlattenVsPixman)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every tile of the same drawing as separate pictures on N threads (composite_tiles, what the
+// canvas view and copy-merged ask for), beside pixman's tile-major arrangement into separate
+// reused tile buffers on the same pool.
+void BM_CompositeTilesVsPixman(benchmark::State& state) {
+    static const Document doc = make_document(4096, 4096, 10, Mix::Normal);
+    const int threads = static_cast<int>(state.range(0));
+    const std::vector<TileKey> keys = canvas_tile_keys(doc.width, doc.height);
+    std::vector<std::vector<uint8_t>> outs(keys.size(), std::vector<uint8_t>(256 * 256 * 4));
+    double ours = 0.0, theirs = 0.0;
+    for (auto _ : state) {
+        fresh_heap();
+        auto t = Clock::now();
+        auto tiles = with_thread_count(
+            threads, [&] { return composite_tiles(doc, keys, nullptr, 0, false); });
+        benchmark::DoNotOptimize(tiles.data());
+        ours += seconds_since(t);
+        tiles = {};
+        fresh_heap();
+        t = Clock::now();
+        with_thread_count(threads, [&] {
+            parallel_for_each_index(
+                keys.size(), [&](size_t i) { pixman_tile(doc, keys[i], outs[i].data(), 1024); });
+        });
+        theirs += seconds_since(t);
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["pixman_ms"] = theirs / n * 1e3;
+    state.counters["vs_pixman"] = theirs / ours;
+    state.SetLabel(kernels_label());
+}
+BENCHMARK(BM_CompositeTilesVsPixman)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace

@@ -3,12 +3,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 
+#if IVELORN_BENCH_VIPS
+#include <vips/vips.h>
+#endif
+
 #include "engine/fill.h"
 #include "engine/fill_blend.h"
+#include "engine/image.h"
 #include "engine/parallel.h"
+#include "side_by_side.h"
 
 namespace ivelorn {
 namespace {
@@ -66,6 +73,103 @@ BENCHMARK(BM_FillMaze)
     ->Args({2, 8})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+using bench::Clock;
+using bench::fresh_heap;
+using bench::seconds_since;
+
+#if IVELORN_BENCH_VIPS
+// The maze layer as one picture (walls opaque black, corridors transparent), which libvips floods
+// in place.
+RgbaImage maze_picture(const Document& doc) {
+    RgbaImage img = RgbaImage::blank(doc.width, doc.height);
+    for (const auto& [k, tile] : doc.layers[0].tiles) {
+        for (uint32_t y = 0; y < 256; ++y) {
+            std::memcpy(img.pixel(uint32_t(k.tx) * 256, uint32_t(k.ty) * 256 + y),
+                        &tile->px[y * 256 * 4], 256 * 4);
+        }
+    }
+    return img;
+}
+#endif
+
+// The bucket on the maze, in one loop: fill_region painting the layer in place (its tiles its own,
+// as libvips' picture is), fill_region as the bucket tool runs it (the tiles shared with the undo
+// snapshot, so every painted tile is copied first), fill_mask alone (the area found, nothing
+// painted) and libvips' draw_flood of the same area in a picture. draw_flood paints the pixels
+// equal to the seed's, alternating two inks so that every iteration floods the same corridors.
+// `vs_vips` above 1 means ours is faster.
+void BM_FillRegion(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    static const Document doc = maze();
+#if IVELORN_BENCH_VIPS
+    if (VIPS_INIT("ivelorn-bench") != 0) return state.SkipWithError("libvips did not start");
+    vips_concurrency_set(threads);
+    RgbaImage picture = maze_picture(doc);
+    VipsImage* image =
+        vips_image_new_from_memory(picture.pixels.data(), picture.pixels.size(), int(doc.width),
+                                   int(doc.height), 4, VIPS_FORMAT_UCHAR);
+    double inks[2][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    // Once outside the timing: the flood covers the corridors and nothing else.
+    vips_draw_flood(image, inks[1], 4, 2052, 2052, "equal", TRUE, nullptr);
+    int64_t flooded = 0;
+    for (size_t i = 0; i < picture.pixels.size(); i += 4) flooded += picture.pixels[i + 2] == 255;
+    if (flooded != MAZE_REGION) {
+        g_object_unref(image);
+        return state.SkipWithError("libvips flooded another area");
+    }
+    size_t turn = 0;
+#endif
+    const uint32_t colour = packed_rgb({255, 0, 0});
+    double region = 0.0, shared = 0.0, mask = 0.0, theirs = 0.0;
+    size_t tiles = 0;
+    auto fill = [&](Document& d) {
+        return with_thread_count(threads,
+                                 [&] { return fill_region(d, 2052, 2052, colour, 0, false, 0); });
+    };
+    for (auto _ : state) {
+        Document own = document_clone(doc);
+        for (auto& [k, tile] : own.layers[0].tiles) tile = Shared<Tile>::copy_of(*tile);
+        fresh_heap();
+        auto t = Clock::now();
+        tiles = fill(own).size();
+        region += seconds_since(t);
+        own = Document{};
+        Document copy = document_clone(doc);
+        fresh_heap();
+        t = Clock::now();
+        fill(copy);
+        shared += seconds_since(t);
+        copy = Document{};
+        fresh_heap();
+        t = Clock::now();
+        const auto m =
+            with_thread_count(threads, [&] { return fill_mask(doc, 2052, 2052, 0, false, 0); });
+        benchmark::DoNotOptimize(m.data());
+        mask += seconds_since(t);
+#if IVELORN_BENCH_VIPS
+        fresh_heap();
+        t = Clock::now();
+        vips_draw_flood(image, inks[turn++ % 2], 4, 2052, 2052, "equal", TRUE, nullptr);
+        theirs += seconds_since(t);
+#endif
+    }
+#if IVELORN_BENCH_VIPS
+    g_object_unref(image);
+#endif
+    const double n = double(state.iterations());
+    state.counters["tiles"] = double(tiles);
+    state.counters["region_ms"] = region / n * 1e3;
+    state.counters["region_shared_ms"] = shared / n * 1e3;
+    state.counters["mask_ms"] = mask / n * 1e3;
+    if (theirs > 0.0) {
+        state.counters["vips_ms"] = theirs / n * 1e3;
+        state.counters["region_vs_vips"] = theirs / region;
+        state.counters["region_shared_vs_vips"] = theirs / shared;
+        state.counters["mask_vs_vips"] = theirs / mask;
+    }
+}
+BENCHMARK(BM_FillRegion)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Resident-set figures of this process from /proc, in bytes.
 int64_t status_bytes(const std::string& key) {

@@ -1,11 +1,11 @@
 #include "engine/blur.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "engine/float_plane.h"
+#include "engine/instruction_set.h"
 #include "engine/numeric.h"
 #include "engine/parallel.h"
 
@@ -47,43 +47,46 @@ namespace portable {
 }  // namespace portable
 
 #if defined(__x86_64__)
+// Each of these namespaces is compiled for its instruction set: GCC through its target pragma,
+// clang through an attribute on every function in the region.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #define BLUR_LANES 8
 #include "engine/blur_kernels.inc"
 #undef BLUR_LANES
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), \
+                             apply_to = function)
+#else
 #pragma GCC pop_options
-
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+#endif
 namespace avx512 {
 #define BLUR_LANES 16
 #include "engine/blur_kernels.inc"
 #undef BLUR_LANES
 }  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
 #endif
-
-std::atomic<BlurInstructions> instruction_limit{BlurInstructions::Best};
+#endif
 
 const BoxKernels& box_kernels() {
 #if defined(__x86_64__)
-    static const BlurInstructions have = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")) {
-            return BlurInstructions::Best;
-        }
-        return __builtin_cpu_supports("avx2") ? BlurInstructions::Avx2 : BlurInstructions::Portable;
-    }();
-    // The more limited of what the processor has and what the tests allow.
-    const BlurInstructions use = std::max(have, instruction_limit.load(std::memory_order_relaxed));
-    if (use == BlurInstructions::Best) return avx512::KERNELS;
-    if (use == BlurInstructions::Avx2) return avx2::KERNELS;
-#endif
+    return instruction_set_pick(portable::KERNELS, avx2::KERNELS, avx512::KERNELS);
+#else
     return portable::KERNELS;
+#endif
 }
 
 // Four floats handled as one: every lane gets exactly the scalar operations, in the same order.
@@ -365,10 +368,6 @@ int64_t round_half_away(float v) {
 }
 
 }  // namespace
-
-void blur_limit_instructions(BlurInstructions limit) {
-    instruction_limit.store(limit, std::memory_order_relaxed);
-}
 
 int32_t gaussian_box_radius(float radius) {
     const float s = std::min(radius, MAX_GAUSSIAN_RADIUS) * 0.5f;

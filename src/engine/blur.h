@@ -39,11 +39,6 @@ void box_blur_vertical(std::span<float> plane, uint32_t w, uint32_t h, uint32_t 
 void box_blur_column_strip(std::span<float> plane, uint32_t w, uint32_t h, uint32_t k, int32_t r,
                            float window, uint32_t x0, uint32_t x1, std::vector<float>& scratch);
 
-// The instruction sets the box passes may use, from most to least: the best the processor has,
-// at most AVX2, or none beyond the baseline. All give the same bytes; tests run each to show it.
-enum class BlurInstructions { Best, Avx2, Portable };
-void blur_limit_instructions(BlurInstructions limit);
-
 // Half the number of motion-blur samples less one: ceil(distance), 1 .. MAX_MOTION_REACH.
 int32_t motion_blur_reach(float distance);
 // The motion blur of a w x h buffer: each pixel the mean of 2E + 1 nearest-neighbour samples

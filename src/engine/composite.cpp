@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -31,6 +30,7 @@
 
 #include "engine/alpha_convert.h"
 #include "engine/blend.h"
+#include "engine/instruction_set.h"
 #include "engine/numeric.h"
 #include "engine/parallel.h"
 #include "engine/stroke.h"
@@ -112,32 +112,6 @@ void layer_row(float* acc, const uint8_t* src, int n, const LayerPlan& p, const 
             blend_separable<M>(d, s);
         }
     }
-}
-
-// The kernel set every composite_into call starts from: the best the processor runs, unless a
-// test has capped it lower.
-std::atomic<int> kernel_cap{static_cast<int>(CompositeKernels::Avx512)};
-
-CompositeKernels best_kernels() {
-#if defined(__x86_64__)
-    static const CompositeKernels best = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")) {
-            return CompositeKernels::Avx512;
-        }
-        if (__builtin_cpu_supports("avx2")) return CompositeKernels::Avx2;
-        return CompositeKernels::Portable;
-    }();
-    return best;
-#else
-    return CompositeKernels::Portable;
-#endif
-}
-
-CompositeKernels kernels_to_use() {
-    return std::min(best_kernels(),
-                    static_cast<CompositeKernels>(kernel_cap.load(std::memory_order_relaxed)));
 }
 
 // Source-over of an unclipped Normal layer row with a finite m > 0. For such m every pixel with
@@ -411,13 +385,13 @@ void layer_row_avx2(float*, const uint8_t*, int, const LayerPlan&, const float*)
 // Unclipped Normal layers with finite m > 0 (`ms`), one after another, over a row of n pixels
 // (`rows` the layers' rows), starting from the row `from` (which may be `acc`) and ending in
 // `acc`, or as bytes in `bytes` when that is given (acc is then left as it was).
-void normal_run(CompositeKernels k, const float* from, float* acc, uint8_t* bytes,
+void normal_run(InstructionSet k, const float* from, float* acc, uint8_t* bytes,
                 const uint8_t* const* rows, const float* ms, size_t layers, int n) {
-    if (k == CompositeKernels::Avx512) {
+    if (k == InstructionSet::Avx512) {
         return normal_run_avx512(from, acc, bytes, rows, ms, layers, n);
     }
     if (from != acc) std::memcpy(acc, from, static_cast<size_t>(n) * 4 * sizeof(float));
-    if (k == CompositeKernels::Avx2) {
+    if (k == InstructionSet::Avx2) {
         normal_run_avx2(acc, rows, ms, layers, n);
         if (bytes) row_to_bytes_avx2(acc, bytes, 4 * n);
         return;
@@ -426,9 +400,9 @@ void normal_run(CompositeKernels k, const float* from, float* acc, uint8_t* byte
     if (bytes) row_to_bytes(acc, bytes, 4 * n);
 }
 
-void row_to_bytes(CompositeKernels k, const float* acc, uint8_t* out, int n) {
-    if (k == CompositeKernels::Avx512) return row_to_bytes_avx512(acc, out, 4 * n);
-    if (k == CompositeKernels::Avx2) return row_to_bytes_avx2(acc, out, 4 * n);
+void row_to_bytes(InstructionSet k, const float* acc, uint8_t* out, int n) {
+    if (k == InstructionSet::Avx512) return row_to_bytes_avx512(acc, out, 4 * n);
+    if (k == InstructionSet::Avx2) return row_to_bytes_avx2(acc, out, 4 * n);
     row_to_bytes(acc, out, 4 * n);
 }
 
@@ -448,7 +422,7 @@ void tint_row(uint8_t* out, const uint8_t* src, int n, const TintTable& t) {
 }
 
 // Any layer that is not part of a Normal run.
-void apply_layer_row(CompositeKernels k, float* acc, const uint8_t* src, int n, const LayerPlan& p,
+void apply_layer_row(InstructionSet k, float* acc, const uint8_t* src, int n, const LayerPlan& p,
                      const float* base) {
     if (!p.clipped) {
         if (!(p.m > 0.0f) && !std::isnan(p.m)) return;  // draws nothing (but may be a base)
@@ -459,7 +433,7 @@ void apply_layer_row(CompositeKernels k, float* acc, const uint8_t* src, int n, 
     }
     with_blend_mode(p.blend, [&](auto mode) {
         constexpr BlendMode M = decltype(mode)::value;
-        if (k != CompositeKernels::Portable && p.finite) {
+        if (k != InstructionSet::Portable && p.finite) {
             if (p.clipped) return layer_row_avx2<M, true>(acc, src, n, p, base);
             return layer_row_avx2<M, false>(acc, src, n, p, base);
         }
@@ -546,7 +520,7 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
     std::vector<const uint8_t*> rows(plans.size());
 
     // 2. and 3. Rows.
-    const CompositeKernels k = kernels_to_use();
+    const InstructionSet k = instruction_set_in_use();
     alignas(64) float acc[256 * 4];
     alignas(64) float base[256];
     alignas(64) uint8_t tinted[256 * 4];
@@ -591,14 +565,6 @@ void composite_into(const Document& doc, TileKey key, const Stroke* stroke, size
 }
 
 }  // namespace
-
-CompositeKernels composite_kernels_available() {
-    return best_kernels();
-}
-
-void composite_cap_kernels(CompositeKernels most) {
-    kernel_cap.store(static_cast<int>(most), std::memory_order_relaxed);
-}
 
 size_t frame_to_flatten(const Document& doc) {
     size_t frame = doc.active;

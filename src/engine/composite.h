@@ -36,15 +36,4 @@ std::vector<PixelBytes> composite_tiles(const Document& doc, const std::vector<T
 // image, composited on the shared pool.
 RgbaImage flatten_document(const Document& doc, size_t frame);
 
-// The sets of per-pixel kernels compositing comes in, from the plainest; every set gives the same
-// bytes.
-enum class CompositeKernels { Portable, Avx2, Avx512 };
-
-// The best set this processor runs (the one used unless capped).
-CompositeKernels composite_kernels_available();
-
-// For tests: compositing uses no set above `most` (Avx512 lifts the cap), so that every set the
-// processor runs can be compared byte for byte on one machine.
-void composite_cap_kernels(CompositeKernels most);
-
 }  // namespace ivelorn

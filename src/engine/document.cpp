@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/parallel.h"
+
 namespace ivelorn {
 
 std::atomic<uint64_t>& selection_id_counter() {
@@ -9,7 +11,9 @@ std::atomic<uint64_t>& selection_id_counter() {
     return counter;
 }
 
-uint64_t next_selection_id() { return selection_id_counter().fetch_add(1); }
+uint64_t next_selection_id() {
+    return selection_id_counter().fetch_add(1);
+}
 
 Layer layer_new(uint64_t id, std::string name) {
     Layer l;
@@ -30,10 +34,32 @@ Document document_new(uint32_t width, uint32_t height) {
 }
 
 // Copying the tile maps copies the Shared handles, which share the tiles.
-Document document_clone(const Document& doc) { return doc; }
+Document document_clone(const Document& doc) {
+    return doc;
+}
 
 Tile& layer_tile_mut(Layer& layer, int32_t tx, int32_t ty) {
     return tile_mut(layer.tiles, TileKey{tx, ty});
+}
+
+std::vector<Tile*> layer_tiles_mut(Layer& layer, const std::vector<TileKey>& keys) {
+    // The map changes shape only here, on this thread; the pool then touches one element each.
+    std::vector<Shared<Tile>*> handles;
+    handles.reserve(keys.size());
+    for (TileKey k : keys) handles.push_back(&layer.tiles[k]);
+    std::vector<Tile*> out(keys.size());
+    try {
+        parallel_for_each_index(keys.size(), [&](size_t i) {
+            Shared<Tile>& h = *handles[i];
+            if (!h) h = Shared<Tile>::zeroed();
+            out[i] = &h.make_mut();
+        });
+    } catch (...) {
+        // Out of memory: no key is left without its tile.
+        std::erase_if(layer.tiles, [](const auto& kv) { return !kv.second; });
+        throw;
+    }
+    return out;
 }
 
 uint32_t layer_pixel(const Document& doc, size_t layer, int32_t x, int32_t y) {

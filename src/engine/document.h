@@ -86,6 +86,9 @@ Document document_clone(const Document& doc);
 // The layer's tile at (tx, ty), ready to be written: created transparent when absent, copied first
 // when shared. Every writer of layer pixels goes through it.
 Tile& layer_tile_mut(Layer& layer, int32_t tx, int32_t ty);
+// layer_tile_mut for many tiles at once: the tiles at `keys` (distinct), in their order, with the
+// zeroing and copying spread over the shared pool.
+std::vector<Tile*> layer_tiles_mut(Layer& layer, const std::vector<TileKey>& keys);
 
 // Premultiplied RGBA of one pixel packed R | G << 8 | B << 16 | A << 24; 0 off the canvas or where
 // the layer has no tile. `layer` must be a valid index.

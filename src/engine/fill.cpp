@@ -6,9 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/composite.h"
 #include "engine/fill_blend.h"
+#include "engine/image.h"
+#include "engine/instruction_set.h"
 #include "engine/numeric.h"
 #include "engine/parallel.h"
 
@@ -85,11 +92,55 @@ class MatchCache {
     uint8_t tolerance_;
 };
 
+// The two pixel values met last in a row and their answers.
+struct Recent {
+    uint32_t v0 = 0, v1 = 0;
+    uint8_t b0 = 0, b1 = 0;
+};
+
+// Bytes with 0xFF where bit i of the index is set, 0 elsewhere.
+constexpr std::array<uint64_t, 256> BYTE_MASKS = [] {
+    std::array<uint64_t, 256> t{};
+    for (size_t i = 0; i < 256; ++i) {
+        for (int b = 0; b < 8; ++b) t[i] |= (i >> b & 1) ? uint64_t{0xFF} << (8 * b) : 0;
+    }
+    return t;
+}();
+
+#if defined(__x86_64__)
+// Answers eight pixels at a time while each is one of the two recent values; returns how many
+// pixels of the n were answered.
+__attribute__((target("avx2"))) size_t match_recent_avx2(const uint8_t* px, uint8_t* out, size_t n,
+                                                         const Recent& r) {
+    const __m256i v0 = _mm256_set1_epi32(int32_t(r.v0)), v1 = _mm256_set1_epi32(int32_t(r.v1));
+    const uint64_t b0 = r.b0 * 0x0101010101010101u, b1 = r.b1 * 0x0101010101010101u;
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x * 4));
+        const int m0 = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(p, v0)));
+        const int m1 = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(p, v1)));
+        if ((m0 | m1) != 0xFF) break;
+        const uint64_t first = BYTE_MASKS[size_t(m0)];
+        const uint64_t answers = (first & b0) | (~first & b1);
+        std::memcpy(out + x, &answers, 8);
+    }
+    return x;
+}
+#else
+size_t match_recent_avx2(const uint8_t*, uint8_t*, size_t, const Recent&) {
+    return 0;
+}
+#endif
+
 // Sets MATCH in `bits` for every canvas pixel within the tolerance of `seed` (straight RGBA).
+// Pictures hold long stretches of two values (a line and the paper, a wall and a corridor):
+// with AVX2 eight pixels equal to the two values met last are answered at once; the others go
+// through the cache, eight at a time, so that a busy picture tries the fast way once per eight.
 void mark_matches(const Source& src, uint32_t w, uint32_t h, uint32_t seed, uint8_t tolerance,
                   uint8_t* bits) {
     const std::vector<TileKey> keys = canvas_tile_keys(w, h);
     const uint8_t empty = within(0, seed, tolerance) ? MATCH : 0;
+    const bool vector = instruction_set_in_use() >= InstructionSet::Avx2;
     parallel_for_each_index(keys.size(), [&](size_t i) {
         const TileKey k = keys[i];
         PixelBytes scratch;
@@ -98,23 +149,25 @@ void mark_matches(const Source& src, uint32_t w, uint32_t h, uint32_t seed, uint
         MatchCache cache(seed, tolerance);
         const size_t x0 = size_t(k.tx) * 256, y0 = size_t(k.ty) * 256;
         const size_t cw = std::min<size_t>(w - x0, 256), ch = std::min<size_t>(h - y0, 256);
+        Recent recent{0, 0, empty, empty};
         for (size_t y = 0; y < ch; ++y) {
             uint8_t* out = bits + (y0 + y) * w + x0;
             if (!px) {
                 std::memset(out, empty, cw);
                 continue;
             }
-            // Runs of one pixel skip even the table.
-            uint32_t last = 0;
-            uint8_t last_bit = empty;
-            for (size_t x = 0; x < cw; ++x) {
-                uint32_t p;
-                std::memcpy(&p, px + y * stride + x * 4, 4);
-                if (p != last) {
-                    last = p;
-                    last_bit = cache.match(p);
+            const uint8_t* row = px + y * stride;
+            for (size_t x = 0; x < cw;) {
+                if (vector) x += match_recent_avx2(row + x * 4, out + x, cw - x, recent);
+                for (const size_t end = std::min(cw, x + 8); x < end; ++x) {
+                    uint32_t p;
+                    std::memcpy(&p, row + x * 4, 4);
+                    if (p != recent.v0) {
+                        const uint8_t bit = p == recent.v1 ? recent.b1 : cache.match(p);
+                        recent = {p, recent.v0, bit, recent.b0};
+                    }
+                    out[x] = recent.b0;
                 }
-                out[x] = last_bit;
             }
         }
     });
@@ -204,7 +257,7 @@ void scanline_fill(uint8_t* bits, uint32_t w, uint32_t h, uint32_t sx, uint32_t 
 
 // b = f(b) for every byte, in parallel blocks.
 template <class F>
-void for_each_byte(std::vector<uint8_t>& bytes, F f) {
+void for_each_byte(std::span<uint8_t> bytes, F f) {
     constexpr size_t BLOCK = size_t{1} << 20;
     parallel_for_each_index((bytes.size() + BLOCK - 1) / BLOCK, [&](size_t i) {
         uint8_t* p = bytes.data() + i * BLOCK;
@@ -253,7 +306,7 @@ void regrow_by_queue(uint8_t* bits, uint32_t w, uint32_t h, uint64_t steps) {
 // The same growth for a small number of steps, as whole-canvas sweeps: each step marks (NEW) the
 // matching unfilled pixels beside the last step's pixels (FRONT), then makes them the new front.
 // No memory beyond the bits, and sequential reads instead of jumps between rows.
-void regrow_by_sweeps(std::vector<uint8_t>& bits, uint32_t w, uint32_t h, uint64_t steps) {
+void regrow_by_sweeps(std::span<uint8_t> bits, uint32_t w, uint32_t h, uint64_t steps) {
     constexpr uint8_t FRONT = 32, NEW = 64;
     // Bands of rows, the even ones at once and then the odd ones: a band writes only its own
     // rows and reads the rows next to it, which no band running beside it writes.
@@ -293,13 +346,11 @@ void regrow_by_sweeps(std::vector<uint8_t>& bits, uint32_t w, uint32_t h, uint64
     }
 }
 
-}  // namespace
-
-std::vector<uint8_t> fill_mask(const Document& doc, int32_t x, int32_t y, uint8_t tolerance,
-                               bool all_layers, uint32_t gap) {
+// The area as bits, one byte per canvas pixel in `bits` (whatever it held): FILLED marks the
+// area; the other bits are what finding it left. The seed must lie on the canvas.
+void area_bits(const Document& doc, int32_t x, int32_t y, uint8_t tolerance, bool all_layers,
+               uint32_t gap, std::span<uint8_t> bits) {
     const uint32_t w = doc.width, h = doc.height;
-    std::vector<uint8_t> bits(size_t{w} * h, 0);
-    if (x < 0 || y < 0 || uint32_t(x) >= w || uint32_t(y) >= h) return bits;
 
     Source src;
     Document flat;
@@ -344,6 +395,47 @@ std::vector<uint8_t> fill_mask(const Document& doc, int32_t x, int32_t y, uint8_
             regrow_by_queue(bits.data(), w, h, uint64_t{gap} + 2);
         }
     }
+}
+
+// Columns x0 .. x0 + out.size() - 1 of row y of the area grown by one pixel (a pixel is in when
+// it or one of its four neighbours has FILLED), into out: 255 in, 0 out. Sixteen pixels at a time
+// between the ends of the row.
+void grown_row(std::span<const uint8_t> bits, uint32_t w, uint32_t h, uint32_t y, uint32_t x0,
+               std::span<uint8_t> out) {
+    using V = uint8_t __attribute__((vector_size(16)));
+    const uint8_t* m = bits.data() + size_t{y} * w;
+    const uint8_t* up = y > 0 ? m - w : m;
+    const uint8_t* down = y + 1 < h ? m + w : m;
+    auto one = [&](size_t x) {
+        uint8_t v = m[x] | up[x] | down[x];
+        if (x > 0) v |= m[x - 1];
+        if (x + 1 < w) v |= m[x + 1];
+        return uint8_t(v & FILLED ? 255 : 0);
+    };
+    auto load = [](const uint8_t* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const size_t n = out.size();
+    size_t i = 0;
+    if (x0 == 0 && n > 0) out[i++] = one(0);
+    for (; i + 16 <= n && x0 + i + 17 <= w; i += 16) {
+        const size_t x = x0 + i;
+        const V v = load(m + x - 1) | load(m + x) | load(m + x + 1) | load(up + x) | load(down + x);
+        const V in = (v & FILLED) != 0;  // 0 or -1: 0 or 255 as bytes
+        std::memcpy(&out[i], &in, sizeof in);
+    }
+    for (; i < n; ++i) out[i] = one(x0 + i);
+}
+
+}  // namespace
+
+std::vector<uint8_t> fill_mask(const Document& doc, int32_t x, int32_t y, uint8_t tolerance,
+                               bool all_layers, uint32_t gap) {
+    std::vector<uint8_t> bits(size_t{doc.width} * doc.height, 0);
+    if (x < 0 || y < 0 || uint32_t(x) >= doc.width || uint32_t(y) >= doc.height) return bits;
+    area_bits(doc, x, y, tolerance, all_layers, gap, bits);
     for_each_byte(bits, [](uint8_t b) { return uint8_t((b >> 4) & 1); });
     return bits;
 }
@@ -357,12 +449,14 @@ std::vector<TileKey> fill_region(Document& doc, int32_t x, int32_t y, uint32_t c
         const MaskTile* t = tile_get(*doc.selection, tile_key_of(x, y));
         if (!t || t->v[tile_index(x, y)] == 0) return {};
     }
-    const std::vector<uint8_t> mask = fill_mask(doc, x, y, tolerance, all_layers, gap);
+    // The area and its one-pixel rim, painted at full strength.
+    // The bits need no zeroing (finding the area writes every byte first), and as a picture's
+    // bytes they fault in huge pages on the threads that write them.
+    PictureBytes bits(size_t{w} * h);
+    area_bits(doc, x, y, tolerance, all_layers, gap, bits);
     FillBlend blend = fill_blend_new(doc, colour);
-    std::vector<uint8_t> q(w);
-    fill_mask_rows(mask, w, h, [&](uint32_t row, std::span<const uint8_t> painted) {
-        for (size_t i = 0; i < w; ++i) q[i] = painted[i] ? 255 : 0;
-        fill_blend_row(blend, int32_t(row), 0, q);
+    fill_blend_canvas(blend, [&](int32_t row, int32_t x0, std::span<uint8_t> q) {
+        grown_row(bits, w, h, uint32_t(row), uint32_t(x0), q);
     });
     return fill_blend_keys(blend);
 }

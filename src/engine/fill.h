@@ -34,25 +34,4 @@ std::vector<uint8_t> fill_mask(const Document& doc, int32_t x, int32_t y, uint8_
 std::vector<TileKey> fill_region(Document& doc, int32_t x, int32_t y, uint32_t colour,
                                  uint8_t tolerance, bool all_layers, uint32_t gap);
 
-// The mask grown by one pixel (a pixel is in when it or one of its four neighbours is), handed to
-// row(y, bytes) one row at a time, top to bottom; each byte is 0 or 1.
-template <class F>
-void fill_mask_rows(std::span<const uint8_t> mask, uint32_t width, uint32_t height, F&& row) {
-    std::vector<uint8_t> out(width);
-    for (size_t y = 0; y < height; ++y) {
-        const uint8_t* m = mask.data() + y * width;
-        const uint8_t* up = y > 0 ? m - width : nullptr;
-        const uint8_t* down = y + 1 < height ? m + width : nullptr;
-        for (size_t x = 0; x < width; ++x) {
-            uint8_t v = m[x];
-            if (x > 0) v |= m[x - 1];
-            if (x + 1 < width) v |= m[x + 1];
-            if (up) v |= up[x];
-            if (down) v |= down[x];
-            out[x] = v;
-        }
-        row(uint32_t(y), std::span<const uint8_t>(out));
-    }
-}
-
 }  // namespace ivelorn

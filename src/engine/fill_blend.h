@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct FillBlend {
     const TileMap<MaskTile>* selection = nullptr;  // null: every pixel at full strength
     uint8_t colour[3] = {0, 0, 0};
     uint32_t width = 0;  // the canvas; columns past it are never painted
+    uint32_t height = 0;
     TileKeySet touched;  // every tile that received a painted pixel
 };
 
@@ -33,6 +35,16 @@ FillBlend fill_blend_new(Document& doc, uint32_t colour);
 // alpha-locked layer paints only its existing tiles, with the colour premultiplied by the pixel's
 // alpha, and keeps the alpha.
 void fill_blend_row(FillBlend& blend, int32_t y, int32_t x0, std::span<const uint8_t> q);
+
+// The coverages of row y for columns x0 .. x0 + q.size() - 1 (a tile's part of the row), written
+// into q.
+using FillCoverRow = std::function<void(int32_t y, int32_t x0, std::span<uint8_t> q)>;
+
+// fill_blend_row for every row of the canvas, top to bottom, with the coverages that `cover`
+// writes; the tiles are painted side by side on the shared pool. The pixels, the tiles written and
+// the order of fill_blend_keys are those of the rows painted one after another. `cover` is called
+// from several threads at once and may be asked for a part of a row twice.
+void fill_blend_canvas(FillBlend& blend, const FillCoverRow& cover);
 
 std::vector<TileKey> fill_blend_keys(const FillBlend& blend);
 

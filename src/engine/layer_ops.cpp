@@ -1,8 +1,10 @@
-// Flips, rotation and resizing go through straight-alpha pictures: each layer in turn becomes a
-// picture, is transformed, and is put back (set_layer_from_image's rule), so tiles that end up
-// fully transparent disappear. The layers are converted one at a time, so only one layer's
-// pictures are alive at once: a 16384 x 16384 layer is 1 GiB as a picture, and holding every
-// layer's picture until the last one is made would multiply that by the number of layers.
+// Flips, rotation and resizing without scaling go through straight-alpha pictures: each layer in
+// turn becomes a picture, is transformed, and is put back (set_layer_from_image's rule), so tiles
+// that end up fully transparent disappear. Scaling goes from tiles to tiles through the resampler,
+// with the same bytes and the same rule for empty tiles. The layers are converted one at a time, so
+// only one layer's pictures are alive at once: a 16384 x 16384 layer is 1 GiB as a picture, and
+// holding every layer's picture until the last one is made would multiply that by the number of
+// layers.
 #include "engine/layer_ops.h"
 
 #include <algorithm>
@@ -218,14 +220,14 @@ void resize_canvas(Document& doc, uint32_t width, uint32_t height, bool scale, i
     if (scale) {
         const ResampleFilter filter =
             nw < w || nh < h ? ResampleFilter::Triangle : ResampleFilter::CatmullRom;
-        transform_layers(doc, nw, nh, 0, 0, [&](const Layer& layer) {
-            RgbaImage img = layer_to_image(w, h, layer.tiles);
-            premultiply_pixels(img.pixels.data(), size_t{w} * h);
-            RgbaImage out = resample_rgba(img, nw, nh, filter);
-            img = RgbaImage{};
-            unpremultiply_capped_pixels(out.pixels.data(), size_t{nw} * nh);
-            return out;
-        });
+        // Tiles to tiles: the bytes of the round trip through straight pictures (see
+        // resample_tiles), without the pictures.
+        for (Layer& layer : doc.layers) {
+            if (!layer.tiles.empty())
+                layer.tiles = resample_tiles(layer.tiles, w, h, nw, nh, filter);
+        }
+        doc.width = nw;
+        doc.height = nh;
     } else {
         transform_layers(doc, nw, nh, ox, oy,
                          [&](const Layer& layer) { return layer_to_image(w, h, layer.tiles); });

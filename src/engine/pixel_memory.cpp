@@ -246,6 +246,7 @@ void picture_bytes_give(void* p, size_t) {
 }
 
 void zero_large_memory(void* p, size_t bytes) {
+    if (bytes == 0) return;  // an empty buffer may have no address at all
     auto* at = static_cast<uint8_t*>(p);
     if (bytes < 4 * HUGE_PAGE) {
         std::memset(at, 0, bytes);

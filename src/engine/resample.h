@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/image.h"
+#include "engine/tile.h"
 
 namespace ivelorn {
 
@@ -21,5 +22,14 @@ enum class ResampleFilter : uint8_t {
 // whatever the factor.
 RgbaImage resample_rgba(const RgbaImage& src, uint32_t width, uint32_t height,
                         ResampleFilter filter);
+
+// A layer's tiles on a width x height canvas resampled onto a new_width x new_height canvas, as
+// tiles: the bytes of resample_rgba over the layer's picture, with every colour byte capped at its
+// alpha on the way in and on the way out. That is what a round trip through straight alpha makes
+// of premultiplied bytes (premultiply(unpremultiply(c, a), a) = min(c, a)), so scaling a layer
+// gives the bytes it would through straight pictures, without making them. Tiles with nothing
+// visible are left out; pixels past the new canvas are 0.
+TileMap<Tile> resample_tiles(const TileMap<Tile>& tiles, uint32_t width, uint32_t height,
+                             uint32_t new_width, uint32_t new_height, ResampleFilter filter);
 
 }  // namespace ivelorn

@@ -90,6 +90,9 @@ class Shared {
         std::memset(static_cast<void*>(s.b_->data), 0, sizeof(T));
         return s;
     }
+    // A new tile whose bytes are left unset, for a maker that writes every one of them before
+    // anyone else sees the tile.
+    static Shared unset() { return Shared(new_block()); }
     // A new tile holding a copy of `src`.
     static Shared copy_of(const T& src) {
         Shared s(new_block());
@@ -118,7 +121,7 @@ class Shared {
     // (a power of two: blocks fill their huge pages with nothing left over).
     struct Block {
         std::atomic<uint32_t> refs{1};
-        T* data = nullptr;  // left uninitialised: zeroed() and copy_of() fill it
+        T* data = nullptr;  // left uninitialised: zeroed(), copy_of() and unset()'s maker fill it
     };
     static_assert(alignof(T) <= 64 && sizeof(T) % 64 == 0);
     static Block* new_block() {

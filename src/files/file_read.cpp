@@ -29,6 +29,21 @@ Error too_large(const std::filesystem::path& path, ReadLimit limit) {
                  {}};
 }
 
+// Reads into [at, at + n) until it is full or the file ends; gives the count read.
+Result<size_t> read_fully(int fd, uint8_t* at, size_t n) {
+    size_t have = 0;
+    while (have < n) {
+        const ssize_t got = ::read(fd, at + have, n - have);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return system_error(errno);
+        }
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+    }
+    return have;
+}
+
 }  // namespace
 
 RegularFile& RegularFile::operator=(RegularFile&& o) noexcept {
@@ -77,29 +92,60 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path) {
     return RegularFile(file.release(), static_cast<uint64_t>(st.st_size));
 }
 
-Result<std::vector<uint8_t>> read_file_bounded(const std::filesystem::path& path, ReadLimit limit) {
+Result<FileStart> read_file_start(const std::filesystem::path& path, ReadLimit limit,
+                                  size_t head_bytes) {
     auto file = open_regular_file(path);
     if (!file) return file.error();
     if (file->size() > limit.bytes) return too_large(path, limit);
+    FileStart start{std::move(*file), path, limit, {}};
     try {
-        std::vector<uint8_t> bytes;
-        // One byte more than the size says, so that the end shows without a second buffer.
-        bytes.resize(static_cast<size_t>(file->size()) + 1);
-        size_t have = 0;
-        for (;;) {
-            if (have == bytes.size()) {
-                if (have > limit.bytes) return too_large(path, limit);
-                bytes.resize(std::min<uint64_t>(uint64_t{have} * 2, limit.bytes + 1));
-            }
-            const ssize_t n = ::read(file->fd(), bytes.data() + have, bytes.size() - have);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return system_error(errno);
-            }
-            if (n == 0) break;
-            have += static_cast<size_t>(n);
+        start.head.resize(std::min<uint64_t>(head_bytes, limit.bytes));
+        auto got = read_fully(start.file.fd(), start.head.data(), start.head.size());
+        if (!got) return got.error();
+        start.head.resize(*got);
+    } catch (const std::bad_alloc&) {
+        return Error{"Memory limit exceeded", {}};
+    }
+    return start;
+}
+
+Result<std::vector<uint8_t>> read_file_at(const FileStart& start, uint64_t offset, size_t n) {
+    std::vector<uint8_t> bytes(n);
+    size_t have = 0;
+    while (have < n) {
+        const ssize_t got = ::pread(start.file.fd(), bytes.data() + have, n - have,
+                                    static_cast<off_t>(offset + have));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return system_error(errno);
         }
-        if (have > limit.bytes) return too_large(path, limit);
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+Result<std::vector<uint8_t>> read_file_rest(FileStart start, uint64_t stop_at) {
+    try {
+        std::vector<uint8_t> bytes = std::move(start.head);
+        if (bytes.size() >= stop_at) {
+            bytes.resize(static_cast<size_t>(stop_at));
+            return bytes;
+        }
+        // One byte more than the limit, so that a file past it shows.
+        const uint64_t most = std::min(stop_at, start.limit.bytes + 1);
+        size_t have = bytes.size();
+        // One byte more than the size says, so that the end shows without a second buffer.
+        bytes.resize(std::min<uint64_t>(std::max<uint64_t>(start.file.size(), have) + 1, most));
+        for (;;) {
+            auto got = read_fully(start.file.fd(), bytes.data() + have, bytes.size() - have);
+            if (!got) return got.error();
+            have += *got;
+            if (have < bytes.size() || have >= stop_at) break;  // the end of the file, or enough
+            if (have > start.limit.bytes) return too_large(start.path, start.limit);
+            bytes.resize(std::min<uint64_t>(uint64_t{have} * 2, most));
+        }
         bytes.resize(have);
         return bytes;
     } catch (const std::bad_alloc&) {
@@ -107,4 +153,9 @@ Result<std::vector<uint8_t>> read_file_bounded(const std::filesystem::path& path
     }
 }
 
+Result<std::vector<uint8_t>> read_file_bounded(const std::filesystem::path& path, ReadLimit limit) {
+    auto start = read_file_start(path, limit, 0);
+    if (!start) return start.error();
+    return read_file_rest(std::move(*start));
+}
 }  // namespace ivelorn

@@ -53,6 +53,28 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path);
 // gives "NAME is larger than 16 MiB, the limit for settings".
 Result<std::vector<uint8_t>> read_file_bounded(const std::filesystem::path& path, ReadLimit limit);
 
+// A file opened by read_file_start with its first bytes read, so that a reader can check the
+// signature and the sizes its header declares before it reads the rest.
+struct FileStart {
+    RegularFile file;
+    std::filesystem::path path;
+    ReadLimit limit;
+    std::vector<uint8_t> head;  // all of the file when it is shorter than asked
+};
+
+// Opens `path` as read_file_bounded does (its errors, the size limit included) and reads up to
+// `head_bytes` from its start.
+Result<FileStart> read_file_start(const std::filesystem::path& path, ReadLimit limit,
+                                  size_t head_bytes);
+
+// Up to `n` bytes of a started file from `offset` on (fewer where the file ends), without moving
+// where read_file_rest goes on from.
+Result<std::vector<uint8_t>> read_file_at(const FileStart& start, uint64_t offset, size_t n);
+
+// The content of a started file, its head and the rest, within its limit: all of it, or its
+// first `stop_at` bytes when the reader knows it needs no more.
+Result<std::vector<uint8_t>> read_file_rest(FileStart start, uint64_t stop_at = UINT64_MAX);
+
 // "16 MiB", "2 GiB": a byte count as the errors show it.
 std::string byte_size_text(uint64_t bytes);
 

@@ -14,7 +14,9 @@
 // 2. Read it (bounded, CRC-checked), check UTF-8, parse the Meta record.
 // 3. Build one layer per record with fresh ids from 2 upward; decode each layer's PNG entry row
 //    by row into its tiles, each entry once however many layers name it, within a memory budget
-//    checked before every read and decode.
+//    checked before every read and decode. An entry is read only after the chunks at its start
+//    prove sound, and no further than its archive size and the most a PNG of its declared
+//    picture size can need.
 // 4. Clamp the active index; take paper and flip-book settings.
 #include "files/native_document.h"
 
@@ -33,6 +35,7 @@
 #include "engine/composite.h"
 #include "engine/parallel.h"
 #include "files/canvas_meta.h"
+#include "files/decoders/declared_size.h"
 #include "files/durable_write.h"
 #include "files/file_extension.h"
 #include "files/png_decode.h"
@@ -162,23 +165,14 @@ struct MemoryBudget {
     void give(uint64_t n) { left += n; }
 };
 
-// Width and height from the IHDR chunk that must open a PNG, or none when it is no PNG.
-std::optional<std::pair<uint32_t, uint32_t>> png_header_size(std::span<const uint8_t> b) {
-    static constexpr uint8_t HEAD[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
-                                         0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    if (b.size() < 24 || !std::equal(HEAD, HEAD + 16, b.begin())) return std::nullopt;
-    const auto be32 = [&](size_t at) {
-        return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 |
-               uint32_t{b[at + 3]};
-    };
-    return std::pair{be32(16), be32(20)};
-}
-
 // The most tile memory a w x h picture can become on the canvas: what lies outside is dropped.
 uint64_t tiles_bound(const Document& doc, uint32_t w, uint32_t h) {
     const uint32_t cw = std::min(w, doc.width), ch = std::min(h, doc.height);
     return uint64_t(tile_cols(cw)) * uint64_t(tile_rows(ch)) * sizeof(Tile);
 }
+
+// How much of an entry is read first, to find its size and any damage at its start.
+constexpr size_t PNG_PREFIX_BYTES = 4096;
 
 // One entry to decode, into the first layer that names it.
 struct LayerPicture {
@@ -211,20 +205,27 @@ std::vector<LayerPicture> read_batch(const ZipReader& zip, const std::vector<Lay
             fault = index.error();
             break;
         }
-        auto head = zip.read_prefix(*index, 24);
+        auto head = zip.read_prefix(*index, PNG_PREFIX_BYTES);
         if (!head) {
             fault = head.error();
             break;
         }
-        const auto size = png_header_size(*head);
+        const auto size = png_declared_size(*head);
         if (!size) {
             fault = Error{name + " is not a PNG image", {}};
             break;
         }
-        // The declared size bounds the read, so a lying header costs no more than it declared.
-        const uint64_t entry_cap =
-            std::min(zip.declared_size(*index).value_or(LAYER_ENTRY_LIMIT), LAYER_ENTRY_LIMIT);
-        const uint64_t cost = entry_cap + tiles_bound(doc, size->first, size->second);
+        // Damage at the start shows before the whole entry is inflated.
+        if (Status s = check_png_chunks(*head); !s) {
+            fault = picture_error(name, s.error());
+            break;
+        }
+        // The read stops at the size the archive declares and at the most a PNG of the size its
+        // header declares can need, so a lying header costs no more than it declared.
+        const uint64_t declared = zip.declared_size(*index).value_or(LAYER_ENTRY_LIMIT);
+        const uint64_t picture = png_size_bound(size->width, size->height);
+        const uint64_t entry_cap = std::min({declared, picture, LAYER_ENTRY_LIMIT});
+        const uint64_t cost = entry_cap + tiles_bound(doc, size->width, size->height);
         if (!budget.take(cost)) {
             // Alone it may still fit once the pictures before it are decoded and freed.
             if (batch.empty()) fault = Error{"Memory limit exceeded", {}};
@@ -234,6 +235,11 @@ std::vector<LayerPicture> read_batch(const ZipReader& zip, const std::vector<Lay
         if (!png) {
             budget.give(cost);
             fault = png.error();
+            // Past a cap of the entry's own making, the entry is at fault, not memory.
+            if (fault->message == "Memory limit exceeded" && entry_cap == picture)
+                fault = picture_error(name, Error{"more data than its size needs", {}});
+            else if (fault->message == "Memory limit exceeded" && entry_cap == declared)
+                fault = Error{name + " is longer than the archive says", {}};
             break;
         }
         batch.push_back(LayerPicture{i, std::move(*png), cost, std::nullopt});

@@ -5,7 +5,9 @@
 //    named after the file stem, with white paper only under an opaque picture.
 #include "files/open.h"
 
+#include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "files/native_document.h"
 #include "files/picture_import.h"
 #include "files/psd_read.h"
+#include "os/memory.h"
 
 namespace ivelorn {
 
@@ -41,12 +44,43 @@ Document document_from_psd(PsdDocument psd) {
     return doc;
 }
 
+// Where the merged image of the PSD file begins: after the colour mode data, the image resources
+// and the layer and mask information, each length read where the one before it ends. None when
+// the file ends first (read_psd then says what is missing).
+std::optional<uint64_t> psd_merged_at(const FileStart& start, bool psb) {
+    uint64_t at = PSD_HEADER_BYTES;
+    for (const size_t n : {size_t{4}, size_t{4}, size_t{psb ? 8u : 4u}}) {
+        auto field = read_file_at(start, at, n);
+        if (!field || field->size() < n) return std::nullopt;
+        uint64_t length = 0;
+        for (const uint8_t b : *field) length = length << 8 | b;
+        if (length > UINT64_MAX - at - n) return std::nullopt;
+        at += n + length;
+    }
+    return at;
+}
+
+// The header is checked before the rest of the file is read, and the read ends where the merged
+// image the header declares must end. The decoded pixels and the tiles they become share what
+// memory is left once the file is in, a quarter kept back for the rest of the program (as the
+// native reader keeps it).
 Result<Document> open_psd(const std::filesystem::path& path) {
     // A file whose pixels do not fit in memory is refused, not the end of the program.
     try {
-        auto bytes = read_file_bounded(path, PICTURE_READ_LIMIT);
+        auto start = read_file_start(path, PICTURE_READ_LIMIT, PSD_HEADER_BYTES);
+        if (!start) return start.error();
+        auto header = read_psd_header(start->head);
+        if (!header) return header.error();
+        uint64_t stop_at = UINT64_MAX;
+        if (auto merged = psd_merged_at(*start, header->psb)) {
+            const uint64_t bound = psd_merged_bound(*header);
+            if (*merged <= UINT64_MAX - bound) stop_at = *merged + bound;
+        }
+        auto bytes = read_file_rest(std::move(*start), stop_at);
         if (!bytes) return bytes.error();
-        auto psd = read_psd(*bytes);
+        PsdLimits limits;
+        limits.total_bytes = os::memory_available_bytes() / 4 * 3;
+        auto psd = read_psd(*bytes, limits);
         if (!psd) return psd.error();
         bytes->clear();
         bytes->shrink_to_fit();

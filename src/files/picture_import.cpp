@@ -1,9 +1,12 @@
 // load_image_file:
-// 1. Read the whole file ("read {path}" on failure).
-// 2. A HEIF-road extension with HEIF content: libheif decodes it, turned by its container.
-// 3. Otherwise the format from the first bytes: none is "could not be determined", a refused one
-//    "is not supported"; a decoded one goes to its decoder with the 512 MiB limit.
-// 4. The decoder's EXIF orientation turns the picture upright.
+// 1. Read the first 64 KiB ("read {path}" on failure). Unless it is HEIF content on the HEIF road,
+//    the format from the first bytes: none is "could not be determined", a refused one "is not
+//    supported", and a declared size over the memory limit "Memory limit exceeded", all before
+//    the rest of the file is read.
+// 2. Read the rest of the file.
+// 3. A HEIF-road extension with HEIF content: libheif decodes it, turned by its container.
+// 4. Otherwise the decoder of the format, with the 512 MiB limit.
+// 5. The decoder's EXIF orientation turns the picture upright.
 #include "files/picture_import.h"
 
 #include <array>
@@ -11,6 +14,7 @@
 #include <string_view>
 
 #include "files/decoders/bmp.h"
+#include "files/decoders/declared_size.h"
 #include "files/decoders/gif.h"
 #include "files/decoders/heif.h"
 #include "files/decoders/ico.h"
@@ -22,6 +26,7 @@
 #include "files/decoders/webp.h"
 #include "files/file_extension.h"
 #include "files/file_read.h"
+#include "files/png_decode.h"
 
 namespace ivelorn {
 namespace {
@@ -62,6 +67,39 @@ Result<RgbaImage> upright(Decoder decode, std::span<const uint8_t> bytes, uint64
     }
 }
 
+// The decoder for the format the first bytes show, or why there is none.
+Result<Decoder> decoder_for(std::span<const uint8_t> head) {
+    const std::optional<PictureFormat> format = sniff_picture_format(head);
+    if (!format) return Error{"The image format could not be determined", {}};
+    const Decoder decode = decoder_of(*format);
+    if (!decode) {
+        return Error{
+            "The image format " + std::string(picture_format_name(*format)) + " is not supported",
+            {}};
+    }
+    return decode;
+}
+
+// A file refused by its first bytes alone: no decoder for them, a PNG damaged at its start, or a
+// declared picture larger than the memory limit. The decoder checks again, and checks what the
+// head does not show.
+Status check_head(std::span<const uint8_t> head, bool heif_road, uint64_t memory_limit) {
+    if (heif_road && looks_like_heif(head)) return {};
+    Result<Decoder> decode = decoder_for(head);
+    if (!decode) return decode.error();
+    const PictureFormat format = *sniff_picture_format(head);
+    // An empty size is left to the decoder, whose message knows the format's own rules.
+    const std::optional<DeclaredSize> size = declared_picture_size(format, head);
+    if (size && size->width != 0 && size->height != 0) {
+        if (Status s = check_picture_size(size->width, size->height, memory_limit); !s) return s;
+    }
+    if (format == PictureFormat::Png) return check_png_chunks(head);
+    return {};
+}
+
+// Enough to show every signature and, in nearly every file, the declared size.
+constexpr size_t HEAD_BYTES = size_t{64} << 10;
+
 }  // namespace
 
 bool is_heif_path(const std::filesystem::path& path) {
@@ -73,15 +111,9 @@ bool is_heif_path(const std::filesystem::path& path) {
 }
 
 Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes, uint64_t memory_limit) {
-    const std::optional<PictureFormat> format = sniff_picture_format(bytes);
-    if (!format) return Error{"The image format could not be determined", {}};
-    const Decoder decode = decoder_of(*format);
-    if (!decode) {
-        return Error{
-            "The image format " + std::string(picture_format_name(*format)) + " is not supported",
-            {}};
-    }
-    return upright(decode, bytes, memory_limit);
+    Result<Decoder> decode = decoder_for(bytes);
+    if (!decode) return decode.error();
+    return upright(*decode, bytes, memory_limit);
 }
 
 Result<RgbaImage> load_heif_bytes(std::span<const uint8_t> bytes, uint64_t memory_limit) {
@@ -90,10 +122,13 @@ Result<RgbaImage> load_heif_bytes(std::span<const uint8_t> bytes, uint64_t memor
 }
 
 Result<RgbaImage> load_image_file(const std::filesystem::path& path, const PictureLimits& limits) {
-    Result<std::vector<uint8_t>> bytes = read_file_bounded(path, limits.read);
+    const bool heif = is_heif_path(path);
+    Result<FileStart> start = read_file_start(path, limits.read, HEAD_BYTES);
+    if (!start) return start.error().wrap("read " + path.string());
+    if (Status s = check_head(start->head, heif, limits.memory); !s) return s.error();
+    Result<std::vector<uint8_t>> bytes = read_file_rest(std::move(*start));
     if (!bytes) return bytes.error().wrap("read " + path.string());
-    return is_heif_path(path) ? load_heif_bytes(*bytes, limits.memory)
-                              : load_image_bytes(*bytes, limits.memory);
+    return heif ? load_heif_bytes(*bytes, limits.memory) : load_image_bytes(*bytes, limits.memory);
 }
 
 }  // namespace ivelorn

@@ -1,7 +1,9 @@
 #include "files/png_decode.h"
 
 #include <spng.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -115,6 +117,38 @@ Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_
     }
     if (img.pixels.size() != row_len * ihdr.height) return Error{"image data incomplete", {}};
     return img;
+}
+
+uint64_t png_size_bound(uint32_t width, uint32_t height) {
+    constexpr uint64_t ANCILLARY = uint64_t{16} << 20;
+    const uint64_t raw = uint64_t{height} * (1 + uint64_t{width} * 8);
+    // Stored deflate blocks cost 5 bytes per 65535, IDAT chunks 12 bytes per chunk: a 512th covers
+    // chunks as small as 8 KiB.
+    return raw + raw / 512 + ANCILLARY;
+}
+
+Status check_png_chunks(std::span<const uint8_t> prefix) {
+    constexpr uint32_t MAX_CHUNK = 0x7fffffff;
+    const auto be32 = [&](size_t at) {
+        return uint32_t{prefix[at]} << 24 | uint32_t{prefix[at + 1]} << 16 |
+               uint32_t{prefix[at + 2]} << 8 | uint32_t{prefix[at + 3]};
+    };
+    const auto letter = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    size_t at = 8;
+    while (at + 8 <= prefix.size()) {
+        const uint32_t length = be32(at);
+        if (length > MAX_CHUNK) return Error{"chunk too long", {}};
+        if (!std::all_of(prefix.begin() + long(at) + 4, prefix.begin() + long(at) + 8, letter))
+            return Error{"bad chunk name", {}};
+        if (prefix.size() - at - 8 < uint64_t{length} + 4) break;  // cut off by the prefix
+        // Only critical chunks (an upper-case first letter): a damaged ancillary one is skipped by
+        // the decoder.
+        const bool critical = (prefix[at + 4] & 0x20) == 0;
+        const uint32_t crc = static_cast<uint32_t>(::crc32(0, prefix.data() + at + 4, length + 4));
+        if (critical && crc != be32(at + 8 + length)) return Error{"bad chunk CRC", {}};
+        at += 12 + size_t{length};
+    }
+    return {};
 }
 
 }  // namespace ivelorn

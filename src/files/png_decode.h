@@ -27,4 +27,14 @@ Status decode_png_rows(std::span<const uint8_t> png, uint64_t max_decoded_bytes,
 // The whole picture at once.
 Result<RgbaImage> decode_png(std::span<const uint8_t> png, uint64_t max_decoded_bytes);
 
+// The most bytes a PNG of width x height can need: every row stored uncompressed at 8 bytes a
+// pixel (RGBA, 16 bits) behind its filter byte, with deflate's and the chunks' own overhead, and
+// 16 MiB for ancillary chunks. Data beyond it belongs to no picture of that size.
+uint64_t png_size_bound(uint32_t width, uint32_t height);
+
+// Checks the chunks that lie in `prefix`, the first bytes of a PNG (signature included): each
+// must have a name of four letters and a length PNG allows, and each complete critical one a
+// matching CRC. Errors: "bad chunk name", "bad chunk CRC", "chunk too long".
+Status check_png_chunks(std::span<const uint8_t> prefix);
+
 }  // namespace ivelorn

@@ -6,6 +6,8 @@
 #include <array>
 #include <limits>
 
+#include "engine/document.h"
+#include "files/file_read.h"
 #include "files/lossy_text.h"
 #include "os/logging.h"
 
@@ -230,6 +232,26 @@ uint64_t side(int32_t from, int32_t to) {
     return from < to ? static_cast<uint64_t>(int64_t{to} - int64_t{from}) : 0;
 }
 
+// The most tile memory a w x h picture at (x, y) can become on the document of this header: the
+// canvas is clamped as the document clamps it, and what lies outside it is dropped.
+uint64_t tiles_bound(const PsdHeader& header, int64_t x, int64_t y, uint64_t w, uint64_t h) {
+    const int64_t cw = std::min<uint32_t>(header.width, MAX_CANVAS_SIDE);
+    const int64_t ch = std::min<uint32_t>(header.height, MAX_CANVAS_SIDE);
+    const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + int64_t(w), cw);
+    const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + int64_t(h), ch);
+    if (x0 >= x1 || y0 >= y1) return 0;
+    const auto tiles = [](int64_t a, int64_t b) {
+        return uint64_t((b - 1) >> 8) - uint64_t(a >> 8) + 1;
+    };
+    return tiles(x0, x1) * tiles(y0, y1) * sizeof(Tile);
+}
+
+Error layers_too_large(uint64_t need, uint64_t budget) {
+    return Error{"the layers need " + byte_size_text(need) + " of memory, more than the " +
+                     byte_size_text(budget) + " available",
+                 {}};
+}
+
 std::string unicode_name(std::span<const uint8_t> data) {
     PsdReader r{data, 4};
     if (PsdReader{data}.u32() == 0) return {};
@@ -434,7 +456,8 @@ Result<PsdLayer> read_merged_image(PsdReader& r, const PsdHeader& header, const 
     const uint16_t compression = r.u16();
     const uint32_t b = header.depth / 8;
     const uint64_t plane = uint64_t{header.width} * header.height;
-    const uint64_t image_bytes = plane * 4;
+    // The picture and the tiles it becomes.
+    const uint64_t image_bytes = plane * 4 + tiles_bound(header, 0, 0, header.width, header.height);
     const uint64_t room = budget.total_left > image_bytes ? budget.total_left - image_bytes : 0;
     auto data = decode_rows(r, compression, uint64_t{header.width} * b,
                             uint64_t{header.channels} * header.height, b, header.psb, room);
@@ -675,11 +698,18 @@ Result<std::vector<PsdLayer>> read_psd_layers(PsdReader& r, const PsdHeader& hea
     if (r.failed) return psd_truncated();
     const int32_t layer_count = std::abs(int32_t{count});  // -32768 means 32768
     std::vector<LayerRecord> records;
+    // The tiles every layer with an image may become are set aside before any is decoded: a
+    // small file of many wide layers would otherwise ask for far more memory than it holds.
+    uint64_t tiles = 0;
     for (int32_t i = 0; i < layer_count; ++i) {
         auto rec = read_record(r, header);
         if (!rec) return rec.error();
+        if (!rec->group_marker)
+            tiles += tiles_bound(header, rec->left, rec->top, rec->width, rec->height);
         records.push_back(std::move(*rec));
     }
+    if (tiles > budget.total_left) return layers_too_large(tiles, budget.total_left);
+    budget.total_left -= tiles;
     std::vector<PsdLayer> layers;
     for (const LayerRecord& rec : records) {
         auto image = read_layer_pixels(r, header, rec, budget);
@@ -697,6 +727,19 @@ Result<std::vector<PsdLayer>> read_psd_layers(PsdReader& r, const PsdHeader& hea
         layers.push_back(std::move(layer));
     }
     return layers;
+}
+
+Result<PsdHeader> read_psd_header(std::span<const uint8_t> head) {
+    PsdReader r{head};
+    return read_header(r);
+}
+
+uint64_t psd_merged_bound(const PsdHeader& header) {
+    // Rows stored raw, or PackBits with its byte counts and a header byte for every 128 bytes at
+    // worst, or deflated (never much more than raw).
+    const uint64_t rows = uint64_t{header.channels} * header.height;
+    const uint64_t raw = rows * header.width * (header.depth / 8);
+    return 2 + rows * 5 + raw + raw / 64 + 1024;
 }
 
 Result<PsdDocument> read_psd(std::span<const uint8_t> bytes, const PsdLimits& limits) {

@@ -24,12 +24,26 @@
 
 namespace ivelorn {
 
-// How many decoded bytes the reader may hold. A layer channel over the budget is dropped with a
-// warning; a merged image over it ends the read with "PSD image too large".
+// How many decoded bytes the reader may hold, with the tiles its layers may become on the canvas
+// counted in. Layers whose tiles would pass the total end the read with "the layers need {} of
+// memory, more than the {} available" before anything is decoded; a layer channel over the budget
+// is dropped with a warning; a merged image over it ends the read with "PSD image too large".
 struct PsdLimits {
     uint64_t channel_bytes = uint64_t{1} << 30;  // one decoded channel, before 16 -> 8 bits
     uint64_t total_bytes = uint64_t{4} << 30;    // everything held at once
 };
+
+// The bytes of a PSD header: enough for read_psd_header.
+inline constexpr size_t PSD_HEADER_BYTES = 26;
+
+// The header at the start of `head`, or the error read_psd gives for it: signature, version,
+// size, channels, depth and colour mode, each checked. Lets a caller refuse a file before it
+// reads all of it.
+Result<PsdHeader> read_psd_header(std::span<const uint8_t> head);
+
+// The most bytes the merged image of a file with this header can take, compression field
+// included, however it is stored: nothing after it is ever read.
+uint64_t psd_merged_bound(const PsdHeader& header);
 
 // The decoded bytes still allowed: the per-channel cap and what is left of the total.
 struct PsdBudget {

@@ -35,8 +35,6 @@ constexpr uint16_t RAW = 0, PACKBITS = 1;
 // Channel ids in list order and the byte of an RGBA pixel each takes.
 constexpr int16_t CHANNEL_IDS[4] = {-1, 0, 1, 2};
 constexpr size_t CHANNEL_BYTE[4] = {3, 0, 1, 2};
-// Bounds, channel count and list, "8BIM", key, opacity, clipping, flags, filler, extra length.
-constexpr uint64_t RECORD_FIXED = 16 + 2 + 4 * 6 + 4 + 4 + 4 + 4;
 
 Error section_too_large() {
     return Error{"PSD section larger than 4 GB", {}};

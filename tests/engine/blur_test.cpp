@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/instruction_set.h"
 #include "engine/parallel.h"
 
 namespace ivelorn {
@@ -182,16 +183,16 @@ TEST(Blurs, OneAndEightThreadsGiveTheSameBytes) {
 // every vector width, pictures narrower or shorter than the window, and a single pixel.
 TEST(Blurs, EveryInstructionSetGivesThePortableBytes) {
     const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {17, 5}, {3, 300}, {333, 251}, {70, 9}};
-    const BlurInstructions sets[] = {BlurInstructions::Best, BlurInstructions::Avx2};
+    const InstructionSet sets[] = {InstructionSet::Avx512, InstructionSet::Avx2};
     for (auto [w, h] : sizes) {
         const std::vector<uint8_t> src = random_rgba(w, h, w * 31 + h);
         for (float radius : {1.0f, 8.0f, 120.0f}) {
             std::vector<uint8_t> portable = src;
-            blur_limit_instructions(BlurInstructions::Portable);
+            instruction_set_cap(InstructionSet::Portable);
             gaussian_blur(portable, w, h, radius);
-            for (BlurInstructions set : sets) {
+            for (InstructionSet set : sets) {
                 std::vector<uint8_t> v = src;
-                blur_limit_instructions(set);
+                instruction_set_cap(set);
                 gaussian_blur(v, w, h, radius);
                 EXPECT_EQ(v, portable) << w << "x" << h << " " << radius << " " << int(set);
             }
@@ -203,15 +204,15 @@ TEST(Blurs, EveryInstructionSetGivesThePortableBytes) {
     std::vector<float> plane(size_t{w} * h);
     for (float& v : plane) v = static_cast<float>(rng() % 256);
     std::vector<float> portable = plane;
-    blur_limit_instructions(BlurInstructions::Portable);
+    instruction_set_cap(InstructionSet::Portable);
     box_blur_vertical(portable, w, h, 1, 3, 7.0f);
-    for (BlurInstructions set : sets) {
+    for (InstructionSet set : sets) {
         std::vector<float> v = plane;
-        blur_limit_instructions(set);
+        instruction_set_cap(set);
         box_blur_vertical(v, w, h, 1, 3, 7.0f);
         EXPECT_EQ(v, portable) << int(set);
     }
-    blur_limit_instructions(BlurInstructions::Best);
+    instruction_set_cap(InstructionSet::Avx512);
 }
 
 TEST(MotionBlur, Reach) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/blend.h"
+#include "engine/instruction_set.h"
 #include "engine/numeric.h"
 #include "engine/paint_test_util.h"
 #include "engine/parallel.h"
@@ -198,23 +199,23 @@ Document random_document(uint32_t seed, bool mostly_normal = false) {
     return doc;
 }
 
-std::string kernels_name(CompositeKernels k) {
+std::string kernels_name(InstructionSet k) {
     const char* names[] = {"Portable", "Avx2", "Avx512"};
     return names[static_cast<int>(k)];
 }
 
 // Every kernel set the processor runs (the others are skipped).
-class CompositeKernelSets : public ::testing::TestWithParam<CompositeKernels> {
+class CompositeKernelSets : public ::testing::TestWithParam<InstructionSet> {
   protected:
     void SetUp() override {
-        if (GetParam() > composite_kernels_available()) GTEST_SKIP() << "not on this processor";
-        composite_cap_kernels(GetParam());
+        if (GetParam() > instruction_set_available()) GTEST_SKIP() << "not on this processor";
+        instruction_set_cap(GetParam());
     }
-    void TearDown() override { composite_cap_kernels(CompositeKernels::Avx512); }
+    void TearDown() override { instruction_set_cap(InstructionSet::Avx512); }
 };
 INSTANTIATE_TEST_SUITE_P(Sets, CompositeKernelSets,
-                         ::testing::Values(CompositeKernels::Portable, CompositeKernels::Avx2,
-                                           CompositeKernels::Avx512),
+                         ::testing::Values(InstructionSet::Portable, InstructionSet::Avx2,
+                                           InstructionSet::Avx512),
                          [](const auto& info) { return kernels_name(info.param); });
 
 TEST_P(CompositeKernelSets, MatchesThePlainRulesToTheByte) {

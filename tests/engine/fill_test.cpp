@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <deque>
 #include <random>
 
 #include "engine/fill_blend.h"
+#include "engine/instruction_set.h"
+#include "engine/numeric.h"
 #include "engine/paint_test_util.h"
 #include "engine/parallel.h"
 
@@ -190,6 +194,52 @@ TEST(FillMask, MatchesThePlainRules) {
     }
 }
 
+// Long stretches of two values (a line colour and a soft paper) broken by runs of noise, over
+// several tiles: every instruction set finds the matches of the plain rule (straight colour within
+// the tolerance of the seed's in every channel).
+TEST(FillMask, EveryInstructionSetMatchesThePlainRule) {
+    const uint32_t w = 600, h = 300;
+    Document doc = document_new(w, h);
+    std::mt19937 rng(13);
+    std::vector<uint32_t> px(size_t{w} * h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t v = (x / 7 + y / 5) % 3 == 0 ? 0xFF202020u : 0x80404000u;
+            if ((x * 7 + y * 13) % 97 < 9) v = rng() | 0x01000000u;  // noise, never transparent
+            if (y % 50 == 7) v = 0;                                  // transparent rows
+            px[size_t{y} * w + x] = v;
+            const Px p{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+            paint(doc.layers[0], int(x), int(y), int(x) + 1, int(y) + 1, p);
+        }
+    }
+    auto straight = [](uint32_t v) {
+        const uint8_t a = uint8_t(v >> 24);
+        return std::array<int, 4>{unpremultiply(uint8_t(v), a), unpremultiply(uint8_t(v >> 8), a),
+                                  unpremultiply(uint8_t(v >> 16), a), a};
+    };
+    const uint32_t sx = 3, sy = 2;
+    const auto seed = straight(px[size_t{sy} * w + sx]);
+    for (const int tolerance : {0, 40}) {
+        std::vector<uint8_t> match(px.size());
+        for (size_t i = 0; i < px.size(); ++i) {
+            const auto s = straight(px[i]);
+            match[i] = 1;
+            for (int c = 0; c < 4; ++c) match[i] &= std::abs(s[c] - seed[c]) <= tolerance;
+        }
+        for (const uint32_t gap : {0u, 2u}) {
+            const auto want = reference_mask(match, w, h, sx, sy, gap);
+            for (InstructionSet set :
+                 {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512}) {
+                if (set > instruction_set_available()) continue;
+                instruction_set_cap(set);
+                EXPECT_EQ(fill_mask(doc, sx, sy, uint8_t(tolerance), false, gap), want)
+                    << "tolerance " << tolerance << " gap " << gap << " set " << int(set);
+            }
+            instruction_set_cap(InstructionSet::Avx512);
+        }
+    }
+}
+
 // Several tiles, bands and strips: one thread and many give the same bytes.
 TEST(FillMask, OneThreadEqualsMany) {
     std::mt19937 rng(11);
@@ -233,17 +283,6 @@ TEST(FillMask, HugeGapsAreCappedWithoutWrapping) {
     }
 }
 
-TEST(FillMaskRows, GrowsByOnePixelInsideTheCanvas) {
-    const std::vector<uint8_t> m{0, 0, 0,  //
-                                 0, 0, 1,  //
-                                 0, 0, 0};
-    std::vector<uint8_t> got;
-    fill_mask_rows(m, 3, 3, [&](uint32_t, std::span<const uint8_t> row) {
-        got.insert(got.end(), row.begin(), row.end());
-    });
-    EXPECT_EQ(got, (std::vector<uint8_t>{0, 0, 1, 0, 1, 1, 0, 0, 1}));
-}
-
 Px pixel(const Document& doc, int x, int y) {
     const uint32_t v = layer_pixel(doc, doc.active, x, y);
     return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -257,6 +296,19 @@ TEST(FillRegion, PaintsTheAreaAndItsRim) {
     EXPECT_EQ(pixel(doc, 9, 5), (Px{255, 0, 0, 255}));
     EXPECT_EQ(pixel(doc, 10, 5), (Px{255, 0, 0, 255}));  // the rim, at full strength
     EXPECT_EQ(pixel(doc, 11, 5), (Px{0, 0, 0, 0}));
+}
+
+// The rim is the area grown by one pixel to its four neighbours, stopping at the canvas edge.
+TEST(FillRegion, TheRimStopsAtTheCanvasEdge) {
+    Document doc = document_new(3, 3);
+    paint(doc.layers[0], 0, 0, 3, 3, BLACK);
+    paint(doc.layers[0], 2, 1, 3, 2, {0, 0, 0, 0});  // the area: one pixel on the right edge
+    fill_region(doc, 2, 1, packed_rgb({255, 0, 0}), 0, false, 0);
+    const Px red{255, 0, 0, 255};
+    const Px want[3][3] = {{BLACK, BLACK, red}, {BLACK, red, red}, {BLACK, BLACK, red}};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(pixel(doc, x, y), want[y][x]) << x << "," << y;
+    }
 }
 
 TEST(FillRegion, RefusalsChangeNothing) {
@@ -282,6 +334,90 @@ TEST(FillRegion, RefusalsChangeNothing) {
         c.setup(doc);
         EXPECT_TRUE(fill_region(doc, c.x, c.y, 0xFFFFFF, 255, true, 0).empty()) << c.name;
         EXPECT_TRUE(doc.layers[0].tiles.empty()) << c.name;
+    }
+}
+
+// The bucket read plainly: the mask grown row by row and painted through fill_blend_row from the
+// top. fill_region paints tiles side by side on the pool; the pixels, the tiles written (none
+// more: a tile that gets no pixel is not created) and the order of the keys must be these.
+std::vector<TileKey> fill_region_by_rows(Document& doc, int32_t x, int32_t y, uint32_t colour,
+                                         uint8_t tolerance, uint32_t gap) {
+    const std::vector<uint8_t> mask = fill_mask(doc, x, y, tolerance, false, gap);
+    const uint32_t w = doc.width, h = doc.height;
+    FillBlend blend = fill_blend_new(doc, colour);
+    std::vector<uint8_t> q(w);
+    for (uint32_t row = 0; row < h; ++row) {
+        for (uint32_t col = 0; col < w; ++col) {
+            bool in = at(mask, w, int(col), int(row));
+            in |= col > 0 && at(mask, w, int(col) - 1, int(row));
+            in |= col + 1 < w && at(mask, w, int(col) + 1, int(row));
+            in |= row > 0 && at(mask, w, int(col), int(row) - 1);
+            in |= row + 1 < h && at(mask, w, int(col), int(row) + 1);
+            q[col] = in ? 255 : 0;
+        }
+        fill_blend_row(blend, int32_t(row), 0, q);
+    }
+    return fill_blend_keys(blend);
+}
+
+TEST(FillRegion, TilesOnThePoolGiveTheRowByRowResult) {
+    // Three by three tiles with short edge tiles; walls of random rectangles; tiles of the layer
+    // missing here and there and shared with an undo copy.
+    Document base = document_new(700, 530);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 60; ++i) {
+        const int x = int(rng() % 700), y = int(rng() % 530);
+        paint(base.layers[0], x, y, x + 1 + int(rng() % 90), y + 1 + int(rng() % 6),
+              {uint8_t(rng()), 0, 0, uint8_t(rng() | 1)});
+    }
+    base.layers[0].tiles.erase({2, 0});
+    base.layers[0].tiles.erase({1, 2});
+    // The first tile is reached lower down than the ones right of it, so the rows meet the
+    // tiles in another order than the tiles' own.
+    paint(base.layers[0], 0, 0, 262, 100, BLACK);
+    TileMap<MaskTile> selection;
+    for (TileKey k : canvas_tile_keys(700, 530)) {
+        if (k.tx == 2 && k.ty == 1) continue;  // a selection tile missing
+        MaskTile& t = tile_mut(selection, k);
+        for (size_t i = 0; i < TILE_PIXELS; ++i) t.v[i] = uint8_t(i % 7 == 0 ? 0 : rng());
+    }
+    tile_mut(selection, {1, 1}).v[tile_index(350, 260)] = 255;  // the seed is selected
+    TileMap<Tile> pristine;                                     // copies, not shared tiles
+    for (const auto& [k, t] : base.layers[0].tiles) pristine[k] = Shared<Tile>::copy_of(*t);
+    struct Case {
+        const char* name;
+        bool selection, alpha_lock;
+        uint32_t gap;
+    };
+    const Case cases[] = {{"plain", false, false, 0},
+                          {"gap", false, false, 3},
+                          {"selection", true, false, 0},
+                          {"alpha lock", false, true, 0},
+                          {"both", true, true, 2}};
+    for (const Case& c : cases) {
+        Document want = document_clone(base);
+        if (c.selection) want.selection = selection;
+        want.layers[0].alpha_lock = c.alpha_lock;
+        Document got = document_clone(want);
+        const Document undo = document_clone(want);
+        const auto want_keys = fill_region_by_rows(want, 350, 260, 0x3366CC, 30, c.gap);
+        for (int threads : {1, 8}) {
+            Document d = document_clone(got);
+            const auto keys = with_thread_count(
+                threads, [&] { return fill_region(d, 350, 260, 0x3366CC, 30, false, c.gap); });
+            EXPECT_EQ(keys, want_keys) << c.name << " " << threads;
+            const TileMap<Tile>& tiles = d.layers[0].tiles;
+            ASSERT_EQ(tiles.size(), want.layers[0].tiles.size()) << c.name << " " << threads;
+            for (const auto& [k, t] : want.layers[0].tiles) {
+                ASSERT_TRUE(tile_get(tiles, k)) << c.name << " " << k.tx << "," << k.ty;
+                EXPECT_TRUE(tile_get(tiles, k)->px == t->px)
+                    << c.name << " " << k.tx << "," << k.ty;
+            }
+        }
+        // The undo copy still holds the old pixels.
+        for (const auto& [k, t] : undo.layers[0].tiles) {
+            EXPECT_TRUE(t->px == tile_get(pristine, k)->px) << c.name;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/composite.h"
 #include "engine/numeric.h"
 #include "engine/paint_test_util.h"
+#include "engine/parallel.h"
 #include "engine/resample.h"
 
 namespace ivelorn {
@@ -306,6 +307,51 @@ TEST(CanvasResize, ScalingChoosesTheFilter) {
         EXPECT_EQ(got.pixels, expected_scaled(src, c.w, c.h, c.want).pixels) << c.w << "x" << c.h;
         EXPECT_NE(got.pixels, expected_scaled(src, c.w, c.h, c.other).pixels) << c.w << "x" << c.h;
         EXPECT_TRUE(doc.layers[1].tiles.empty());
+    }
+}
+
+// Scaling goes from tiles to tiles; its bytes are those of the layer's straight picture resampled
+// and put back: tiles that come out empty are dropped, a missing tile reads as transparent, tiles
+// off the canvas are not read, and colour bytes above their alpha (which no painting makes, but a
+// damaged file may hold) go through the same round trip.
+TEST(CanvasResize, ScalingGivesTheBytesOfStraightPictures) {
+    Document src = document_new(600, 300);
+    std::mt19937 rng(11);
+    auto random_tile = [&](int32_t tx, int32_t ty, bool visible) {
+        Tile& t = layer_tile_mut(src.layers[0], tx, ty);
+        for (size_t i = 0; i < t.px.size(); ++i) {
+            t.px[i] = uint8_t(rng());
+            if (i % 4 == 3 && !visible) t.px[i] = 0;
+        }
+    };
+    random_tile(0, 0, true);
+    random_tile(2, 0, false);  // colour without alpha: nothing visible
+    random_tile(0, 1, true);
+    random_tile(1, 1, true);
+    random_tile(7, 7, true);                    // off the canvas
+    for (size_t i = 0; i < TILE_PIXELS; ++i) {  // one tile of valid premultiplied pixels
+        uint8_t* p = &layer_tile_mut(src.layers[0], 1, 1).px[i * 4];
+        for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+    }
+    const std::pair<uint32_t, uint32_t> sizes[] = {{300, 150}, {700, 500}, {250, 400}, {1, 1},
+                                                   {512, 256}, {90, 2000}, {1200, 600}};
+    for (auto [w, h] : sizes) {
+        const ResampleFilter f =
+            w < src.width || h < src.height ? ResampleFilter::Triangle : ResampleFilter::CatmullRom;
+        Document want = document_new(w, h);
+        set_layer_from_image(want, 0, expected_scaled(src, w, h, f), 0, 0);
+        for (int threads : {1, 8}) {
+            Document doc = document_clone(src);
+            with_thread_count(threads, [&] { resize_canvas(doc, w, h, true, 0, 0); });
+            const TileMap<Tile>& got_tiles = doc.layers[0].tiles;
+            ASSERT_EQ(got_tiles.size(), want.layers[0].tiles.size()) << w << "x" << h;
+            for (const auto& [key, tile] : want.layers[0].tiles) {
+                const Tile* got = tile_get(got_tiles, key);
+                ASSERT_TRUE(got) << w << "x" << h << " tile " << key.tx << "," << key.ty;
+                EXPECT_TRUE(got->px == tile->px) << w << "x" << h << " tile " << key.tx << ","
+                                                 << key.ty << " threads " << threads;
+            }
+        }
     }
 }
 

@@ -11,17 +11,21 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/native_document.h"
 #include "files/open.h"
 #include "files/png_encode.h"
+#include "files/psd_builder.h"
 #include "files/zip_writer.h"
 #include "native_test_util.h"
 
@@ -80,6 +84,18 @@ std::string canvas_json(uint32_t w, uint32_t h, size_t count, const std::string&
 std::vector<uint8_t> opaque_png(uint32_t w, uint32_t h) {
     std::vector<uint8_t> px(size_t{w} * h * 4, 0xC0);
     return *encode_png(w, h, px);
+}
+
+// The signature and IHDR chunk of a PNG of w x h (8-bit RGBA), its CRC right.
+std::vector<uint8_t> png_head(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    for (const uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(v >> shift));
+    png.insert(png.end(), {8, 6, 0, 0, 0});
+    const uint32_t crc = uint32_t(::crc32(0, png.data() + 12, 17));
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(crc >> shift));
+    return png;
 }
 
 // What the child found, as one line: "ok <layers> <first opacity> <tiles shared>" or the error
@@ -195,6 +211,78 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
             write_zip(at(name), entries);
         }
     }
+    // Files that their first bytes refuse or bound, though the size limit would let them be read
+    // whole: 2 GiB of nothing; a PNG header declaring 100000 x 100000 pixels, or one pixel, in
+    // front of nothing; a 16 x 16 PSD followed by nothing, whose header says where it ends.
+    std::vector<uint8_t> psd_16;
+    {
+        test::TestPsd psd;
+        psd.width = psd.height = 16;
+        psd.no_layer_section = true;
+        psd_16 = test::build_psd(psd);
+    }
+    for (const auto& [name, head] : std::vector<std::pair<std::string, std::vector<uint8_t>>>{
+             {"sparse.psd", {}},
+             {"sparse.png", {}},
+             {"sparse-huge.png", png_head(100000, 100000)},
+             {"sparse-pixel.png", png_head(1, 1)},
+             {"sparse-16.psd", psd_16}}) {
+        const int fd = ::open(at(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, head.data(), head.size()), ssize_t(head.size()));
+        ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
+        ::close(fd);
+    }
+    // 300 layers one row high across a 16384-pixel canvas: 500 KB of file, 4800 MiB of tiles.
+    {
+        test::TestLayer row;
+        row.right = 16384;
+        row.bottom = 1;
+        row.channels = {{0, test::zip_channel(std::vector<uint8_t>(16384, 0xFF))}};
+        test::TestPsd psd;
+        psd.width = 16384;
+        psd.height = 1;
+        psd.layer_info = test::layer_info(std::vector<test::TestLayer>(300, row));
+        const std::vector<uint8_t> bytes = test::build_psd(psd);
+        std::ofstream(at("row-layers.psd"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // A layer entry whose PNG header declares one pixel, then a chunk of 100 MiB of zeros: the
+    // entry is read no further than a 1 x 1 PNG can need.
+    {
+        std::vector<uint8_t> png = png_head(1, 1);
+        const std::vector<uint8_t> chunk = {0x06, 0x40, 0, 0, 't', 'E', 'X', 't'};
+        png.insert(png.end(), chunk.begin(), chunk.end());
+        png.resize(png.size() + (100 * MIB), 0);
+        write_zip(at("long-chunk.ivelorn"),
+                  {{"canvas.json", bytes_of(canvas_json(8, 8, 1, "layer-0.png"))},
+                   {"layer-0.png", std::move(png), ZipMethod::Deflated}});
+    }
+    // An entry that inflates to more than the archive says it holds.
+    {
+        std::vector<uint8_t> png = opaque_png(64, 64);
+        const uint32_t real_size = uint32_t(png.size());
+        write_zip(at("lying-size.ivelorn"),
+                  {{"canvas.json", bytes_of(canvas_json(64, 64, 1, "layer-0.png"))},
+                   {"layer-0.png", std::move(png), ZipMethod::Deflated}});
+        std::fstream f(at("lying-size.ivelorn"), std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> zip((std::istreambuf_iterator<char>(f)), {});
+        // The uncompressed size in the local header (at 22) and in the directory (at 24).
+        const auto patch = [&](std::string_view signature, size_t field) {
+            for (size_t i = 0; i + 46 < zip.size(); ++i) {
+                if (std::string_view(zip.data() + i, 4) != signature) continue;
+                uint32_t size = 0;
+                std::memcpy(&size, zip.data() + i + field, 4);
+                if (size != real_size) continue;
+                const uint32_t lie = real_size / 2;
+                std::memcpy(zip.data() + i + field, &lie, 4);
+            }
+        };
+        patch("PK\3\4", 22);
+        patch("PK\1\2", 24);
+        f.seekp(0);
+        f.write(zip.data(), std::streamsize(zip.size()));
+    }
     write_zip(at("many.ivelorn"),
               {{"canvas.json", bytes_of(canvas_json(64, 64, 10000, "layer-0.png"))},
                {"layer-0.png", opaque_png(64, 64)}});
@@ -234,6 +322,17 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
         {"zero.psd", "error: zero.psd is not a regular file", 200 * MIB},
         {"huge.psd", "error: huge.psd is larger than 2 GiB, the limit for a picture", 200 * MIB},
         {"huge.ivelorn", "error: ", 200 * MIB},
+        {"sparse.psd", "error: not a PSD file", 200 * MIB},
+        {"sparse.png", "error: The image format could not be determined", 200 * MIB},
+        {"sparse-huge.png", "error: Memory limit exceeded", 200 * MIB},
+        {"sparse-pixel.png", "error: bad chunk name", 200 * MIB},
+        {"sparse-16.psd", "ok 1 1.000000", 200 * MIB},
+        // Refused by the budget under the limit; left out under the address sanitizer, as
+        // distinct-40 below.
+        {"row-layers.psd", "error: the layers need 4800 MiB of memory", 200 * MIB},
+        {"long-chunk.ivelorn", "error: layer-0.png is a damaged PNG image: more data than",
+         100 * MIB},
+        {"lying-size.ivelorn", "error: layer-0.png is longer than the archive says", 200 * MIB},
         {"bomb.ivelorn", "error: layer-0.png is a damaged PNG image", 700 * MIB},
         {"shared.ivelorn", "ok 64 1.000000 shared", 400 * MIB},
         {"many.ivelorn", "ok 10000 1.000000 shared", 300 * MIB},
@@ -248,7 +347,8 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
         {"cut-layer.ivelorn", "error: layer-0.png is a damaged PNG image", 200 * MIB},
     };
     for (const Case& c : cases) {
-        if (SANITIZED && std::string_view(c.file) == "distinct-40.ivelorn") continue;
+        const std::string_view file = c.file;
+        if (SANITIZED && (file == "distinct-40.ivelorn" || file == "row-layers.psd")) continue;
         const auto t0 = std::chrono::steady_clock::now();
         const ChildRun run = open_in_child(at(c.file));
         std::printf("%s: %s, peak %llu MiB, %.2f s\n", c.file, run.result.c_str(),

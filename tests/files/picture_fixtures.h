@@ -76,8 +76,9 @@ inline Bytes exif_block(uint16_t orientation, bool big_endian = false, bool pref
     return b;
 }
 
+// A JPEG of the picture, baseline or with libjpeg's own progression of scans.
 inline Bytes encode_jpeg(const RgbaImage& img, std::optional<Bytes> exif = std::nullopt,
-                         int quality = 95) {
+                         int quality = 95, bool progressive = false) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -89,6 +90,7 @@ inline Bytes encode_jpeg(const RgbaImage& img, std::optional<Bytes> exif = std::
     c.input_components = 4, c.in_color_space = JCS_EXT_RGBA;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     if (exif) {
         Bytes app1 = {'E', 'x', 'i', 'f', 0, 0};

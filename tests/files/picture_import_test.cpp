@@ -6,12 +6,16 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/decoders/bmp.h"
+#include "files/decoders/declared_size.h"
 #include "files/decoders/exif.h"
 #include "files/decoders/heif.h"
+#include "files/decoders/heif_derived.h"
 #include "files/decoders/jpeg.h"
 #include "files/native_test_util.h"
 #include "files/open.h"
@@ -66,6 +70,11 @@ RgbaImage turned_by_hand(const RgbaImage& s, uint16_t o) {
             std::copy(s.pixel(sx, sy), s.pixel(sx, sy) + 4, out.pixel(x, y));
         }
     return out;
+}
+
+// A progressive JPEG of w x h as libjpeg's own progression writes it.
+Bytes progressive_jpeg(uint32_t w, uint32_t h) {
+    return test::encode_jpeg(test::block_image(w, h), std::nullopt, 90, true);
 }
 
 // Largest difference of any channel between two pictures of one size.
@@ -583,6 +592,40 @@ TEST(PictureImport, HugeDeclaredSizesHitTheMemoryLimit) {
     EXPECT_FALSE(decode(png).ok());
 }
 
+// The size read from a file's first bytes, before the rest is read, is the size its decoder finds.
+TEST(PictureImport, DeclaredSizesAreTheDecodedSizes) {
+    const RgbaImage img = test::distinct_image(37, 21);
+    uint8_t* lossy = nullptr;
+    const size_t lossy_len = WebPEncodeRGBA(img.pixels.data(), 37, 21, 37 * 4, 80, &lossy);
+    const Bytes lossy_webp(lossy, lossy + lossy_len);
+    WebPFree(lossy);
+    const struct {
+        const char* what;
+        PictureFormat format;
+        Bytes bytes;
+    } cases[] = {
+        {"png", PictureFormat::Png, test::encode_png_rgba(img)},
+        {"jpeg with exif", PictureFormat::Jpeg, test::encode_jpeg(img, test::exif_block(1))},
+        {"progressive jpeg", PictureFormat::Jpeg, progressive_jpeg(37, 21)},
+        {"gif", PictureFormat::Gif,
+         test::encode_gif(37, 21, {{0, 0, 0}, {1, 1, 1}}, {{0, 0, 37, 21, Bytes(37 * 21, 1), -1}})},
+        {"lossless webp", PictureFormat::WebP, test::encode_webp(img)},
+        {"webp with exif", PictureFormat::WebP, test::encode_webp(img, test::exif_block(1))},
+        {"lossy webp", PictureFormat::WebP, lossy_webp},
+        {"bmp", PictureFormat::Bmp,
+         bmp_file(Le{}.raw(info_header(37, -21, 32)).raw(Bytes(37 * 21 * 4, 9)).b, 40)},
+    };
+    for (const auto& c : cases) {
+        const std::optional<DeclaredSize> size = declared_picture_size(c.format, c.bytes);
+        ASSERT_TRUE(size) << c.what;
+        EXPECT_EQ(size->width, 37u) << c.what;
+        EXPECT_EQ(size->height, 21u) << c.what;
+        auto decoded = decode(c.bytes);
+        ASSERT_TRUE(decoded.ok()) << c.what << ": " << decoded.error().message;
+        EXPECT_EQ(decoded->width, 37u) << c.what;
+    }
+}
+
 // The TIFF directory's width and length tags set to 60000: refused before libtiff reads a strip.
 TEST(PictureImport, HugeTiffIsRefusedFromItsTags) {
     TempDir dir;
@@ -615,6 +658,122 @@ TEST(PictureImport, HugeHeifIsRefusedBeforeDecoding) {
             }
         }
         EXPECT_EQ(error_of(load_heif_bytes(b)), c.message) << c.side;
+    }
+}
+
+// ISO boxes, for HEIF containers built by hand.
+Bytes iso_box(std::string_view type, const Bytes& content, int version = -1) {
+    Bytes b(4, 0);
+    b.insert(b.end(), type.begin(), type.end());
+    if (version >= 0) b.insert(b.end(), {uint8_t(version), 0, 0, 0});
+    b.insert(b.end(), content.begin(), content.end());
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = uint8_t(b.size() >> (24 - 8 * i));
+    return b;
+}
+
+Bytes be16_bytes(uint32_t v) {
+    return {uint8_t(v >> 8), uint8_t(v)};
+}
+
+struct HeifItem {
+    uint16_t id;
+    std::string_view type;
+    Bytes data;                    // in "idat"
+    std::vector<uint16_t> inputs;  // "dimg" references
+};
+
+// A HEIF container of these items, the first one primary; their data in "idat".
+Bytes heif_of(const std::vector<HeifItem>& items) {
+    Bytes infe, iloc = {0x44, 0x00}, idat, iref;
+    iloc.insert(iloc.end(), {0, uint8_t(items.size())});
+    for (const HeifItem& it : items) {
+        Bytes e = be16_bytes(it.id);
+        e.insert(e.end(), {0, 0});
+        e.insert(e.end(), it.type.begin(), it.type.end());
+        const Bytes entry = iso_box("infe", e, 2);
+        infe.insert(infe.end(), entry.begin(), entry.end());
+        const Bytes at = {0, 0, uint8_t(idat.size() >> 8), uint8_t(idat.size())};
+        const Bytes length = {0, 0, 0, uint8_t(it.data.size())};
+        for (const Bytes& part : {be16_bytes(it.id), Bytes{0, 1, 0, 0, 0, 1}, at, length})
+            iloc.insert(iloc.end(), part.begin(), part.end());
+        idat.insert(idat.end(), it.data.begin(), it.data.end());
+        if (it.inputs.empty()) continue;
+        Bytes ref = be16_bytes(it.id);
+        const Bytes count = be16_bytes(uint32_t(it.inputs.size()));
+        ref.insert(ref.end(), count.begin(), count.end());
+        for (uint16_t in : it.inputs) {
+            const Bytes to = be16_bytes(in);
+            ref.insert(ref.end(), to.begin(), to.end());
+        }
+        const Bytes dimg = iso_box("dimg", ref);
+        iref.insert(iref.end(), dimg.begin(), dimg.end());
+    }
+    Bytes iinf = be16_bytes(uint32_t(items.size()));
+    iinf.insert(iinf.end(), infe.begin(), infe.end());
+    Bytes meta;
+    for (const Bytes& part :
+         {iso_box("pitm", be16_bytes(items[0].id), 0), iso_box("iinf", iinf, 0),
+          iso_box("iloc", iloc, 1), iso_box("idat", idat), iso_box("iref", iref, 0)})
+        meta.insert(meta.end(), part.begin(), part.end());
+    Bytes file = iso_box("ftyp", Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'});
+    const Bytes m = iso_box("meta", meta, 0);
+    file.insert(file.end(), m.begin(), m.end());
+    return file;
+}
+
+Bytes grid_data(uint16_t w, uint16_t h) {
+    return {0, 0, 0, 0, uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h)};
+}
+
+Bytes overlay_data(uint16_t w, uint16_t h) {
+    Bytes d(10, 0);
+    d.insert(d.end(), {uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h)});
+    return d;
+}
+
+TEST(HeifDerived, CanvasesAreCountedForEveryUse) {
+    // A 100 x 100 grid of three cells, each one 300 x 200 overlay.
+    const Bytes three = heif_of({{1, "grid", grid_data(100, 100), {2, 2, 2}},
+                                 {2, "iovl", overlay_data(300, 200), {3}},
+                                 {3, "hvc1", {}, {}}});
+    EXPECT_EQ(heif_derived_pixels(three).value(), 100u * 100 + 3u * 300 * 200);
+    EXPECT_EQ(heif_derived_pixels(heif_of({{7, "hvc1", {}, {}}})).value(), 0u);
+    const Bytes loop =
+        heif_of({{1, "grid", grid_data(1, 1), {2}}, {2, "iovl", overlay_data(1, 1), {1}}});
+    EXPECT_EQ(heif_derived_pixels(loop).error().message, "HEIF picture built from itself");
+    // Made of an item that is not there, or of one that is no picture: libheif 1.15 would stop
+    // the program on either.
+    for (const Bytes& missing : {heif_of({{1, "grid", grid_data(1, 1), {9}}}),
+                                 heif_of({{1, "grid", grid_data(1, 1), {2}}, {2, "Exif", {}, {}}})})
+        EXPECT_EQ(heif_derived_pixels(missing).error().message,
+                  "HEIF picture built from a picture that is not there");
+}
+
+TEST(HeifDerived, AGridOfAMissingPictureIsRefusedBeforeDecoding) {
+    // Found by fuzzing: libheif fails an assertion on it and ends the program.
+    std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/grid-of-a-missing-picture.heic",
+                     std::ios::binary);
+    const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(heic.size(), 522u);
+    auto r = load_heif_bytes(heic);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, HEIF_UNREADABLE);
+    EXPECT_EQ(r.error().causes.at(0), "HEIF picture built from a picture that is not there");
+}
+
+TEST(HeifDerived, OverlayCanvasesPastTheLimitAreRefusedBeforeDecoding) {
+    // Found by fuzzing, each a few hundred bytes: a picture whose coded tile is read as an overlay
+    // of 25408 x 63504 pixels, which libheif would fill (27 s, 4.7 GB); one of 65535 x 65535
+    // named through references that run past their box (65 s and 12.5 GB, then a crash); one
+    // whose sides stand where they are after the one-byte flags field (20 s, 4.7 GB); the same
+    // followed by a second, broken "meta" box (37 s, 4.7 GB).
+    for (const char* name :
+         {"overlay-canvas-1.6-gigapixels.heic", "overlay-canvas-4.3-gigapixels.heic",
+          "overlay-canvas-read-past-one-byte-flags.heic", "overlay-then-a-second-meta-box.heic"}) {
+        std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+        const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(heic.size(), 500u) << name;
+        EXPECT_EQ(error_of(load_heif_bytes(heic)), "Memory limit exceeded") << name;
     }
 }
 
@@ -663,26 +822,7 @@ TEST(PictureImport, TruncatedAndBitFlippedFilesFailCleanly) {
 
 TEST(PictureImport, TooManyProgressiveScansAreRefused) {
     // A progressive JPEG whose last scan is repeated far past any real file's scan count.
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long len = 0;
-    jpeg_mem_dest(&c, &out, &len);
-    c.image_width = 8, c.image_height = 8, c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    uint8_t row[8] = {1, 50, 100, 150, 200, 250, 30, 90};
-    for (int y = 0; y < 8; ++y) {
-        JSAMPROW r = row;
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    const Bytes plain(out, out + len);
-    jpeg_destroy_compress(&c);
-    std::free(out);
+    const Bytes plain = progressive_jpeg(8, 8);
     ASSERT_TRUE(decode(plain).ok());
     size_t last_sos = 0;
     for (size_t i = 0; i + 1 < plain.size(); ++i) {
@@ -693,6 +833,110 @@ TEST(PictureImport, TooManyProgressiveScansAreRefused) {
     for (int i = 0; i < JPEG_SCAN_LIMIT; ++i) many.insert(many.end(), scan.begin(), scan.end());
     many.insert(many.end(), {0xFF, 0xD9});
     EXPECT_EQ(error_of(decode(many)), "JPEG has more than 500 scans");
+}
+
+// A greyscale progressive JPEG of side x side (side at least 1024) made of `scans` AC refinement
+// scans alone, each ending every block at once with end-of-band runs: a few bytes a scan, yet
+// each scan walks all 63 coefficients of every block of the picture.
+Bytes refinement_scans_jpeg(uint16_t side, int scans) {
+    Bytes out = {0xFF, 0xD8};
+    const auto segment = [&](uint8_t marker, const Bytes& payload) {
+        const size_t n = payload.size() + 2;
+        out.insert(out.end(), {0xFF, marker, uint8_t(n >> 8), uint8_t(n)});
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    Bytes quant(65, 1);
+    quant[0] = 0;
+    segment(0xDB, quant);
+    const uint8_t hi = uint8_t(side >> 8), lo = uint8_t(side);
+    segment(0xC2, {8, hi, lo, hi, lo, 1, 1, 0x11, 0});
+    // One AC code of one bit, for the symbol of runs of 16384 to 32767 blocks (14 extra bits).
+    Bytes huffman(17, 0);
+    huffman[0] = 0x10, huffman[1] = 1;
+    huffman.push_back(0xE0);
+    segment(0xC4, huffman);
+    const uint32_t blocks = uint32_t(side / 8) * uint32_t(side / 8);
+    const uint32_t runs = (blocks + 32766) / 32767;
+    std::vector<bool> bits;
+    for (uint32_t i = 0; i < runs; ++i) {
+        const uint32_t run = blocks / runs + (i < blocks % runs ? 1 : 0);
+        bits.push_back(false);
+        for (int b = 13; b >= 0; --b) bits.push_back((run - 16384) >> b & 1);
+    }
+    while (bits.size() % 8) bits.push_back(true);
+    Bytes data;
+    for (size_t i = 0; i < bits.size(); i += 8) {
+        uint8_t byte = 0;
+        for (size_t b = 0; b < 8; ++b) byte = uint8_t(byte << 1 | bits[i + b]);
+        data.push_back(byte);
+        if (byte == 0xFF) data.push_back(0);
+    }
+    for (int i = 0; i < scans; ++i) {
+        segment(0xDA, {1, 1, 0x00, 1, 63, 0x10});
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+TEST(PictureImport, ScansThatWalkThePictureTooOftenAreRefused) {
+    // Forty refinement scans of a 2048 x 2048 picture: far under the scan count limit, yet forty
+    // walks over every coefficient, where libjpeg's own progression makes about three.
+    EXPECT_EQ(error_of(decode(refinement_scans_jpeg(2048, 40))),
+              "JPEG has too many scans for its size");
+    // A few are fine, as is a real progressive picture of the same size.
+    EXPECT_TRUE(decode(refinement_scans_jpeg(2048, 4)).ok());
+    auto real = decode(progressive_jpeg(2048, 2048));
+    ASSERT_TRUE(real.ok()) << real.error().message;
+    EXPECT_EQ(real->width, 2048u);
+}
+
+// A two-colour GIF whose screen and first frame are as given, with `lzw` as the frame's data.
+Bytes gif_by_hand(uint16_t sw, uint16_t sh, uint16_t fw, uint16_t fh, const Bytes& lzw) {
+    Bytes g = {'G',         'I',
+               'F',         '8',
+               '9',         'a',
+               uint8_t(sw), uint8_t(sw >> 8),
+               uint8_t(sh), uint8_t(sh >> 8),
+               0x80,        0,
+               0,           255,
+               0,           0,
+               0,           0,
+               255};
+    g.insert(g.end(), {0x2C, 0, 0, 0, 0, uint8_t(fw), uint8_t(fw >> 8), uint8_t(fh),
+                       uint8_t(fh >> 8), 0, 2, uint8_t(lzw.size())});
+    g.insert(g.end(), lzw.begin(), lzw.end());
+    g.insert(g.end(), {0, 0x3B});
+    return g;
+}
+
+TEST(PictureImport, EmptyPicturesAreRefused) {
+    // One red pixel as LZW: clear, index 0, end.
+    const Bytes red = {0x44, 0x01};
+    ASSERT_TRUE(decode(gif_by_hand(1, 1, 1, 1, red)).ok());
+    EXPECT_EQ(error_of(decode(gif_by_hand(2065, 0, 1, 1, red))),
+              "the picture is empty (2065 × 0 pixels)");
+    EXPECT_EQ(error_of(decode(gif_by_hand(0, 7, 1, 1, red))),
+              "the picture is empty (0 × 7 pixels)");
+}
+
+TEST(PictureImport, GifFramesAreDecodedOnlyAsFarAsTheScreen) {
+    // A 300 x 300 checkerboard frame on a 10 x 10 screen, its data cut after a third: the rows
+    // on the screen come early, so the picture is whole.
+    Bytes board(300 * 300);
+    for (size_t i = 0; i < board.size(); ++i) board[i] = uint8_t((i % 300 + i / 300) % 2);
+    const Bytes full =
+        test::encode_gif(10, 10, {{0, 0, 0}, {255, 0, 0}}, {{0, 0, 300, 300, board, -1}});
+    Bytes cut(full.begin(), full.begin() + long(full.size() / 3));
+    auto r = decode(cut);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    ASSERT_EQ(r->width, 10u);
+    for (uint32_t y = 0; y < 10; ++y)
+        for (uint32_t x = 0; x < 10; ++x) EXPECT_EQ(r->pixel(x, y)[0], (x + y) % 2 ? 255 : 0);
+    // A frame whose rows on the screen are each 65535 pixels wide, on an 8-pixel-wide screen:
+    // refused before its data is looked at.
+    EXPECT_EQ(error_of(decode(gif_by_hand(8, 2100, 65535, 2100, {0x44, 0x01}))),
+              "GIF frame is far larger than its screen");
 }
 
 // ---- the open road -------------------------------------------------------------------------

@@ -501,11 +501,12 @@ TEST(PsdBombTest, OverBudgetLayerChannelsAreDroppedAndMergedImagesRefused) {
     ASSERT_EQ(doc->layers.size(), 1u);
     EXPECT_EQ(doc->layers[0].name, "Background");
 
-    // Within the per-channel budget but past the total: dropped too.
+    // Within the per-channel budget but past the total: dropped too. The total holds the one
+    // tile the layer may become and 550 decoded bytes.
     TestLayer l = flat_layer(0, 0, 10, 10, {{0, 1}, {1, 2}});
     TestPsd p;
     p.layer_info = test::layer_info({l});
-    doc = read_psd(test::build_psd(p), PsdLimits{1000, 550});
+    doc = read_psd(test::build_psd(p), PsdLimits{1000, sizeof(Tile) + 550});
     ASSERT_TRUE(doc.ok()) << doc.error().message;
     EXPECT_EQ(doc->layers[0].name, "Layer");
     EXPECT_EQ(pixel(doc->layers[0], 0, 0), (std::vector<uint8_t>{1, 0, 0, 255}));  // one fitted
@@ -529,6 +530,47 @@ uint64_t status_kib(const std::string& field) {
         if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1));
     }
     return 0;
+}
+
+TEST(PsdBombTest, LayersWhoseTilesPassTheBudgetAreRefusedBeforeDecoding) {
+    // Five layers one row high across a 16384-pixel canvas: a few hundred bytes each in the file,
+    // 64 tiles (16 MiB) each once opened.
+    TestLayer row;
+    row.right = 16384;
+    row.bottom = 1;
+    row.channels = {{0, test::zip_channel(Bytes(16384, 0xFF))}};
+    TestPsd p;
+    p.width = 16384;
+    p.height = 1;
+    p.layer_info = test::layer_info(std::vector<TestLayer>(5, row));
+    const Bytes file = test::build_psd(p);
+    EXPECT_EQ(read_error(file, PsdLimits{1 << 30, 79 << 20}),
+              "the layers need 80 MiB of memory, more than the 79 MiB available");
+    auto doc = read_psd(file, PsdLimits{1 << 30, 81 << 20});
+    ASSERT_TRUE(doc.ok()) << doc.error().message;
+    EXPECT_EQ(doc->layers.size(), 5u);
+
+    // Tiles are counted where the layer meets the canvas, on the tile grid.
+    const struct {
+        int32_t left, top, right, bottom;
+        const char* need;
+    } cases[] = {
+        {-100, -100, 156, 156, "262144 bytes"},  // one tile's corner
+        {250, 0, 262, 1, "524288 bytes"},        // across a tile border
+        {0, 0, 30000, 1, "16 MiB"},              // past the canvas, which is at most 16384 wide
+    };
+    for (const auto& c : cases) {
+        TestLayer l = row;
+        l.left = c.left, l.top = c.top, l.right = c.right, l.bottom = c.bottom;
+        TestPsd q;
+        q.width = 20000;
+        q.height = 300;
+        q.merged = test::zip_channel(Bytes(3 * 20000 * 300, 0));
+        q.layer_info = test::layer_info({l});
+        EXPECT_EQ(read_error(test::build_psd(q), PsdLimits{1 << 30, 4096}),
+                  std::string("the layers need ") + c.need +
+                      " of memory, more than the 4096 bytes available");
+    }
 }
 
 TEST(PsdBombTest, HostileFilesFailWithBoundedMemory) {

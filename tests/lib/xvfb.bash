@@ -14,19 +14,23 @@ export IVELORN_LOG_STYLE=never
 # Sanitizer builds: the OpenGL driver's own leaks are not ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tests_dir/lsan.supp:print_suppressions=0"
 
-# Runs the calling script again under its own X server, unless it already runs under one.
+# Gives the calling script an X server of its own, unless it already runs under one. The server
+# picks its display number itself (-displayfd takes the first number whose lock it can create),
+# so checks may start side by side without racing for a number.
 in_xvfb() {
   if [ -z "${IVELORN_XVFB:-}" ]; then
     export IVELORN_XVFB=1
-    # A random first display number keeps parallel checks from racing for the same one.
-    exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1200x24 -nolisten tcp" \
-      bash "$@"
+    local display
+    coproc xvfb { exec Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp 2>/dev/null; }
+    xvfb_pid=$xvfb_PID
+    read -r -t 60 display <&"${xvfb[0]}" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$display"
   fi
   # shellcheck disable=SC2034  # for the scripts that source this
   ivelorn=$(realpath "$2")
   work=$(mktemp -d)
   pid=
-  trap '[ -n "$pid" ] && kill_tree "$pid"; rm -rf "$work"' EXIT
+  trap '[ -n "$pid" ] && kill_tree "$pid"; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
 }
 
 fail() {

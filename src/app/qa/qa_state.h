@@ -20,6 +20,7 @@ struct QaState {
     uint32_t shot_wait = 0;  // frames waited for a screenshot; 0 = none pending
     std::deque<std::vector<platform::RawEvent>> batches;  // one batch delivered per frame
     std::vector<platform::RawEvent> next_frame_events;
+    uint32_t double_click_in = 0;  // frames until a scripted double click's second press
     WidgetGallery gallery;
     OverrunWatch overruns;
 };

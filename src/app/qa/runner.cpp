@@ -154,6 +154,11 @@ void qa_raw_input_hook(App& app, std::vector<platform::RawEvent>& frame_events) 
     if (!qa_active(qa)) return;
     // The shell keeps no focus flag of its own: input reaches the interface whether or not the
     // window has the focus (under a bare X server it never gets it), so there is nothing to set.
+    // A scripted double click is one whatever the frame rate: under a busy software renderer its
+    // two presses, two frames apart, can be further apart than the double-click time.
+    static const float double_click_time = ImGui::GetIO().MouseDoubleClickTime;
+    const bool second_press = qa.double_click_in > 0 && --qa.double_click_in == 0;
+    ImGui::GetIO().MouseDoubleClickTime = second_press ? 60.0f : double_click_time;
     if (!qa.batches.empty()) {
         Batch batch = std::move(qa.batches.front());
         qa.batches.pop_front();
@@ -179,6 +184,8 @@ bool run_runner_word(App& app, QaHost& host, std::string_view command) {
     } else if (word == "rclick") {
         click_batches(qa, SECONDARY, num(0), num(1));
     } else if (word == "dblclick") {
+        // Press, release, press, release: the second press is the third batch from here.
+        qa.double_click_in = uint32_t(qa.batches.size()) + 3;
         click_batches(qa, PRIMARY, num(0), num(1));
         qa.batches.push_back(Batch{button(PRIMARY, true, num(0), num(1))});
         qa.batches.push_back(Batch{button(PRIMARY, false, num(0), num(1))});

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <string>
 
 #include "engine/image.h"
 #include "engine/numeric.h"
@@ -20,10 +21,15 @@ struct DecodedPicture {
     uint16_t orientation = 1;
 };
 
-// "Memory limit exceeded" when a width x height RGBA8 picture would take more than `limit` bytes.
+// Refuses a picture without pixels ("the picture is empty (2065 × 0 pixels)") and one whose
+// RGBA8 form would take more than `limit` bytes ("Memory limit exceeded").
 inline Status check_picture_size(uint64_t width, uint64_t height, uint64_t limit) {
-    if (height != 0 && width * 4 > limit / height) return Error{"Memory limit exceeded", {}};
-    if (width * 4 > limit) return Error{"Memory limit exceeded", {}};
+    if (width == 0 || height == 0) {
+        return Error{"the picture is empty (" + std::to_string(width) + " × " +
+                         std::to_string(height) + " pixels)",
+                     {}};
+    }
+    if (width * 4 > limit / height) return Error{"Memory limit exceeded", {}};
     return {};
 }
 

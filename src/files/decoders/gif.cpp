@@ -1,7 +1,8 @@
 // 1. Read records up to the first image descriptor, keeping the transparent index of the last
 //    graphic control extension before it.
-// 2. Check the logical screen against the memory limit, then decode the image row by row (in
-//    interlace order when interlaced) onto it. Later records are never read.
+// 2. Check the logical screen against the memory limit (an empty one is refused), then decode the
+//    image row by row (in interlace order when interlaced) onto it, up to its last row on the
+//    screen. Later records are never read.
 #include "files/decoders/gif.h"
 
 #include <gif_lib.h>
@@ -92,13 +93,26 @@ Result<DecodedPicture> decode_gif(std::span<const uint8_t> bytes, uint64_t limit
     if (d.Width < 0 || d.Height < 0 || d.Left < 0 || d.Top < 0)
         return Error{"invalid GIF image size", {}};
 
+    const uint32_t fw = static_cast<uint32_t>(d.Width);
+    const std::vector<uint32_t> rows =
+        stored_row_order(static_cast<uint32_t>(d.Height), d.Interlace);
+    // Decoding stops after the last stored row that lands on the screen. Every row is decoded
+    // whole, so a frame far wider than the screen could still cost many times the screen's own
+    // pixels: such a frame is refused before any of it is decoded.
+    size_t needed = 0;
+    if (static_cast<uint32_t>(d.Left) < sw) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (static_cast<uint32_t>(d.Top) + rows[i] < sh) needed = i + 1;
+    }
+    if (uint64_t{needed} * fw > uint64_t{sw} * sh + GIF_SPARE_PIXELS)
+        return Error{"GIF frame is far larger than its screen", {}};
+
     DecodedPicture out;
     out.image = blank_picture(sw, sh);
-    const uint32_t fw = static_cast<uint32_t>(d.Width);
     std::vector<GifPixelType> line(std::max<uint32_t>(fw, 1));
-    for (uint32_t y : stored_row_order(static_cast<uint32_t>(d.Height), d.Interlace)) {
+    for (size_t i = 0; i < needed; ++i) {
         if (DGifGetLine(gif.get(), line.data(), d.Width) == GIF_ERROR) return gif_error(gif->Error);
-        const uint32_t sy = static_cast<uint32_t>(d.Top) + y;
+        const uint32_t sy = static_cast<uint32_t>(d.Top) + rows[i];
         if (sy >= sh) continue;
         for (uint32_t x = 0; x < fw; ++x) {
             const uint32_t sx = static_cast<uint32_t>(d.Left) + x;

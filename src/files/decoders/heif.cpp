@@ -1,6 +1,6 @@
 // 1. Read the container (libheif's own side limit set) and take the primary picture.
-// 2. Check its size as RGBA8 against 4 GiB ("size") and the memory limit; check a decoder for its
-//    coding exists.
+// 2. Check its size as RGBA8 against 4 GiB ("size") and the memory limit, and the canvases of a
+//    grid or overlay against the memory limit too; check a decoder for its coding exists.
 // 3. Decode to interleaved RGB(A), 8 or 16 bits a sample, and convert to straight RGBA8.
 // 4. libheif applies the container's rotation and mirror; a picture whose container has neither
 //    is turned by its EXIF orientation instead (cameras often write only that), never by both.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/decoders/exif.h"
+#include "files/decoders/heif_derived.h"
 
 namespace ivelorn {
 namespace {
@@ -125,6 +126,12 @@ Result<DecodedPicture> decode_heif(std::span<const uint8_t> bytes, uint64_t limi
     const uint64_t w = static_cast<uint64_t>(iw), h = static_cast<uint64_t>(ih);
     if (w * 4 * h >= (uint64_t{1} << 32)) return Error{"size", {}};
     if (Status s = check_picture_size(w, h, limit); !s) return s.error();
+
+    // Grids and overlays are built at the sizes in their own data, which the handle's size does
+    // not bound.
+    Result<uint64_t> derived = heif_derived_pixels(bytes);
+    if (!derived) return Error{HEIF_UNREADABLE, {derived.error().message}};
+    if (*derived > limit / 4) return Error{"Memory limit exceeded", {}};
 
     const bool av1 = is_av1(bytes);
     if (!heif_have_decoder_for_format(av1 ? heif_compression_AV1 : heif_compression_HEVC))

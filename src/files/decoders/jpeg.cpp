@@ -1,5 +1,7 @@
 // 1. Read the header with the APP1 segments kept; refuse a picture over the memory limit.
-// 2. Decode row by row into RGBA (CMYK rows are converted in place).
+// 2. Decode row by row into RGBA (CMYK rows are converted in place). The progress monitor counts
+//    what each scan will cost as it begins and refuses a file whose scans go over the picture
+//    far more often than any encoder makes them.
 // libjpeg reports fatal errors through error_exit, which must not return: ours jumps back to the
 // setjmp of run_jpeg, whose frame holds no object with a destructor.
 #include "files/decoders/jpeg.h"
@@ -9,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -24,6 +27,10 @@ struct JpegState {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // Coefficient visits of the scans begun so far, and what the picture allows.
+    int scans_counted = 0;
+    uint64_t scan_work = 0;
+    uint64_t scan_work_limit = 0;
 };
 
 JpegState& state_of(j_common_ptr c) {
@@ -43,12 +50,36 @@ void on_message(j_common_ptr c, int level) {
     if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) on_error(c);
 }
 
+// Called before each stretch of input is consumed: the first call of a scan comes after its
+// header and before its data, so a scan over the budget is refused before it costs anything.
 void on_progress(j_common_ptr c) {
     if (!c->is_decompressor) return;
-    if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number <= JPEG_SCAN_LIMIT) return;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(c);
     JpegState& s = state_of(c);
-    std::snprintf(s.message, sizeof s.message, "JPEG has more than %d scans", JPEG_SCAN_LIMIT);
-    std::longjmp(s.jump, 1);
+    if (d->input_scan_number == s.scans_counted) return;
+    s.scans_counted = d->input_scan_number;
+    if (s.scans_counted > JPEG_SCAN_LIMIT) {
+        std::snprintf(s.message, sizeof s.message, "JPEG has more than %d scans", JPEG_SCAN_LIMIT);
+        std::longjmp(s.jump, 1);
+    }
+    uint64_t blocks = 0;
+    for (int i = 0; i < d->comps_in_scan; ++i)
+        blocks +=
+            uint64_t{d->cur_comp_info[i]->width_in_blocks} * d->cur_comp_info[i]->height_in_blocks;
+    s.scan_work += blocks * static_cast<uint64_t>(std::max(d->Se - d->Ss + 1, 1));
+    if (s.scan_work > s.scan_work_limit) {
+        std::snprintf(s.message, sizeof s.message, "JPEG has too many scans for its size");
+        std::longjmp(s.jump, 1);
+    }
+}
+
+// The coefficient visits the scans of this picture may make.
+uint64_t scan_work_limit(const jpeg_decompress_struct& cinfo) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i)
+        blocks +=
+            uint64_t{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
+    return std::max(blocks * DCTSIZE2 * JPEG_COEFFICIENT_PASSES, JPEG_SCAN_WORK_FLOOR);
 }
 
 uint16_t marker_orientation(const jpeg_decompress_struct& cinfo) {
@@ -73,7 +104,8 @@ void cmyk_row_to_rgba(uint8_t* px, uint32_t width, bool inverted) {
     }
 }
 
-enum class Outcome { Ok, Failed, TooLarge };
+// Refused: the size in out.image fails check_picture_size.
+enum class Outcome { Ok, Failed, Refused };
 
 // Everything that can jump happens here. `out` lives in the caller's frame, so a jump skips no
 // destructor.
@@ -82,8 +114,12 @@ Outcome run_jpeg(JpegState& s, std::span<const uint8_t> jpeg, uint64_t limit, De
     jpeg_mem_src(&s.cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&s.cinfo, TRUE);
-    if (!check_picture_size(s.cinfo.image_width, s.cinfo.image_height, limit).ok())
-        return Outcome::TooLarge;
+    if (!check_picture_size(s.cinfo.image_width, s.cinfo.image_height, limit).ok()) {
+        out.image.width = s.cinfo.image_width;
+        out.image.height = s.cinfo.image_height;
+        return Outcome::Refused;
+    }
+    s.scan_work_limit = scan_work_limit(s.cinfo);
     out.orientation = marker_orientation(s.cinfo);
     const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -122,8 +158,8 @@ Result<DecodedPicture> decode_jpeg(std::span<const uint8_t> jpeg, uint64_t limit
     switch (outcome) {
         case Outcome::Ok:
             return out;
-        case Outcome::TooLarge:
-            return Error{"Memory limit exceeded", {}};
+        case Outcome::Refused:
+            return check_picture_size(out.image.width, out.image.height, limit).error();
         case Outcome::Failed:
             break;
     }
