@@ -81,7 +81,10 @@ struct App {
     PendingDialog pending_dialog;
     std::vector<PendingSave> save_receivers;  // saves and exports in flight, oldest first
     uint64_t drawing_serial = 0;              // counts replacements of `drawing`
-    bool close_when_saved = false;            // the window closes once the saves in flight end
+    // Tile memory touched in the background whenever a drawing is created or opened (0: none;
+    // the program sets WARM_PIXEL_BYTES, tests leave it off).
+    size_t warm_pixel_bytes = 0;
+    bool close_when_saved = false;  // the window closes once the saves in flight end
     double last_paste_time = -1.0;
     std::optional<CopyOrigin> copy_origin;
     std::optional<CanvasSizeState> canvas_size_state;

@@ -4,6 +4,7 @@
 
 #include "app/document_commands.h"
 #include "app/qa/script.h"
+#include "app/workers.h"
 #include "ui/fonts.h"
 #include "ui/gl_textures.h"
 #include "ui/icons.h"
@@ -24,6 +25,7 @@ App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs
     app.applied_dark_mode = app.system_scheme != platform::SystemColorScheme::Light;
     set_widget_fonts(app.fonts.get());
     app.icon_cache = std::make_unique<IconCache>(gl_texture_service());
+    app.warm_pixel_bytes = WARM_PIXEL_BYTES;
     if (args.qa_arg) app.qa.commands = load_qa_script(*args.qa_arg);
     if (args.file_arg) open_file(app, *args.file_arg);
     return app;

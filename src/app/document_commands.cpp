@@ -78,6 +78,7 @@ void start_file_dialog(App& app, FileDialogKind kind) {
 void replace_drawing(App& app, std::optional<OpenDrawing> drawing) {
     app.drawing = std::move(drawing);
     app.drawing_serial += 1;
+    if (app.drawing && app.warm_pixel_bytes > 0) warm_pixel_memory(app.warm_pixel_bytes);
 }
 
 void new_document(App& app, uint32_t width, uint32_t height) {

@@ -23,6 +23,7 @@
 
 #include "app/workspace/adjustments.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/gradient_preview.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/transform_state.h"
 #include "app/workspace/view.h"
@@ -45,6 +46,8 @@ struct OpenDrawing {
     double play_start_time = 0.0;
     uint64_t play_start_frame = 0;
     TileCache tile_cache;
+    // What the canvas shows of a gradient while it is dragged.
+    std::optional<GradientPreview> gradient_preview;
     std::optional<View> view;        // none: a fit is pending
     uint64_t revision = 1;           // +1 for every change of the drawing
     uint64_t autosave_revision = 1;  // revision at the last autosave

@@ -13,7 +13,6 @@
 #include "app/launch_args.h"
 #include "app/shell_app.h"
 #include "app/workers.h"
-#include "engine/pixel_memory.h"
 #include "files/durable_write.h"
 #include "files/language.h"
 #include "files/settings.h"
@@ -25,10 +24,6 @@
 
 namespace ivelorn {
 namespace {
-
-// Tile memory touched at start-up: what the first fifty or so strokes on a large drawing take for
-// their tiles and undo copies.
-constexpr size_t WARM_PIXEL_BYTES = size_t{128} << 20;
 
 int fail_with(const Error& error) {
     const std::string text = error_report(error);
@@ -112,9 +107,6 @@ int run_program(int argc, char** argv) {
     Settings settings = read_start_settings();
     set_current_language(system_language(settings.lang));
 
-    // Fresh memory costs a page fault on first touch (up to milliseconds per huge page on virtual
-    // machines); the first strokes of a session would pay it for their tiles and undo copies.
-    std::thread([] { pixel_pool_warm(WARM_PIXEL_BYTES); }).detach();
     // Off the main thread: a recent file's folder may be on a slow or unreachable disk.
     std::thread([config = config_dir(), recent = settings.recent] {
         try {

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/autosave.h"
 #include "app/pending_work.h"
+#include "engine/pixel_memory.h"
 #include "files/export.h"
 #include "files/native_document.h"
 #include "files/settings.h"
@@ -110,6 +111,19 @@ void delete_recovery_file(App& app) {
     if (app.recovery_generation) app.recovery_generation->fetch_add(1);
     std::error_code ec;
     std::filesystem::remove(recovery_path(), ec);
+}
+
+void warm_pixel_memory(size_t bytes) {
+    static std::atomic<bool> running{false};
+    if (running.exchange(true)) return;
+    try {
+        std::thread([bytes] {
+            pixel_pool_warm(bytes);
+            running.store(false);
+        }).detach();
+    } catch (...) {
+        running.store(false);  // a head start, not a need
+    }
 }
 
 bool save_in_flight(const App& app) {

@@ -1,7 +1,8 @@
-// Work that leaves the main thread so the window keeps drawing: saves and exports, and the
-// autosave to the recovery file. Each job runs on a detached thread of its own, works only on a
-// tile-sharing copy of the drawing handed to it at the start, and reports back once: a save or
-// export by one SaveOutcome on its channel, the autosave by clearing `autosave_busy`.
+// Work that leaves the main thread so the window keeps drawing: saves and exports, the autosave
+// to the recovery file, and touching tile memory for a drawing just opened. Each job runs on a
+// detached thread of its own, works only on a tile-sharing copy of the drawing handed to it at the
+// start, and reports back once: a save or export by one SaveOutcome on its channel, the autosave by
+// clearing `autosave_busy`.
 //
 // The road of a save:
 //   1. Save, Save as or Export asks for it (document_commands.h);
@@ -66,6 +67,15 @@ inline constexpr const char* THREAD_START_FAILED = "cannot start a worker thread
 // does nothing. Every job started adds a PendingSave to the App; none replaces another. When no
 // thread can be started the outcome is a failure waiting in the receiver.
 void start_save(App& app, const std::filesystem::path& path, bool is_save);
+
+// Tile memory touched ahead of a drawing's first strokes, their tiles and undo copies: what about
+// fifty strokes on a large drawing take.
+inline constexpr size_t WARM_PIXEL_BYTES = size_t{128} << 20;
+
+// Tops the tile memory up to `bytes` already touched (pixel_pool_warm) on a thread of its own, so
+// that the first strokes do not wait on fresh pages; nothing when such a thread still runs or
+// none can be started.
+void warm_pixel_memory(size_t bytes);
 
 // The text of the exception being handled, for callers that catch everything at their edge
 // ("out of memory" for std::bad_alloc). Call only inside a catch block.

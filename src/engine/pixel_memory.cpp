@@ -43,6 +43,7 @@ struct Slab {
     uint32_t capacity = 0;       // blocks the slab holds
     uint32_t carved = 0;         // blocks handed out at least once; the rest were never touched
     uint32_t live = 0;           // blocks handed out now
+    bool pretouched = false;     // every page was touched when it was mapped (pixel_pool_warm)
     std::vector<uint32_t> free;  // given-back blocks, reused last-in first-out (warm in cache)
 };
 
@@ -105,6 +106,17 @@ Pool& pool_of(Pools& all, size_t size) {
 
 bool has_room(const Slab& s) {
     return !s.free.empty() || s.carved < s.capacity;
+}
+
+// Blocks of the pool that can be handed out without touching a fresh page: those given back, and
+// those never handed out of a pretouched slab.
+size_t ready_blocks(const Pool& pool) {
+    size_t n = 0;
+    for (const Slab* s : pool.slabs) {
+        n += s->free.size();
+        if (s->pretouched) n += s->capacity - s->carved;
+    }
+    return n;
 }
 
 }  // namespace
@@ -170,28 +182,30 @@ void pixel_block_give(void* block, size_t size) {
 }
 
 void pixel_pool_warm(size_t bytes) {
-    // Mapping and touching happen outside the lock: the faults are the slow part, and painting
-    // must not wait for them.
-    std::vector<uint8_t*> bases;
-    bases.reserve(bytes / SLAB_BYTES);
-    for (size_t done = 0; done + SLAB_BYTES <= bytes; done += SLAB_BYTES) {
+    Pools& all = pools();
+    for (size_t slabs = 0; slabs < bytes / SLAB_BYTES; ++slabs) {
+        {
+            std::lock_guard lock(all.mutex);
+            const Pool& pool = pool_of(all, PIXEL_BLOCK_MAX);
+            if (ready_blocks(pool) * pool.block >= bytes) return;
+        }
+        // Mapping and touching happen outside the lock: the faults are the slow part, and
+        // painting must not wait for them.
         uint8_t* base = nullptr;
         try {
             base = map_slab();
         } catch (const std::bad_alloc&) {
-            break;  // a head start, not a need: keep what was mapped
+            return;  // a head start, not a need: keep what was mapped
         }
         auto* at = reinterpret_cast<volatile uint8_t*>(base);
         for (size_t i = 0; i < SLAB_BYTES; i += 4096) at[i] = 0;
-        bases.push_back(base);
-    }
-    Pools& all = pools();
-    std::lock_guard lock(all.mutex);
-    Pool& pool = pool_of(all, PIXEL_BLOCK_MAX);
-    for (uint8_t* base : bases) {
+        // Each slab joins the pool as soon as it is touched, so that strokes under way use it.
+        std::lock_guard lock(all.mutex);
+        Pool& pool = pool_of(all, PIXEL_BLOCK_MAX);
         auto slab = std::make_unique<Slab>();
         slab->base = base;
         slab->capacity = static_cast<uint32_t>(SLAB_BYTES / pool.block);
+        slab->pretouched = true;
         slab->free.reserve(slab->capacity);
         all.by_base.emplace(reinterpret_cast<uintptr_t>(base), slab.get());
         pool.slabs.push_back(slab.release());
@@ -201,7 +215,8 @@ void pixel_pool_warm(size_t bytes) {
 PixelPoolStats pixel_pool_stats() {
     Pools& all = pools();
     std::lock_guard lock(all.mutex);
-    return {all.by_base.size(), all.live_blocks};
+    const Pool& tiles = pool_of(all, PIXEL_BLOCK_MAX);
+    return {all.by_base.size(), all.live_blocks, ready_blocks(tiles) * tiles.block};
 }
 
 void* pixel_bytes_take(size_t bytes) {

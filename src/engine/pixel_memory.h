@@ -60,6 +60,8 @@ bool operator==(const PixelBytes& a, const std::vector<uint8_t>& b);
 struct PixelPoolStats {
     size_t slabs = 0;        // mapped slabs of all block sizes
     size_t live_blocks = 0;  // blocks handed out and not given back
+    // Bytes of tiles the pool can hand out without touching fresh memory.
+    size_t ready_tile_bytes = 0;
 };
 PixelPoolStats pixel_pool_stats();
 
@@ -67,10 +69,11 @@ PixelPoolStats pixel_pool_stats();
 // memory is first touched. Does nothing where the system has no such advice.
 void advise_huge_pages(void* p, size_t bytes);
 
-// Maps `bytes` of tile slabs and touches them now, as empty slabs of the pool: the first tiles a
-// session paints and copies for undo then take memory that is already there. Meant for a thread
-// of its own at start-up (it takes the page faults; painting does not wait on it). The slabs
-// follow the pool's rules once used: a slab emptied later goes back to the system.
+// Tops the pool up to `bytes` of tiles in memory already touched (ready_tile_bytes), mapping and
+// touching slabs now: the first tiles a drawing's strokes paint and copy for undo then take
+// memory that is already there. Meant for a thread of its own when a drawing opens (it takes the
+// page faults; painting does not wait on it, and each slab serves as soon as it is touched). The
+// slabs follow the pool's rules once used: a slab emptied later goes back to the system.
 void pixel_pool_warm(size_t bytes);
 
 // Memory for a large picture's bytes (RgbaImage): the heap, with huge pages asked for above 4 MiB

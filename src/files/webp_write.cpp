@@ -1,8 +1,7 @@
 // write_webp:
 // 1. Refuse a side above the format's limit with our own text (the library only says
 //    "bad dimension").
-// 2. Configure lossless with `exact` (the simple API has no way to set it, and without it the
-//    colour of transparent pixels is thrown away), import the RGBA pixels as ARGB.
+// 2. Configure (export_webp_config), import the RGBA pixels as ARGB.
 // 3. WebPEncode streams its output through the writer callback into the ByteSink.
 #include "files/webp_write.h"
 
@@ -51,12 +50,17 @@ Status check_webp_size(uint32_t width, uint32_t height) {
                  {}};
 }
 
+bool export_webp_config(WebPConfig& config) {
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 0)) return false;
+    config.lossless = 1;
+    config.exact = 1;
+    return true;
+}
+
 Status write_webp(const RgbaImage& image, ByteSink& out) {
     if (Status s = check_webp_size(image.width, image.height); !s) return s;
     WebPConfig config;
-    if (!WebPConfigInit(&config)) return Error{"WebP encoder: library version mismatch", {}};
-    config.lossless = 1;
-    config.exact = 1;
+    if (!export_webp_config(config)) return Error{"WebP encoder: library version mismatch", {}};
     WebPPicture pic;
     if (!WebPPictureInit(&pic)) return Error{"WebP encoder: library version mismatch", {}};
     pic.use_argb = 1;

@@ -54,6 +54,7 @@ struct ShellState {
     guint idle_close = 0;
     gint64 start_time = 0;
     gint64 frame_time = 0;
+    bool drawn = false;  // a frame has been drawn
     std::array<float, 4> clear{0, 0, 0, 1};
     PointerCursor cursor = PointerCursor::Default;  // asked for in this frame
     std::string shown_cursor;                       // the name last set on the drawing area
@@ -580,6 +581,11 @@ gboolean on_render(GtkGLArea*, GdkGLContext*, gpointer data) {
     glClearColor(s.clear[0], s.clear[1], s.clear[2], s.clear[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!s.drawn) {
+        // The moment the window first has something to show: start-up checks time it.
+        s.drawn = true;
+        os::log_target("ivelorn::window").debug("first frame drawn");
+    }
 
     if (!s.screenshots.empty()) {
         RgbaImage image = read_framebuffer(width * scale, height * scale);

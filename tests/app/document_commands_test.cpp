@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/app.h"
 #include "app/autosave.h"
 #include "app/documents_test_util.h"
+#include "engine/pixel_memory.h"
 #include "files/native_document.h"
 #include "files/png_decode.h"
 #include "files/settings.h"
@@ -71,6 +74,23 @@ TEST(NewDocument, ClosesPopupSelectsBrushAndRemembersSize) {
     EXPECT_EQ(app.tool, Tool::Brush);
     EXPECT_EQ(app.settings.last_size, (std::array<uint32_t, 2>{300, 200}));
     EXPECT_NE(app.drawing_serial, serial);
+}
+
+// A drawing created or opened tops the tile memory up on a thread of its own; the App the
+// program makes asks for it, and without a drawing nothing is touched.
+TEST(NewDocument, WarmsTileMemoryInTheBackground) {
+    constexpr size_t BYTES = size_t{8} << 20;
+    App app;
+    app.warm_pixel_bytes = BYTES;
+    replace_drawing(app, std::nullopt);                     // the home screen
+    EXPECT_LT(pixel_pool_stats().ready_tile_bytes, BYTES);  // (a fresh process has none)
+    new_document(app, 64, 64);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pixel_pool_stats().ready_tile_bytes < BYTES &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(pixel_pool_stats().ready_tile_bytes, BYTES);
 }
 
 TEST(OpenFile, FailureKeepsTheDrawingAndTheMessageStays) {

@@ -58,9 +58,11 @@ TEST(GradientFill, AZeroLengthDragStillGivesAStroke) {
     for (const uint16_t v : s.coverage.at({0, 0})->v) EXPECT_LE(v, 65535);  // no NaN garbage
 }
 
-// Moves only record the end; the gradient is built once a frame for the latest end, and the
-// release paints where the pointer ended even when no frame ran after the last move.
-TEST(GradientDrag, BuiltOncePerFrameAndAtTheRelease) {
+// Moves only record the end. The first frame after a move makes the live stroke, which holds no
+// coverage while the pointer moves (the preview shows the gradient, so no canvas tile is
+// composited again), and the release paints the whole gradient where the pointer ended, even
+// when no frame ran after the last move.
+TEST(GradientDrag, TheReleaseWritesTheWholeGradientForTheLastPoint) {
     App app = app_with_drawing();
     OpenDrawing& d = *app.drawing;
     gradient_press(app, press_at({10, 10}));
@@ -70,10 +72,9 @@ TEST(GradientDrag, BuiltOncePerFrameAndAtTheRelease) {
     EXPECT_FALSE(d.canvas_input.live_stroke);
     gradient_frame(app);
     ASSERT_TRUE(d.canvas_input.live_stroke);
-    // Built for the end at 200 (past 100, the first move's end, it still covers).
-    const CoverageTile& built = *d.canvas_input.live_stroke->coverage.at({0, 0});
-    EXPECT_GT(built.v[tile_index(150, 10)], 0);
-    EXPECT_EQ(built.v[tile_index(201, 10)], 0);
+    EXPECT_TRUE(d.canvas_input.live_stroke->coverage.empty());
+    EXPECT_TRUE(d.canvas_input.live_stroke->touched.empty());
+    EXPECT_EQ(d.canvas_input.live_stroke->colour, (Rgb{10, 20, 30}));
 
     gradient_drag(app, drag_to({400, 10}));
     gradient_release(app, {});
@@ -85,6 +86,7 @@ TEST(GradientDrag, BuiltOncePerFrameAndAtTheRelease) {
     Layer expected = d.undo_stack.back().layers[0];
     Stroke s = gradient_fill(d.undo_stack.back(), {10, 20, 30}, {10, 10}, {400, 10}, false);
     commit_stroke(s, expected);
+    EXPECT_EQ(expected.tiles.size(), 6u);
     for (const auto& [key, tile] : expected.tiles) {
         EXPECT_EQ(d.document.layers[0].tiles.at(key)->px, tile->px) << key.tx << "," << key.ty;
     }

@@ -44,3 +44,15 @@ expect_lines() {
 }
 
 png() { "$python" "$tests_dir/e2e/png_check.py" "$@"; }
+
+# until_true COMMAND...: runs COMMAND every tenth of a second until it succeeds, for at most a
+# minute; fails at once when the program started in the background as $pid has ended.
+until_true() {
+  local _
+  for _ in $(seq 600); do
+    if "$@"; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"
+    sleep 0.1
+  done
+  return 1
+}

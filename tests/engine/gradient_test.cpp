@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/fill_blend.h"
+#include "engine/numeric.h"
 #include "engine/parallel.h"
 
 namespace ivelorn {
@@ -39,6 +43,53 @@ TEST(Gradient, LinearAndRadialCoverage) {
         return gradient_mask_tiles(keys, gradient_params(true, {100.5f, 100.5f}, {110.5f, 100.5f}));
     });
     for (size_t k = 0; k < keys.size(); ++k) EXPECT_EQ(serial[k].second->v, radial[k].second->v);
+}
+
+// The plain statement of the coverage rule, pixel by pixel.
+uint16_t plain_coverage(const GradientParams& p, int32_t x, int32_t y) {
+    const float px = float(x) + 0.5f - p.start.x;
+    const float py = float(y) + 0.5f - p.start.y;
+    const float t = p.radial ? std::hypot(px, py) / p.length
+                             : (px * p.delta.x + py * p.delta.y) / p.squared_length;
+    const float v = std::min(1.0f, std::max(0.0f, t));
+    const float cover = (1.0f - (3.0f - 2.0f * v) * (v * v)) * 65535.0f;
+    return uint16_t(std::clamp(sat_cast<int32_t>(cover), 0, 65535));
+}
+
+// Whichever way the tiles are computed (four pixels at a time where the processor can), every
+// value is the rule's: random drags short and long, near and far, degenerate and not finite.
+TEST(Gradient, EveryPixelFollowsThePlainRule) {
+    uint32_t seed = 12345;
+    auto random = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    std::vector<std::pair<Vec2, Vec2>> drags = {
+        {{10.5f, 0}, {20.5f, 0}},     {{5, 5}, {5, 5}},          {{-3000, 70000}, {1, 1}},
+        {{300, 200}, {300.25f, 200}}, {{1e30f, 0}, {0, 0}},      {{INFINITY, 0}, {0, 0}},
+        {{0, NAN}, {10, 10}},         {{100, 100}, {100, -1e6f}}};
+    for (int i = 0; i < 24; ++i) {
+        drags.push_back({{random(-2000, 6000), random(-2000, 6000)},
+                         {random(-2000, 6000), random(-2000, 6000)}});
+    }
+    const std::vector<TileKey> keys{{0, 0}, {3, 1}, {-2, 5}, {15, 15}};
+    for (const auto& [start, end] : drags) {
+        for (const bool radial : {false, true}) {
+            const GradientParams p = gradient_params(radial, start, end);
+            const auto tiles = gradient_mask_tiles(keys, p);
+            for (size_t k = 0; k < keys.size(); ++k) {
+                size_t differ = 0;
+                for (int32_t y = 0; y < 256; ++y) {
+                    for (int32_t x = 0; x < 256; ++x) {
+                        const int32_t cx = keys[k].tx * 256 + x, cy = keys[k].ty * 256 + y;
+                        differ += tiles[k].second->v[tile_index(x, y)] != plain_coverage(p, cx, cy);
+                    }
+                }
+                EXPECT_EQ(differ, 0u) << start.x << "," << start.y << " to " << end.x << ","
+                                      << end.y << (radial ? " radial" : " linear");
+            }
+        }
+    }
 }
 
 TEST(FillSelection, WholeCanvasOrSelectedPart) {

@@ -54,20 +54,32 @@ TEST(PixelBlocks, AFreedBlockIsReusedAndEmptySlabsGoBack) {
     EXPECT_LE(pixel_pool_stats().slabs, before.slabs + 1);
 }
 
+// Warming tops the pool up to the bytes asked for, in whole slabs, counting what is ready; the
+// tiles then taken map nothing more.
 TEST(PixelBlocks, WarmedSlabsServeTilesWithoutMappingMore) {
+    constexpr size_t SLAB = 2 * 1024 * 1024;
     const PixelPoolStats before = pixel_pool_stats();
-    pixel_pool_warm(4 * 2 * 1024 * 1024 + 12345);  // whole slabs only: four
-    EXPECT_EQ(pixel_pool_stats().slabs, before.slabs + 4);
+    pixel_pool_warm(4 * SLAB + 12345);  // whole slabs only: up to four
+    const PixelPoolStats warm = pixel_pool_stats();
+    EXPECT_GE(warm.ready_tile_bytes, 4 * SLAB);
+    EXPECT_LE(warm.slabs, before.slabs + 4);
+    pixel_pool_warm(4 * SLAB);  // ready already
+    EXPECT_EQ(pixel_pool_stats().slabs, warm.slabs);
     std::vector<uint8_t*> tiles;
     for (int i = 0; i < 32; ++i) {  // eight tiles a slab
         tiles.push_back(static_cast<uint8_t*>(pixel_block_take(PIXEL_BLOCK_MAX)));
         std::memset(tiles.back(), i, PIXEL_BLOCK_MAX);
     }
-    EXPECT_LE(pixel_pool_stats().slabs, before.slabs + 4);
+    EXPECT_EQ(pixel_pool_stats().slabs, warm.slabs);
+    EXPECT_EQ(pixel_pool_stats().ready_tile_bytes, warm.ready_tile_bytes - 32 * PIXEL_BLOCK_MAX);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(tiles[size_t(i)][PIXEL_BLOCK_MAX - 1], uint8_t(i));
+    pixel_pool_warm(4 * SLAB);  // more, now that those are taken
+    EXPECT_GE(pixel_pool_stats().ready_tile_bytes, 4 * SLAB);
+    EXPECT_GT(pixel_pool_stats().slabs, warm.slabs);
     for (uint8_t* t : tiles) pixel_block_give(t, PIXEL_BLOCK_MAX);
-    // Once used, warmed slabs follow the usual rule: at most one empty slab stays.
-    EXPECT_LE(pixel_pool_stats().slabs, before.slabs + 1);
+    // Once used, warmed slabs follow the usual rule: an emptied slab goes back to the system
+    // while another empty one stays (here the new ones).
+    EXPECT_LE(pixel_pool_stats().slabs, warm.slabs);
 }
 
 TEST(PixelBlocks, SharedTilesCopyOnWriteOverPoolMemory) {

@@ -43,6 +43,17 @@ TEST(WebpWrite, ColourUnderTransparentPixels) {
     WebPFree(rgba);
 }
 
+// Export takes the library's fastest lossless effort: its default one is many times slower.
+TEST(WebpWrite, LosslessExactAtTheFastestEffort) {
+    WebPConfig config;
+    ASSERT_TRUE(export_webp_config(config));
+    EXPECT_TRUE(WebPValidateConfig(&config));
+    EXPECT_EQ(config.lossless, 1);
+    EXPECT_EQ(config.exact, 1);
+    EXPECT_EQ(config.method, 0);
+    EXPECT_EQ(config.quality, 0.0f);
+}
+
 TEST(WebpExport, TooWideForTheFormat) {
     const test::TempDir dir;
     const Status s = export_file(document_new(16384, 2), dir / "a.webp");

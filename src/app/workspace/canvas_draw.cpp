@@ -59,23 +59,49 @@ void draw_flat(ImDrawList* list, const FlatQuad& q) {
                         colour_u32(q.colour));
 }
 
+// Draws a texture over the canvas rectangle (x0, y0)-(x1, y1), its texture coordinates running to
+// (u1, v1), when the rectangle shows in `rect`.
+void draw_canvas_texture(ImDrawList* list, const View& view, const ViewRect& rect, uint64_t id,
+                         float x0, float y0, float x1, float y1, float u1, float v1) {
+    const Quad q = {canvas_to_screen(view, rect, {x0, y0}), canvas_to_screen(view, rect, {x1, y0}),
+                    canvas_to_screen(view, rect, {x1, y1}), canvas_to_screen(view, rect, {x0, y1})};
+    const ViewRect b = bounds_within(q, rect);
+    if (b.x0 > b.x1 || b.y0 > b.y1) return;  // touching counts as meeting
+    list->AddImageQuad(imgui_texture(id), im(q[0]), im(q[1]), im(q[2]), im(q[3]), ImVec2(0, 0),
+                       ImVec2(u1, 0), ImVec2(u1, v1), ImVec2(0, v1), IM_COL32_WHITE);
+}
+
+// The canvas tiles, and over the part on screen the gradient drag's preview instead of them.
 void draw_tiles(ImDrawList* list, const OpenDrawing& d, const View& view, const ViewRect& rect) {
     const Document& doc = d.document;
+    const GradientPreview* preview = d.gradient_preview ? &*d.gradient_preview : nullptr;
     list->AddCallback(premultiplied_blend, nullptr);
     for (const auto& [key, tex] : d.tile_cache.textures) {
+        if (preview && preview_covers(*preview, key)) continue;
         const float x0 = float(key.tx) * 256.0f;
         const float y0 = float(key.ty) * 256.0f;
         const float tw = float(std::min<int64_t>(int64_t(doc.width) - 256 * int64_t(key.tx), 256));
         const float th = float(std::min<int64_t>(int64_t(doc.height) - 256 * int64_t(key.ty), 256));
         if (tw <= 0.0f || th <= 0.0f) continue;
-        const Quad q = {canvas_to_screen(view, rect, {x0, y0}),
-                        canvas_to_screen(view, rect, {x0 + tw, y0}),
-                        canvas_to_screen(view, rect, {x0 + tw, y0 + th}),
-                        canvas_to_screen(view, rect, {x0, y0 + th})};
-        const ViewRect b = bounds_within(q, rect);
-        if (b.x0 > b.x1 || b.y0 > b.y1) continue;  // touching counts as meeting
-        list->AddImageQuad(imgui_texture(tex.id), im(q[0]), im(q[1]), im(q[2]), im(q[3]),
-                           ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1), IM_COL32_WHITE);
+        draw_canvas_texture(list, view, rect, tex.id, x0, y0, x0 + tw, y0 + th, 1.0f, 1.0f);
+    }
+    if (preview) {
+        // A preview pixel covers scale x scale canvas pixels; the last column and row of the
+        // canvas may cover fewer, so their texture is cut where the canvas ends.
+        const auto s = float(preview->scale);
+        for (const TileKey key : preview->shown) {
+            const auto it = preview->textures.textures.find(key);
+            if (it == preview->textures.textures.end()) continue;
+            const TileTexture& tex = it->second;
+            const float x0 = float(key.tx) * 256.0f * s;
+            const float y0 = float(key.ty) * 256.0f * s;
+            const float x1 = std::min(x0 + float(tex.width) * s, float(doc.width));
+            const float y1 = std::min(y0 + float(tex.height) * s, float(doc.height));
+            if (x1 <= x0 || y1 <= y0) continue;
+            draw_canvas_texture(list, view, rect, tex.id, x0, y0, x1, y1,
+                                (x1 - x0) / (float(tex.width) * s),
+                                (y1 - y0) / (float(tex.height) * s));
+        }
     }
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
@@ -170,6 +196,9 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
             list->AddRectFilled(ImVec2(s.x, s.y), ImVec2(s.x + CHECKER, s.y + CHECKER), square);
         }
     }
+    // The gradient drag's preview is brought up to date here, where the rectangle is known, after
+    // the canvas tiles were.
+    update_gradient_preview(app, rect, gl_texture_service());
     draw_tiles(list, d, view, rect);
     if (d.transform) {
         // The transform's box is all there is on the canvas; it sets its own cursor.

@@ -1,6 +1,7 @@
 // Drawing the canvas for a frame, in this order: the soft shadow, the screen-fixed checkerboard
-// where there is no paper, the tile textures placed through the View (premultiplied blending),
-// the symmetry guides, the selection outline, the active tool's overlay, and the pointer with the
+// where there is no paper, the tile textures placed through the View (premultiplied blending;
+// during a gradient drag, its preview over the part on screen, brought up to date first), the
+// symmetry guides, the selection outline, the active tool's overlay, and the pointer with the
 // brush outline.
 //
 // The geometry is computed by plain functions (tested without a GPU); canvas_draw only feeds it

@@ -167,28 +167,34 @@ size_t update_tile_textures(TileCache& cache, const std::shared_ptr<TextureServi
     }
     auto rendered = render_dirty_tiles(cache, doc, stroke, zoom, frame, onion);
     if (!service) return 0;
-    for (auto& [key, pic] : rendered) {
+    upload_tile_pictures(cache, *service, rendered, TILE_TEXTURE_PREFIX);
+    return rendered.size();
+}
+
+void upload_tile_pictures(TileCache& cache, TextureService& service,
+                          const std::vector<std::pair<TileKey, TilePixels>>& pictures,
+                          std::string_view name_prefix) {
+    for (const auto& [key, pic] : pictures) {
         auto it = cache.textures.find(key);
         if (it != cache.textures.end() && it->second.width == pic.width &&
             it->second.height == pic.height) {
-            service->update(it->second.id, pic.width, pic.height, pic.px.data());
+            service.update(it->second.id, pic.width, pic.height, pic.px.data());
             continue;
         }
-        const TileTexture tex{
-            service->create(tile_texture_name(key), pic.width, pic.height, pic.px.data()),
-            pic.width, pic.height};
+        const TileTexture tex{service.create(tile_texture_name(key, name_prefix), pic.width,
+                                             pic.height, pic.px.data()),
+                              pic.width, pic.height};
         if (it != cache.textures.end()) {
-            service->release(it->second.id);
+            service.release(it->second.id);
             it->second = tex;
         } else {
             cache.textures.emplace(key, tex);
         }
     }
-    return rendered.size();
 }
 
-std::string tile_texture_name(TileKey key) {
-    return "ivelorn-tile-" + std::to_string(key.tx) + "-" + std::to_string(key.ty);
+std::string tile_texture_name(TileKey key, std::string_view prefix) {
+    return std::string(prefix) + std::to_string(key.tx) + "-" + std::to_string(key.ty);
 }
 
 }  // namespace ivelorn

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -82,7 +83,16 @@ size_t update_tile_textures(TileCache& cache, const std::shared_ptr<TextureServi
                             const Document& doc, const Stroke* stroke, float zoom, uint64_t frame,
                             bool onion);
 
-// The texture's name: "ivelorn-tile-{tx}-{ty}".
-std::string tile_texture_name(TileKey key);
+// Step 4 of an update: each picture replaces the pixels of its key's texture when the sizes
+// match, else becomes a new texture named by tile_texture_name (releasing the one it replaces).
+// The service must be the cache's.
+void upload_tile_pictures(TileCache& cache, TextureService& service,
+                          const std::vector<std::pair<TileKey, TilePixels>>& pictures,
+                          std::string_view name_prefix);
+
+inline constexpr std::string_view TILE_TEXTURE_PREFIX = "ivelorn-tile-";
+
+// The texture's name: "{prefix}{tx}-{ty}", "ivelorn-tile-{tx}-{ty}" for the canvas tiles.
+std::string tile_texture_name(TileKey key, std::string_view prefix = TILE_TEXTURE_PREFIX);
 
 }  // namespace ivelorn

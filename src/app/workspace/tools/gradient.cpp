@@ -9,51 +9,49 @@
 #include "engine/gradient.h"
 
 namespace ivelorn {
-namespace {
-
-// The old stroke's tiles are redrawn without it.
-void dirty_coverage(OpenDrawing& d, const Stroke& s) {
-    for (const auto& entry : s.coverage) d.tile_cache.dirty.insert(entry.first);
-}
-
-void rebuild_gradient(App& app) {
-    OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
-    in.gradient_stale = false;
-    if (!in.gradient_start || !in.gradient_end) return;
-    if (in.live_stroke) dirty_coverage(d, *in.live_stroke);
-    in.live_stroke =
-        gradient_fill(d.document, app.settings.color, *in.gradient_start, *in.gradient_end,
-                      app.settings.fill_mode == FillMode::RadialGradient);
-}
-
-}  // namespace
 
 bool gradient_fill_mode(const Settings& s) {
     return s.fill_mode == FillMode::LinearGradient || s.fill_mode == FillMode::RadialGradient;
 }
 
-Stroke gradient_fill(const Document& doc, Rgb colour, Vec2 start, Vec2 end, bool radial) {
+Stroke gradient_stroke(const Document& doc, Rgb colour) {
     const bool alpha_lock = doc.active < doc.layers.size() && doc.layers[doc.active].alpha_lock;
     Stroke s = stroke_new(round_brush(12.0f, {0.8f, 0.7f, 0.0f}), colour, false, alpha_lock,
                           doc.width, doc.height);
+    s.selection = doc.selection;
+    return s;
+}
+
+void cover_gradient(Stroke& s, const std::vector<TileKey>& keys, Vec2 start, Vec2 end,
+                    bool radial) {
+    for (auto& [key, tile] : gradient_mask_tiles(keys, gradient_params(radial, start, end))) {
+        s.coverage.insert_or_assign(key, std::move(tile));
+        s.touched.insert(key);
+    }
+}
+
+Stroke gradient_fill(const Document& doc, Rgb colour, Vec2 start, Vec2 end, bool radial) {
+    Stroke s = gradient_stroke(doc, colour);
     std::vector<TileKey> keys;
     if (doc.selection) {
-        s.selection = *doc.selection;
         keys.reserve(doc.selection->size());
         for (const auto& entry : *doc.selection) keys.push_back(entry.first);
     } else {
         keys = canvas_tile_keys(doc.width, doc.height);
     }
-    for (auto& [key, tile] : gradient_mask_tiles(keys, gradient_params(radial, start, end))) {
-        s.coverage.insert_or_assign(key, std::move(tile));
-        s.touched.insert(key);
-    }
+    cover_gradient(s, keys, start, end, radial);
     return s;
 }
 
 void gradient_frame(App& app) {
-    if (app.drawing && app.drawing->canvas_input.gradient_stale) rebuild_gradient(app);
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    CanvasInput& in = d.canvas_input;
+    if (!in.gradient_stale) return;
+    in.gradient_stale = false;
+    if (in.gradient_start && !in.live_stroke) {
+        in.live_stroke = gradient_stroke(d.document, app.settings.color);
+    }
 }
 
 void gradient_press(App& app, const ToolPress& press) {
@@ -78,13 +76,18 @@ void gradient_release(App& app, platform::Modifiers) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
     if (!in.gradient_start) return;
-    if (in.gradient_stale) rebuild_gradient(app);  // the release paints where the pointer ended
+    gradient_frame(app);  // a move that no frame has seen yet still counts
+    const Vec2 start = *in.gradient_start;
+    const Vec2 end = in.gradient_end.value_or(start);
     in.gradient_start.reset();
     in.gradient_end.reset();
     if (!in.live_stroke) {
         abandon_edit(d);  // pressed and released without a move
         return;
     }
+    // The gradient for where the pointer ended, at full size over every tile it covers.
+    in.live_stroke = gradient_fill(d.document, app.settings.color, start, end,
+                                   app.settings.fill_mode == FillMode::RadialGradient);
     if (commit_live_stroke(d)) add_recent_colour(app.settings, app.settings.color);
 }
 
