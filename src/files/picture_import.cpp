@@ -6,7 +6,6 @@
 // 4. The decoder's EXIF orientation turns the picture upright.
 #include "files/picture_import.h"
 
-#include <array>
 #include <new>
 #include <string_view>
 
@@ -20,13 +19,11 @@
 #include "files/decoders/png.h"
 #include "files/decoders/tiff.h"
 #include "files/decoders/webp.h"
-#include "files/file_extension.h"
 #include "files/file_read.h"
+#include "files/formats.h"
 
 namespace ivelorn {
 namespace {
-
-constexpr std::array<std::string_view, 4> HEIF_EXTENSIONS = {"heic", "heif", "hif", "avif"};
 
 using Decoder = Result<DecodedPicture> (*)(std::span<const uint8_t>, uint64_t);
 
@@ -63,14 +60,6 @@ Result<RgbaImage> upright(Decoder decode, std::span<const uint8_t> bytes, uint64
 }
 
 }  // namespace
-
-bool is_heif_path(const std::filesystem::path& path) {
-    const std::string ext = file_extension_lower(path);
-    for (std::string_view e : HEIF_EXTENSIONS) {
-        if (ext == e) return true;
-    }
-    return false;
-}
 
 Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes, uint64_t memory_limit) {
     const std::optional<PictureFormat> format = sniff_picture_format(bytes);
