@@ -20,10 +20,6 @@ std::string suggested_name(const App& app) {
     return app.drawing ? document_title(*app.drawing) : std::string(tr("Untitled"));
 }
 
-// The pictures the reference window takes, in the order the dialog lists them.
-constexpr std::string_view REFERENCE_EXTENSIONS[] = {"png", "jpg", "jpeg", "webp", "bmp",
-                                                     "gif", "tif", "tiff", "psd"};
-
 std::vector<platform::FileFilter> dialog_filters(const std::vector<FormatFilter>& formats) {
     std::vector<platform::FileFilter> out;
     for (const FormatFilter& f : formats)
@@ -59,9 +55,7 @@ platform::FileDialogRequest file_dialog_request(const App& app, FileDialogKind k
         }
         case FileDialogKind::ReferenceImage:
             r.title = tr("Reference image…");
-            r.filters = dialog_filters(
-                {{tr("Images"),
-                  {std::begin(REFERENCE_EXTENSIONS), std::end(REFERENCE_EXTENSIONS)}}});
+            r.filters = dialog_filters({{tr("Images"), reference_dialog_extensions()}});
             break;
         case FileDialogKind::None:
             break;

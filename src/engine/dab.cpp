@@ -4,6 +4,21 @@
 // The per-pixel values are exact to the bit (a replay must reproduce a stroke), so the fast paths
 // below only skip work whose outcome is known and precompute per-dab and per-row terms with the
 // very same f32 operations as the per-pixel formula.
+//
+// Sections:
+//   grain terms               the paper grain split into per-column and per-row terms
+//   one dab's constants       the shape shared by a dab's copies, the footprint's outer edge
+//   storing coverage          one pixel's coverage kept as build-up or maximum
+//   four lanes                footprint and store for four pixels (SSE2)
+//   footprint, scalar         the per-pixel formula the vector forms follow
+//   a row of four lanes       the short last group of a row, a row four pixels at a time
+//   AVX2 and AVX-512 kernels  footprint and store for eight and sixteen pixels
+//   grain rows                a row's grain gain, scalar, AVX2 and AVX-512
+//   kernel choice             which kernel the processor runs
+//   rows in a tile            a copy's rows that fall in one coverage tile
+//   one copy                  a copy's box, its column terms and its tiles
+//   symmetry copies           where a dab is repeated, in fixed order
+//   entry points              kernel availability, the grain texture, stamp_dab
 #include "engine/dab.h"
 
 #include <algorithm>
@@ -27,6 +42,8 @@ constexpr float NEG_DEG_TO_RAD = -0.017453292f;
 float lerp(float a, float b, float w) {
     return a + (b - a) * w;
 }
+
+// ---- grain terms -----------------------------------------------------------------------------
 
 // The grain texture is separable into per-column and per-row terms: the lattice cell, its two
 // hashed coordinates and the smoothstep weight of each axis, for both scales. A row of grain then
@@ -69,6 +86,8 @@ struct GrainColumns {
     std::vector<uint32_t> h0[2], h1[2];
     std::vector<float> w[2];
 };
+
+// ---- one dab's constants ---------------------------------------------------------------------
 
 // The constants of one dab, shared by its copies.
 struct DabShape {
@@ -120,6 +139,8 @@ struct RowTerms {
 };
 constexpr size_t VEC_PAD = 8;
 
+// ---- storing coverage ------------------------------------------------------------------------
+
 // Storing one pixel's coverage a >= 0. Both forms give exactly the written rule
 // (c = stored / 65535; build-up c + a (1 - c), otherwise max(c, a); stored = trunc(clamp(min(c', 1)
 // * 65535, 0, 65535))), and a = 0 leaves the value as it was: every 16-bit value survives the
@@ -138,6 +159,8 @@ inline uint16_t store_value(uint16_t stored, float a) {
     }
     return static_cast<uint16_t>(v);  // within 0..65535 after the clamp; a is never NaN
 }
+
+// ---- four lanes ------------------------------------------------------------------------------
 
 #if defined(__x86_64__)
 // Four pixels at a time. Every lane runs the same IEEE f32 operations as the scalar formula
@@ -195,6 +218,8 @@ inline void store4(uint16_t* p, __m128 a) {
 }
 #endif
 
+// ---- footprint, scalar -----------------------------------------------------------------------
+
 // Scalar form of the footprint for one column (the reference the vector form follows).
 template <bool Round, bool Grain>
 inline float footprint1(const DabShape& s, const RowTerms& t, size_t i) {
@@ -224,6 +249,8 @@ void stamp_row_scalar(const DabShape& s, const RowTerms& t, size_t lo, size_t hi
         out[i - lo] = store_value<Buildup>(out[i - lo], footprint1<Round, Grain>(s, t, i));
     }
 }
+
+// ---- a row of four lanes ---------------------------------------------------------------------
 
 #if defined(__x86_64__)
 // The last group of a row, n values shorter than a vector. The vector is stored straight into
@@ -264,6 +291,8 @@ void stamp_row_sse2(const DabShape& s, const RowTerms& t, size_t lo, size_t hi, 
     }
 }
 #endif
+
+// ---- AVX2 and AVX-512 kernels ----------------------------------------------------------------
 
 #if defined(__x86_64__)
 // Eight pixels at a time where the processor has AVX2 (chosen at run time); the same operations
@@ -407,6 +436,8 @@ IVELORN_AVX512 __attribute__((always_inline)) inline void store16(uint16_t* p, _
 #pragma GCC diagnostic pop
 #endif
 
+// ---- grain rows ------------------------------------------------------------------------------
+
 // gain[i] = 1 - (1 - g) * grain for box columns [lo, hi) of one row.
 void grain_row_scalar(const GrainColumns& gc, const GrainAxis* row, size_t lo, size_t hi,
                       float grain, float* gain) {
@@ -512,6 +543,8 @@ IVELORN_AVX512 void grain_row_avx512(const GrainColumns& gc, const GrainAxis* ro
 #pragma GCC diagnostic pop
 #endif
 
+// ---- kernel choice ---------------------------------------------------------------------------
+
 std::atomic<DabKernel> g_kernel{DabKernel::Best};
 
 }  // namespace
@@ -532,6 +565,8 @@ DabKernel dab_kernel_in_use() {
 }
 
 namespace {
+
+// ---- rows in a tile --------------------------------------------------------------------------
 
 // `room`: the values from `out` to the end of its tile row.
 template <bool Round, bool Buildup, bool Grain>
@@ -637,6 +672,8 @@ IVELORN_AVX512 void stamp_rows_avx512(const DabShape& s, const TileRows& job, Ro
 }
 #pragma GCC diagnostic pop
 #endif
+
+// ---- one copy --------------------------------------------------------------------------------
 
 // Scratch rows of one copy, reused between dabs.
 struct Scratch {
@@ -795,6 +832,8 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q, DabTile
     }
 }
 
+// ---- symmetry copies -------------------------------------------------------------------------
+
 // The symmetry copies of a dab at (x, y), in their fixed order.
 int symmetry_copies(const Stroke& stroke, float x, float y, float angle,
                     std::array<DabCopy, 32>& out) {
@@ -838,6 +877,8 @@ int symmetry_copies(const Stroke& stroke, float x, float y, float angle,
 }
 
 }  // namespace
+
+// ---- entry points ----------------------------------------------------------------------------
 
 bool dab_kernel_available(DabKernel kernel) {
 #if defined(__x86_64__)

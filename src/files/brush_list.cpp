@@ -1,73 +1,41 @@
 #include "files/brush_list.h"
 
 #include <array>
-#include <string_view>
+
+#include "files/record.h"
 
 namespace ivelorn {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> BRUSH_KEYS = {
-    "name",          "size",          "opacity",    "flow",  "hardness", "spacing",
-    "size_pressure", "flow_pressure", "streamline", "grain", "buildup",  "taper",
-    "roundness",     "angle",         "scatter",    "jitter"};
+using B = Brush;
 
-// The float fields in key order, the name (0) and buildup (10) being the others.
-float* float_field(Brush& b, size_t i) {
-    switch (i) {
-        case 1:
-            return &b.size;
-        case 2:
-            return &b.opacity;
-        case 3:
-            return &b.flow;
-        case 4:
-            return &b.hardness;
-        case 5:
-            return &b.spacing;
-        case 6:
-            return &b.size_pressure;
-        case 7:
-            return &b.flow_pressure;
-        case 8:
-            return &b.streamline;
-        case 9:
-            return &b.grain;
-        case 11:
-            return &b.taper;
-        case 12:
-            return &b.roundness;
-        case 13:
-            return &b.angle;
-        case 14:
-            return &b.scatter;
-        case 15:
-            return &b.jitter;
-        default:
-            return nullptr;
-    }
-}
+// The stored keys in field order.
+constexpr std::array BRUSH_FIELDS = {
+    field<&B::name, read_string, write_string>("name"),
+    field<&B::size, read_f32, write_f32>("size"),
+    field<&B::opacity, read_f32, write_f32>("opacity"),
+    field<&B::flow, read_f32, write_f32>("flow"),
+    field<&B::hardness, read_f32, write_f32>("hardness"),
+    field<&B::spacing, read_f32, write_f32>("spacing"),
+    field<&B::size_pressure, read_f32, write_f32>("size_pressure"),
+    field<&B::flow_pressure, read_f32, write_f32>("flow_pressure"),
+    field<&B::streamline, read_f32, write_f32>("streamline"),
+    field<&B::grain, read_f32, write_f32>("grain"),
+    field<&B::buildup, read_bool, write_bool>("buildup"),
+    field<&B::taper, read_f32, write_f32>("taper"),
+    field<&B::roundness, read_f32, write_f32>("roundness"),
+    field<&B::angle, read_f32, write_f32>("angle"),
+    field<&B::scatter, read_f32, write_f32>("scatter"),
+    field<&B::jitter, read_f32, write_f32>("jitter"),
+};
+
+constexpr auto BRUSH_KEYS = record_keys(BRUSH_FIELDS);
 
 Result<Brush> read_brush(JsonReader& r) {
     static constexpr RecordShape SHAPE{"struct Brush", BRUSH_KEYS};
     Brush b;
-    Status s = read_record(r, SHAPE, [&](size_t i) -> Status {
-        if (i == 0) {
-            auto v = r.read_string();
-            if (!v) return v.error();
-            b.name = std::move(*v);
-        } else if (i == 10) {
-            auto v = r.read_bool();
-            if (!v) return v.error();
-            b.buildup = *v;
-        } else {
-            auto v = r.read_f32();
-            if (!v) return v.error();
-            *float_field(b, i) = *v;
-        }
-        return {};
-    });
-    if (!s) return s.error();
+    if (Status s = read_fields(r, SHAPE, BRUSH_FIELDS, b); !s) return s.error();
     return b;
 }
 
@@ -89,19 +57,7 @@ Result<std::vector<Brush>> read_brush_list(JsonReader& r) {
 }
 
 void write_brush(JsonWriter& w, const Brush& b) {
-    Brush copy = b;
-    w.begin_object();
-    w.key(BRUSH_KEYS[0]);
-    w.value_string(b.name);
-    for (size_t i = 1; i < BRUSH_KEYS.size(); ++i) {
-        w.key(BRUSH_KEYS[i]);
-        if (i == 10) {
-            w.value_bool(b.buildup);
-        } else {
-            w.value_f32(*float_field(copy, i));
-        }
-    }
-    w.end_object();
+    write_fields(w, BRUSH_FIELDS, b);
 }
 
 }  // namespace ivelorn

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "files/file_extension.h"
+#include "files/record.h"
 
 namespace ivelorn {
 
@@ -13,26 +14,9 @@ constexpr std::array<std::string_view, BLEND_MODE_COUNT> BLEND_NAMES = {
     "ColorBurn", "HardLight", "SoftLight", "Difference", "Exclusion", "Add",
 };
 
-constexpr std::array<std::string_view, 7> META_KEYS = {"version", "width",  "height", "paper",
-                                                       "active",  "layers", "anim"};
-constexpr std::array<std::string_view, 9> LAYER_KEYS = {
-    "name", "opacity", "visible", "blend", "alpha_lock", "clip", "locked", "reference", "file"};
-constexpr std::array<std::string_view, 4> ANIM_KEYS = {"fps", "onion", "onion_opacity",
-                                                       "background"};
-
-constexpr uint64_t U32_MAX = 0xFFFF'FFFFu;
-constexpr uint64_t U64_MAX = ~uint64_t{0};
-
 // A layer or onion opacity as saved: 0..1, NaN as 0.
 float unit_opacity(float v) {
     return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
-}
-
-template <class T, class U>
-Status assign(Result<U> r, T& field) {
-    if (!r) return r.error();
-    field = static_cast<T>(std::move(*r));
-    return {};
 }
 
 Result<std::optional<std::string>> read_optional_string(JsonReader& r) {
@@ -44,33 +28,81 @@ Result<std::optional<std::string>> read_optional_string(JsonReader& r) {
     return std::optional<std::string>(std::move(*s));
 }
 
+void write_optional_string(JsonWriter& w, const std::optional<std::string>& s) {
+    if (s) {
+        w.value_string(*s);
+    } else {
+        w.value_null();
+    }
+}
+
+void write_blend_mode(JsonWriter& w, BlendMode mode) {
+    w.value_string(blend_mode_name(mode));
+}
+
+void write_paper(JsonWriter& w, const std::optional<Rgb>& paper) {
+    if (!paper) {
+        w.value_null();
+        return;
+    }
+    w.begin_array();
+    w.value_u64(paper->r);
+    w.value_u64(paper->g);
+    w.value_u64(paper->b);
+    w.end_array();
+}
+
+using L = LayerMeta;
+constexpr std::array LAYER_FIELDS = {
+    field<&L::name, read_string, write_string>("name"),
+    field<&L::opacity, read_f32, write_f32>("opacity"),
+    field<&L::visible, read_bool, write_bool>("visible"),
+    field<&L::blend, read_blend_mode, write_blend_mode>("blend"),
+    field<&L::alpha_lock, read_bool, write_bool>("alpha_lock"),
+    field<&L::clip, read_bool, write_bool>("clip"),
+    field<&L::locked, read_bool, write_bool>("locked"),
+    field<&L::reference, read_bool, write_bool>("reference"),
+    field<&L::file, read_optional_string, write_optional_string>("file"),
+};
+constexpr auto LAYER_KEYS = record_keys(LAYER_FIELDS);
+
+using A = Anim;
+constexpr std::array ANIM_FIELDS = {
+    field<&A::fps, read_u32, write_unsigned>("fps"),
+    field<&A::onion, read_u32, write_unsigned>("onion"),
+    field<&A::onion_opacity, read_f32, write_f32>("onion_opacity"),
+    field<&A::background, read_bool, write_bool>("background"),
+};
+constexpr auto ANIM_KEYS = record_keys(ANIM_FIELDS);
+
+void write_layers(JsonWriter& w, const std::vector<LayerMeta>& layers) {
+    w.begin_array();
+    for (const LayerMeta& l : layers) write_fields(w, LAYER_FIELDS, l);
+    w.end_array();
+}
+
+// Only called for a drawing with a flip-book: the key is left out otherwise.
+void write_anim(JsonWriter& w, const std::optional<Anim>& anim) {
+    write_fields(w, ANIM_FIELDS, *anim);
+}
+
+using M = Meta;
+constexpr std::array META_FIELDS = {
+    field<&M::version, read_u32, write_unsigned>("version"),
+    field<&M::width, read_u32, write_unsigned>("width"),
+    field<&M::height, read_u32, write_unsigned>("height"),
+    field<&M::paper, read_paper, write_paper>("paper"),
+    field<&M::active, read_u64, write_unsigned>("active"),
+    field<&M::layers, read_layer_meta, write_layers>("layers"),
+    field_if_present<&M::anim, read_anim, write_anim>("anim"),
+};
+constexpr auto META_KEYS = record_keys(META_FIELDS);
+
 Result<LayerMeta> read_one_layer(JsonReader& r) {
     static constexpr RecordShape SHAPE{"struct LayerMeta", LAYER_KEYS, 0b1111, 9,
                                        "struct LayerMeta with 9 elements"};
     LayerMeta l;
-    Status s = read_record(r, SHAPE, [&](size_t i) -> Status {
-        switch (i) {
-            case 0:
-                return assign(r.read_string(), l.name);
-            case 1:
-                return assign(r.read_f32(), l.opacity);
-            case 2:
-                return assign(r.read_bool(), l.visible);
-            case 3:
-                return assign(read_blend_mode(r), l.blend);
-            case 4:
-                return assign(r.read_bool(), l.alpha_lock);
-            case 5:
-                return assign(r.read_bool(), l.clip);
-            case 6:
-                return assign(r.read_bool(), l.locked);
-            case 7:
-                return assign(r.read_bool(), l.reference);
-            default:
-                return assign(read_optional_string(r), l.file);
-        }
-    });
-    if (!s) return s.error();
+    if (Status s = read_fields(r, SHAPE, LAYER_FIELDS, l); !s) return s.error();
     // Read as saved: an opacity past 1 would otherwise punch holes through the paper.
     l.opacity = unit_opacity(l.opacity);
     return l;
@@ -133,19 +165,7 @@ Result<std::optional<Anim>> read_anim(JsonReader& r) {
     a.onion = 1;
     a.onion_opacity = 0.3f;
     a.background = true;
-    Status s = read_record(r, SHAPE, [&](size_t i) -> Status {
-        switch (i) {
-            case 0:
-                return assign(r.read_unsigned(U32_MAX, "u32"), a.fps);
-            case 1:
-                return assign(r.read_unsigned(U32_MAX, "u32"), a.onion);
-            case 2:
-                return assign(r.read_f32(), a.onion_opacity);
-            default:
-                return assign(r.read_bool(), a.background);
-        }
-    });
-    if (!s) return s.error();
+    if (Status s = read_fields(r, SHAPE, ANIM_FIELDS, a); !s) return s.error();
     a.onion_opacity = unit_opacity(a.onion_opacity);
     return std::optional<Anim>(a);
 }
@@ -156,25 +176,7 @@ Result<Meta> read_meta(std::string_view text) {
                                        "struct Meta with 7 elements"};
     JsonReader r(text);
     Meta m;
-    Status s = read_record(r, SHAPE, [&](size_t i) -> Status {
-        switch (i) {
-            case 0:
-                return assign(r.read_unsigned(U32_MAX, "u32"), m.version);
-            case 1:
-                return assign(r.read_unsigned(U32_MAX, "u32"), m.width);
-            case 2:
-                return assign(r.read_unsigned(U32_MAX, "u32"), m.height);
-            case 3:
-                return assign(read_paper(r), m.paper);
-            case 4:
-                return assign(r.read_unsigned(U64_MAX, "u64"), m.active);
-            case 5:
-                return assign(read_layer_meta(r), m.layers);
-            default:
-                return assign(read_anim(r), m.anim);
-        }
-    });
-    if (!s) return s.error();
+    if (Status s = read_fields(r, SHAPE, META_FIELDS, m); !s) return s.error();
     if (Status f = r.finish(); !f) return f.error();
     return m;
 }
@@ -215,68 +217,7 @@ Meta meta_from_document(const Document& doc) {
 
 std::string write_meta(const Meta& meta) {
     JsonWriter w;
-    w.begin_object();
-    w.key("version");
-    w.value_u64(meta.version);
-    w.key("width");
-    w.value_u64(meta.width);
-    w.key("height");
-    w.value_u64(meta.height);
-    w.key("paper");
-    if (meta.paper) {
-        w.begin_array();
-        w.value_u64(meta.paper->r);
-        w.value_u64(meta.paper->g);
-        w.value_u64(meta.paper->b);
-        w.end_array();
-    } else {
-        w.value_null();
-    }
-    w.key("active");
-    w.value_u64(meta.active);
-    w.key("layers");
-    w.begin_array();
-    for (const LayerMeta& l : meta.layers) {
-        w.begin_object();
-        w.key("name");
-        w.value_string(l.name);
-        w.key("opacity");
-        w.value_f32(l.opacity);
-        w.key("visible");
-        w.value_bool(l.visible);
-        w.key("blend");
-        w.value_string(blend_mode_name(l.blend));
-        w.key("alpha_lock");
-        w.value_bool(l.alpha_lock);
-        w.key("clip");
-        w.value_bool(l.clip);
-        w.key("locked");
-        w.value_bool(l.locked);
-        w.key("reference");
-        w.value_bool(l.reference);
-        w.key("file");
-        if (l.file) {
-            w.value_string(*l.file);
-        } else {
-            w.value_null();
-        }
-        w.end_object();
-    }
-    w.end_array();
-    if (meta.anim) {
-        w.key("anim");
-        w.begin_object();
-        w.key("fps");
-        w.value_u64(meta.anim->fps);
-        w.key("onion");
-        w.value_u64(meta.anim->onion);
-        w.key("onion_opacity");
-        w.value_f32(meta.anim->onion_opacity);
-        w.key("background");
-        w.value_bool(meta.anim->background);
-        w.end_object();
-    }
-    w.end_object();
+    write_fields(w, META_FIELDS, meta);
     return w.take();
 }
 

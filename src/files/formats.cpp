@@ -22,21 +22,22 @@ using K = FormatKind;
 using O = OpenRoad;
 using E = ExportRoad;
 using X = ExportOffer;
-constexpr bool OPEN = true, SAVE_AS = true, NO = false;
+constexpr bool OPEN = true, SAVE_AS = true, HEIF = true, NO = false;
 
 // PSD is a document when dropped, as its layers are kept. PSB has no row: it is tried as a
 // picture.
 constexpr std::array<FileFormat, 9> FORMATS = {{
-    // label, extensions, kind, open road, export road, open dialog, "Save as", export dialog
-    {"Ivelorn", IVELORN_EXT, K::Document, O::Native, E::Native, OPEN, SAVE_AS, X::Never},
-    {"PNG", PNG_EXT, K::Picture, O::Picture, E::Png, OPEN, NO, X::Always},
-    {"JPEG", JPEG_EXT, K::Picture, O::Picture, E::Jpeg, OPEN, NO, X::Always},
-    {"WebP", WEBP_EXT, K::Picture, O::Picture, E::WebP, OPEN, NO, X::Always},
-    {"Photoshop (PSD)", PSD_EXT, K::Document, O::Psd, E::Psd, OPEN, NO, X::Always},
-    {"BMP", BMP_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never},
-    {"GIF", GIF_EXT, K::Picture, O::Picture, E::Gif, OPEN, NO, X::FlipBookOnly},
-    {"TIFF", TIFF_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never},
-    {"HEIF / AVIF", HEIF_EXT, K::Picture, O::Picture, E::Unsupported, NO, NO, X::Never},
+    // label, extensions, kind, open road, export road, open dialog, "Save as", export dialog,
+    // libheif
+    {"Ivelorn", IVELORN_EXT, K::Document, O::Native, E::Native, OPEN, SAVE_AS, X::Never, NO},
+    {"PNG", PNG_EXT, K::Picture, O::Picture, E::Png, OPEN, NO, X::Always, NO},
+    {"JPEG", JPEG_EXT, K::Picture, O::Picture, E::Jpeg, OPEN, NO, X::Always, NO},
+    {"WebP", WEBP_EXT, K::Picture, O::Picture, E::WebP, OPEN, NO, X::Always, NO},
+    {"Photoshop (PSD)", PSD_EXT, K::Document, O::Psd, E::Psd, OPEN, NO, X::Always, NO},
+    {"BMP", BMP_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never, NO},
+    {"GIF", GIF_EXT, K::Picture, O::Picture, E::Gif, OPEN, NO, X::FlipBookOnly, NO},
+    {"TIFF", TIFF_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never, NO},
+    {"HEIF / AVIF", HEIF_EXT, K::Picture, O::Picture, E::Unsupported, NO, NO, X::Never, HEIF},
 }};
 
 const FileFormat* format_of_path(const std::filesystem::path& path) {
@@ -81,10 +82,26 @@ bool is_native_path(const std::filesystem::path& path) {
     return f && f->open == OpenRoad::Native;
 }
 
+bool is_heif_path(const std::filesystem::path& path) {
+    const FileFormat* f = format_of_path(path);
+    return f && f->heif_road;
+}
+
 std::vector<std::string_view> open_dialog_extensions() {
     std::vector<std::string_view> out;
     for (const FileFormat& f : FORMATS) {
         if (f.in_open_dialog) out.insert(out.end(), f.extensions.begin(), f.extensions.end());
+    }
+    return out;
+}
+
+std::vector<std::string_view> reference_dialog_extensions() {
+    std::vector<std::string_view> out;
+    for (FormatKind kind : {FormatKind::Picture, FormatKind::Document}) {
+        for (const FileFormat& f : FORMATS) {
+            if (f.in_open_dialog && f.open != OpenRoad::Native && f.kind == kind)
+                out.insert(out.end(), f.extensions.begin(), f.extensions.end());
+        }
     }
     return out;
 }

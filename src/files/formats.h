@@ -52,6 +52,7 @@ struct FileFormat {
     bool in_open_dialog;     // its extensions are in the open dialog's one filter
     bool in_save_as_dialog;  // a filter of the "Save as" dialog
     ExportOffer in_export_dialog;
+    bool heif_road;  // opened through libheif when the content is HEIF
 };
 
 // Every row, in the order the dialogs list them.
@@ -76,6 +77,8 @@ ExportRoad export_road(const std::filesystem::path& path);
 bool is_document_path(const std::filesystem::path& path);
 // The native document: the only format Save writes back to the path it was opened from.
 bool is_native_path(const std::filesystem::path& path);
+// A picture whose extension sends it to libheif first (anything else in it is sniffed as usual).
+bool is_heif_path(const std::filesystem::path& path);
 
 // A filter of a file dialog: a name and the extensions it lets through.
 struct FormatFilter {
@@ -86,6 +89,9 @@ struct FormatFilter {
 
 // The extensions of the open dialog's single filter, in table order.
 std::vector<std::string_view> open_dialog_extensions();
+// The extensions of the reference window's picture dialog: the open dialog's other than the
+// native one, pictures first and then documents (PSD, flattened), each in table order.
+std::vector<std::string_view> reference_dialog_extensions();
 // The filters of the "Save as" dialog.
 std::vector<FormatFilter> save_as_dialog_filters();
 // The filters of the export dialog; a flip-book's own format comes first.

@@ -9,7 +9,6 @@
 // 5. The decoder's EXIF orientation turns the picture upright.
 #include "files/picture_import.h"
 
-#include <array>
 #include <new>
 #include <string_view>
 
@@ -24,14 +23,12 @@
 #include "files/decoders/png.h"
 #include "files/decoders/tiff.h"
 #include "files/decoders/webp.h"
-#include "files/file_extension.h"
 #include "files/file_read.h"
+#include "files/formats.h"
 #include "files/png_decode.h"
 
 namespace ivelorn {
 namespace {
-
-constexpr std::array<std::string_view, 4> HEIF_EXTENSIONS = {"heic", "heif", "hif", "avif"};
 
 using Decoder = Result<DecodedPicture> (*)(std::span<const uint8_t>, uint64_t);
 
@@ -101,14 +98,6 @@ Status check_head(std::span<const uint8_t> head, bool heif_road, uint64_t memory
 constexpr size_t HEAD_BYTES = size_t{64} << 10;
 
 }  // namespace
-
-bool is_heif_path(const std::filesystem::path& path) {
-    const std::string ext = file_extension_lower(path);
-    for (std::string_view e : HEIF_EXTENSIONS) {
-        if (ext == e) return true;
-    }
-    return false;
-}
 
 Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes, uint64_t memory_limit) {
     Result<Decoder> decode = decoder_for(bytes);

@@ -38,7 +38,4 @@ Result<RgbaImage> load_image_bytes(std::span<const uint8_t> bytes,
 Result<RgbaImage> load_heif_bytes(std::span<const uint8_t> bytes,
                                   uint64_t memory_limit = PICTURE_MEMORY_LIMIT);
 
-// True when the path's extension (lower-cased) is one of the HEIF road's.
-bool is_heif_path(const std::filesystem::path& path);
-
 }  // namespace ivelorn

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
-#include <type_traits>
 #include <utility>
 
 #include "files/brush_list.h"
@@ -12,6 +11,7 @@
 #include "files/file_extension.h"
 #include "files/file_read.h"
 #include "files/json.h"
+#include "files/record.h"
 #include "os/logging.h"
 #include "os/paths.h"
 
@@ -28,7 +28,6 @@ constexpr size_t RADIAL = 4;
 
 constexpr uint64_t U8_MAX = 0xFF;
 constexpr uint64_t U32_MAX = 0xFFFF'FFFFu;
-constexpr uint64_t U64_MAX = ~uint64_t{0};
 
 spdlog::logger& settings_log() {
     return os::log_target("ivelorn::settings");
@@ -59,35 +58,7 @@ const std::array<std::string_view, LANGUAGE_COUNT>& language_names() {
     return names;
 }
 
-// The type of a Settings member, given as a pointer to it.
-template <auto Member>
-using MemberType = std::remove_cvref_t<decltype(std::declval<Settings&>().*Member)>;
-
 // ---- reading one value of each stored form ----
-
-Result<uint8_t> read_u8(JsonReader& r) {
-    auto n = r.read_unsigned(U8_MAX, "u8");
-    if (!n) return n.error();
-    return static_cast<uint8_t>(*n);
-}
-
-Result<uint32_t> read_u32(JsonReader& r) {
-    auto n = r.read_unsigned(U32_MAX, "u32");
-    if (!n) return n.error();
-    return static_cast<uint32_t>(*n);
-}
-
-Result<uint64_t> read_u64(JsonReader& r) {
-    return r.read_unsigned(U64_MAX, "u64");
-}
-
-Result<float> read_f32(JsonReader& r) {
-    return r.read_f32();
-}
-
-Result<bool> read_bool(JsonReader& r) {
-    return r.read_bool();
-}
 
 Result<Rgb> read_rgb(JsonReader& r) {
     auto c = read_unsigned_array(r, 3, U8_MAX, "u8", "an array of length 3");
@@ -189,18 +160,6 @@ Result<MemberType<Member>> read_mode_number(JsonReader& r) {
 
 // ---- writing one value of each stored form ----
 
-void write_unsigned(JsonWriter& w, uint64_t v) {
-    w.value_u64(v);
-}
-
-void write_f32(JsonWriter& w, float v) {
-    w.value_f32(v);
-}
-
-void write_bool(JsonWriter& w, bool v) {
-    w.value_bool(v);
-}
-
 void write_rgb(JsonWriter& w, Rgb c) {
     w.begin_array();
     w.value_u64(c.r);
@@ -280,68 +239,43 @@ void write_symmetry(JsonWriter& w, const Symmetry& sym) {
 
 // ---- the keys ----
 
-// One key of the file: its name and how its value is read into and written from the member.
-struct SettingsKey {
-    std::string_view key;
-    Status (*read)(JsonReader&, Settings&);
-    void (*write)(JsonWriter&, const Settings&);
-};
-
-// `Read` gives a value of exactly the member's type; `Write` takes it.
-template <auto Member, auto Read, auto Write>
-constexpr SettingsKey key(std::string_view name) {
-    return {name,
-            [](JsonReader& r, Settings& s) -> Status {
-                auto v = Read(r);
-                static_assert(std::is_same_v<decltype(v), Result<MemberType<Member>>>);
-                if (!v) return v.error();
-                s.*Member = std::move(*v);
-                return {};
-            },
-            [](JsonWriter& w, const Settings& s) { Write(w, s.*Member); }};
-}
-
 using S = Settings;
 
 // The file's keys in its order, which is the order of the Settings fields.
 constexpr std::array SETTINGS_TABLE = {
-    key<&S::lang, read_lang, write_lang>("lang"),
-    key<&S::theme, read_theme, write_theme>("theme"),
-    key<&S::recent, read_paths, write_paths>("recent"),
-    key<&S::brushes, read_brush_list, write_brushes>("brushes"),
-    key<&S::brush, read_u64, write_unsigned>("brush"),
-    key<&S::eraser, read_u64, write_unsigned>("eraser"),
-    key<&S::eraser_size, read_f32, write_f32>("eraser_size"),
-    key<&S::eraser_opacity, read_f32, write_f32>("eraser_opacity"),
-    key<&S::smudge_size, read_f32, write_f32>("smudge_size"),
-    key<&S::smudge_strength, read_f32, write_f32>("smudge_strength"),
-    key<&S::color, read_rgb, write_rgb>("color"),
-    key<&S::recent_colors, read_rgb_list, write_rgb_list>("recent_colors"),
-    key<&S::finger_paints, read_bool, write_bool>("finger_paints"),
-    key<&S::fill_tolerance, read_u8, write_unsigned>("fill_tolerance"),
-    key<&S::fill_all_layers, read_bool, write_bool>("fill_all_layers"),
-    key<&S::fill_gap, read_u32, write_unsigned>("fill_gap"),
-    key<&S::last_size, read_size, write_size>("last_size"),
-    key<&S::symmetry, read_symmetry, write_symmetry>("symmetry"),
-    key<&S::quickshape, read_bool, write_bool>("quickshape"),
-    key<&S::pressure_curve, read_f32, write_f32>("pressure_curve"),
-    key<&S::pick_layer_only, read_bool, write_bool>("pick_layer_only"),
-    key<&S::select_shape, read_mode_number<&S::select_shape, SELECT_SHAPE_COUNT>,
-        write_mode_number<SelectShape>>("select_shape"),
-    key<&S::wand_tolerance, read_u8, write_unsigned>("wand_tolerance"),
-    key<&S::retouch, read_retouch, write_retouch>("retouch"),
-    key<&S::retouch_size, read_f32, write_f32>("retouch_size"),
-    key<&S::retouch_strength, read_f32, write_f32>("retouch_strength"),
-    key<&S::fill_mode, read_mode_number<&S::fill_mode, FILL_MODE_COUNT>,
-        write_mode_number<FillMode>>("fill_mode"),
-    key<&S::known_presets, read_strings, write_strings>("known_presets"),
+    field<&S::lang, read_lang, write_lang>("lang"),
+    field<&S::theme, read_theme, write_theme>("theme"),
+    field<&S::recent, read_paths, write_paths>("recent"),
+    field<&S::brushes, read_brush_list, write_brushes>("brushes"),
+    field<&S::brush, read_u64, write_unsigned>("brush"),
+    field<&S::eraser, read_u64, write_unsigned>("eraser"),
+    field<&S::eraser_size, read_f32, write_f32>("eraser_size"),
+    field<&S::eraser_opacity, read_f32, write_f32>("eraser_opacity"),
+    field<&S::smudge_size, read_f32, write_f32>("smudge_size"),
+    field<&S::smudge_strength, read_f32, write_f32>("smudge_strength"),
+    field<&S::color, read_rgb, write_rgb>("color"),
+    field<&S::recent_colors, read_rgb_list, write_rgb_list>("recent_colors"),
+    field<&S::finger_paints, read_bool, write_bool>("finger_paints"),
+    field<&S::fill_tolerance, read_u8, write_unsigned>("fill_tolerance"),
+    field<&S::fill_all_layers, read_bool, write_bool>("fill_all_layers"),
+    field<&S::fill_gap, read_u32, write_unsigned>("fill_gap"),
+    field<&S::last_size, read_size, write_size>("last_size"),
+    field<&S::symmetry, read_symmetry, write_symmetry>("symmetry"),
+    field<&S::quickshape, read_bool, write_bool>("quickshape"),
+    field<&S::pressure_curve, read_f32, write_f32>("pressure_curve"),
+    field<&S::pick_layer_only, read_bool, write_bool>("pick_layer_only"),
+    field<&S::select_shape, read_mode_number<&S::select_shape, SELECT_SHAPE_COUNT>,
+          write_mode_number<SelectShape>>("select_shape"),
+    field<&S::wand_tolerance, read_u8, write_unsigned>("wand_tolerance"),
+    field<&S::retouch, read_retouch, write_retouch>("retouch"),
+    field<&S::retouch_size, read_f32, write_f32>("retouch_size"),
+    field<&S::retouch_strength, read_f32, write_f32>("retouch_strength"),
+    field<&S::fill_mode, read_mode_number<&S::fill_mode, FILL_MODE_COUNT>,
+          write_mode_number<FillMode>>("fill_mode"),
+    field<&S::known_presets, read_strings, write_strings>("known_presets"),
 };
 
-constexpr auto SETTINGS_KEYS = [] {
-    std::array<std::string_view, SETTINGS_TABLE.size()> names{};
-    for (size_t i = 0; i < names.size(); ++i) names[i] = SETTINGS_TABLE[i].key;
-    return names;
-}();
+constexpr auto SETTINGS_KEYS = record_keys(SETTINGS_TABLE);
 
 }  // namespace
 
@@ -351,22 +285,14 @@ Result<Settings> read_settings(std::string_view bytes) {
     // Unknown keys may hold values of any depth; skipping them never recurses.
     JsonReader r(bytes, 0);
     Settings s;
-    if (Status st = read_record(r, SHAPE, [&](size_t i) { return SETTINGS_TABLE[i].read(r, s); });
-        !st) {
-        return st.error();
-    }
+    if (Status st = read_fields(r, SHAPE, SETTINGS_TABLE, s); !st) return st.error();
     if (Status f = r.finish(); !f) return f.error();
     return s;
 }
 
 std::string settings_json(const Settings& s) {
     JsonWriter w;
-    w.begin_object();
-    for (const SettingsKey& k : SETTINGS_TABLE) {
-        w.key(k.key);
-        k.write(w, s);
-    }
-    w.end_object();
+    write_fields(w, SETTINGS_TABLE, s);
     return w.take();
 }
 

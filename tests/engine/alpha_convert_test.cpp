@@ -33,5 +33,30 @@ TEST(UnpremultiplyPixels, MatchesThePerPixelRule) {
     }
 }
 
+// Decoders hand premultiplied rows whose colour may exceed alpha to the same run: over every
+// (colour, alpha) pair the capped rule and the plain one agree (both give 255 above alpha), and
+// the run gives that value for each pair, whichever groups of four the pairs fall in.
+TEST(UnpremultiplyPixels, EveryPairMatchesTheCappedRule) {
+    std::vector<uint8_t> px(256 * 256 * 4);
+    for (uint32_t a = 0; a < 256; ++a) {
+        for (uint32_t c = 0; c < 256; ++c) {
+            ASSERT_EQ(unpremultiply_capped(uint8_t(c), uint8_t(a)),
+                      unpremultiply(uint8_t(c), uint8_t(a)))
+                << "c " << c << " a " << a;
+            uint8_t* p = px.data() + (a * 256 + c) * 4;
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(255 - c);
+            p[2] = uint8_t(c ^ 0x5a);
+            p[3] = uint8_t(a);
+        }
+    }
+    std::vector<uint8_t> want = px;
+    for (size_t i = 0; i < want.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) want[i + c] = unpremultiply_capped(want[i + c], want[i + 3]);
+    }
+    unpremultiply_pixels(px.data(), px.size() / 4);
+    EXPECT_EQ(px, want);
+}
+
 }  // namespace
 }  // namespace ivelorn

@@ -26,6 +26,7 @@ struct Case {
     O open;
     E export_road;
     bool in_open_dialog;
+    bool heif_road = false;
 };
 const Case CASES[] = {
     {"a.ivelorn", true, K::Document, O::Native, E::Native, true},
@@ -41,8 +42,10 @@ const Case CASES[] = {
     {"a.gif", true, K::Picture, O::Picture, E::Gif, true},
     {"a.tif", true, K::Picture, O::Picture, E::Unsupported, true},
     {"a.tiff", true, K::Picture, O::Picture, E::Unsupported, true},
-    {"a.heic", true, K::Picture, O::Picture, E::Unsupported, false},
-    {"a.avif", true, K::Picture, O::Picture, E::Unsupported, false},
+    {"a.heic", true, K::Picture, O::Picture, E::Unsupported, false, true},
+    {"a.HEIF", true, K::Picture, O::Picture, E::Unsupported, false, true},
+    {"a.hif", true, K::Picture, O::Picture, E::Unsupported, false, true},
+    {"a.avif", true, K::Picture, O::Picture, E::Unsupported, false, true},
     // No row: tried as a picture, refused by export, never a document.
     {"a.psb", false, K::Picture, O::Picture, E::Unsupported, false},
     {"a.tga", false, K::Picture, O::Picture, E::Unsupported, false},
@@ -83,6 +86,7 @@ TEST(FileFormats, WhatEachExtensionMeans) {
         EXPECT_EQ(is_document_path(path), c.has_row && c.kind == K::Document) << c.name;
         EXPECT_EQ(is_native_path(path), c.has_row && c.open == O::Native) << c.name;
         EXPECT_EQ(row && row->in_open_dialog, c.in_open_dialog) << c.name;
+        EXPECT_EQ(is_heif_path(path), c.heif_road) << c.name;
     }
 }
 
@@ -126,6 +130,9 @@ TEST(FileFormats, DialogFilters) {
     using V = std::vector<std::string_view>;
     EXPECT_EQ(open_dialog_extensions(),
               (V{"ivelorn", "png", "jpg", "jpeg", "webp", "psd", "bmp", "gif", "tif", "tiff"}));
+    // The reference window takes every picture the open dialog does, and PSD flattened last.
+    EXPECT_EQ(reference_dialog_extensions(),
+              (V{"png", "jpg", "jpeg", "webp", "bmp", "gif", "tif", "tiff", "psd"}));
     EXPECT_EQ(save_as_dialog_filters(), (std::vector<FormatFilter>{{"Ivelorn", {"ivelorn"}}}));
     const std::vector<FormatFilter> pictures = {{"PNG", {"png"}},
                                                 {"JPEG", {"jpg", "jpeg"}},

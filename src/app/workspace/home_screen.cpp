@@ -19,6 +19,7 @@
 #include "app/workspace/panels.h"
 #include "engine/alpha_convert.h"
 #include "engine/numeric.h"
+#include "files/formats.h"
 #include "files/lossy_text.h"
 #include "files/open.h"
 #include "files/picture_import.h"
@@ -309,11 +310,7 @@ void recent_part(App& app, const ThemeColors& c, const platform::Waker& waker) {
 }  // namespace
 
 std::optional<RgbaImage> read_recent_preview(const std::filesystem::path& path) {
-    if (!path_has_extension(path)) return std::nullopt;
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
-    if (ext != ".ivelorn") return std::nullopt;
+    if (!is_native_path(path)) return std::nullopt;
     Result<RgbaImage> picture = [&]() -> Result<RgbaImage> {
         Result<ZipReader> zip = ZipReader::open_file(path);
         if (!zip) return zip.error();

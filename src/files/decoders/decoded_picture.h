@@ -59,15 +59,4 @@ inline RgbaImage blank_picture(uint32_t width, uint32_t height) {
     return img;
 }
 
-// Premultiplied RGBA8 pixels made straight, in place.
-inline void unpremultiply_pixels(uint8_t* px, uint64_t count) {
-    for (uint64_t i = 0; i < count; ++i, px += 4) {
-        const uint8_t a = px[3];
-        if (a == 255) continue;
-        px[0] = unpremultiply_capped(px[0], a);
-        px[1] = unpremultiply_capped(px[1], a);
-        px[2] = unpremultiply_capped(px[2], a);
-    }
-}
-
 }  // namespace ivelorn

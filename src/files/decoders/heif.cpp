@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/alpha_convert.h"
 #include "files/decoders/exif.h"
 #include "files/decoders/heif_derived.h"
 

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/alpha_convert.h"
+
 namespace ivelorn {
 namespace {
 
