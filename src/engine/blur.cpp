@@ -40,46 +40,9 @@ struct BoxKernels {
                               float window);
 };
 
-namespace portable {
-#define BLUR_LANES 4
-#include "engine/blur_kernels.inc"
-#undef BLUR_LANES
-}  // namespace portable
-
-#if defined(__x86_64__)
-// Each of these namespaces is compiled for its instruction set: GCC through its target pragma,
-// clang through an attribute on every function in the region.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-namespace avx2 {
-#define BLUR_LANES 8
-#include "engine/blur_kernels.inc"
-#undef BLUR_LANES
-}  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), \
-                             apply_to = function)
-#else
-#pragma GCC pop_options
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
-#endif
-namespace avx512 {
-#define BLUR_LANES 16
-#include "engine/blur_kernels.inc"
-#undef BLUR_LANES
-}  // namespace avx512
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#endif
+#define KERNELS_FILE "engine/blur_kernels.inc"
+#include "engine/per_instruction_set.inc"
+#undef KERNELS_FILE
 
 const BoxKernels& box_kernels() {
 #if defined(__x86_64__)
