@@ -109,12 +109,11 @@ Brush round_brush(float size, const RoundBrushShape& shape) {
 }
 
 void layer_action(App& app, LayerAction action) {
-    if (!app.drawing) return;
-    OpenDrawing& d = *app.drawing;
-    if (stroke_is_live(d)) return;
+    if (!app.drawing || stroke_is_live(*app.drawing)) return;
+    // The pending work becomes its own undo step even when the action then does not apply.
     commit_pending_work(app);
-    if (!action_applies(d.document, action)) return;
-    begin_edit(d);
+    OpenDrawing& d = *app.drawing;
+    if (!action_applies(d.document, action) || !begin_edit(app)) return;
     apply_action(d.document, action);
     if (refits_view(action)) d.view.reset();
     commit_edit_whole(d);

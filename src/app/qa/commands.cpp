@@ -351,8 +351,7 @@ void cmd_shape(App& app, QaHost& host, const QaArgs& a) {
     if (!layer) return;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     // Like a stroke of the brush or eraser, but the selection does not limit it.
     Stroke s = stroke_new(active_brush(app), app.settings.color, app.tool == Tool::Eraser,
                           layer->alpha_lock, doc.width, doc.height);
@@ -417,8 +416,7 @@ void cmd_retouch(App& app, QaHost& host, const QaArgs& a) {
     if (word == "expand") mode = RetouchMode::Expand;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     const Settings& set = app.settings;
     RetouchStroke s =
         retouch_stroke_new(mode, set.retouch_size, set.retouch_strength, doc.width, doc.height);
@@ -440,8 +438,7 @@ void cmd_fill(App& app, QaHost& host, const QaArgs& a) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
     const Settings& s = app.settings;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     const std::vector<TileKey> keys =
         fill_region(d.document, sat_cast<int32_t>(a.nums[0]), sat_cast<int32_t>(a.nums[1]),
                     packed_rgb(s.color), s.fill_tolerance, s.fill_all_layers, s.fill_gap);
@@ -476,8 +473,7 @@ void cmd_layer(App& app, QaHost&, const QaArgs& a) {
 void cmd_layerset(App& app, QaHost&, const QaArgs& a) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     const std::string_view prop = qa_first_word(a.text);
     const std::optional<std::string_view> value = qa_after_first_comma(a.text);
     if (Layer* layer = active_layer(app)) {
@@ -529,8 +525,7 @@ void cmd_canvas(App& app, QaHost&, const QaArgs& a) {
     if (a.nums.size() < 2 || !app.drawing) return;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     // The offset is taken from the size the canvas really gets, so that the picture stays
     // centred when a side is clamped.
     const uint32_t w = std::clamp<uint32_t>(sat_cast<uint32_t>(a.nums[0]), 1, MAX_CANVAS_SIDE);
@@ -640,8 +635,7 @@ void cmd_gradient(App& app, QaHost& host, const QaArgs& a) {
     Layer* layer = active_layer(app);
     if (!layer) return;
     OpenDrawing& d = *app.drawing;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     Stroke s = gradient_fill(d.document, app.settings.color, {a.nums[0], a.nums[1]},
                              {a.nums[2], a.nums[3]}, radial);
     commit_edit(d, commit_stroke(s, *layer));

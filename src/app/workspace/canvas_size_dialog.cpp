@@ -114,10 +114,9 @@ bool apply_canvas_size(App& app, const CanvasSizeState& s) {
     if (w == app.drawing->document.width && h == app.drawing->document.height) return true;
     // The transform and the adjustment were set up for the old size: they become their own
     // undo steps first.
-    commit_pending_work(app);
+    if (!begin_edit(app)) return false;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    begin_edit(d);
     const auto dx = int32_t((int64_t(w) - int64_t(doc.width)) / 2);
     const auto dy = int32_t((int64_t(h) - int64_t(doc.height)) / 2);
     resize_canvas(doc, w, h, s.resize_picture, dx, dy);

@@ -316,10 +316,8 @@ std::string_view pressure_word(float pressure_curve) {
 }
 
 void toggle_transparent_background(App& app) {
-    if (!app.drawing || stroke_is_live(*app.drawing)) return;
-    commit_pending_work(app);
+    if (!begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
-    begin_edit(d);
     if (d.document.paper) {
         d.document.paper.reset();
     } else {
