@@ -4,21 +4,16 @@
 
 #include "app/app.h"
 #include "app/canvas_test_util.h"
+#include "app/painted_app_test_util.h"
 #include "app/workspace/adjustments.h"
 
 namespace ivelorn {
 namespace {
 
+using test::app_with_painted_layer;
 using test::button;
 using test::moved;
 using test::run;
-
-App app_with_painted_layer() {
-    App app;
-    app.drawing = open_drawing_new(document_new(300, 200), std::nullopt);
-    layer_tile_mut(app.drawing->document.layers[0], 0, 0).px.fill(255);
-    return app;
-}
 
 TEST(BeginEdit, RefusesWithoutADrawingAndDuringAStroke) {
     App home;
