@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/workspace/panels.h"
-#include "app/workspace/selection_commands.h"
 #include "ui/floating_layers.h"
 #include "ui/flow_row.h"
 #include "ui/i18n.h"
@@ -36,24 +36,13 @@ constexpr float SWITCH_WIDTH = 34.0f;
 
 // The selection command a button of this frame asked for.
 struct PendingSelectionCommand {
-    SelectionCommand code;
-    int32_t amount = 0;
+    CommandId command;
 };
 
-// The selection buttons: label, command, amount, and whether they need a selection.
-struct SelectionButton {
-    std::string_view label;
-    SelectionCommand code;
-    int32_t amount;
-    bool needs_selection;
-};
-constexpr SelectionButton SELECTION_BUTTONS[] = {
-    {"All", SelectionCommand::SelectAll, 0, false},
-    {"Invert", SelectionCommand::Invert, 0, false},
-    {"Grow", SelectionCommand::GrowShrink, 4, true},
-    {"Shrink", SelectionCommand::GrowShrink, -4, true},
-    {"Feather", SelectionCommand::Feather, 6, true},
-    {"Deselect", SelectionCommand::Deselect, 0, true},
+// The selection buttons, their labels, amounts and greying from the command table.
+constexpr CommandId SELECTION_BUTTONS[] = {
+    CommandId::SelectAll,       CommandId::InvertSelection,  CommandId::GrowSelection,
+    CommandId::ShrinkSelection, CommandId::FeatherSelection, CommandId::Deselect,
 };
 
 // The controls flow left to right on 28-point rows, a new row when the next would make the bar
@@ -162,17 +151,16 @@ std::optional<PendingSelectionCommand> select_options(App& app, FlowRow& row,
         tolerance_slider(row, "Tolerance", s.wand_tolerance, c);
     }
     float buttons = -GAP;
-    for (const SelectionButton& b : SELECTION_BUTTONS) {
-        buttons += GAP + text_button_width(tr(b.label), std::nullopt);
+    for (const CommandId id : SELECTION_BUTTONS) {
+        buttons += GAP + text_button_width(tr(command(id).label), std::nullopt);
     }
     vertical_rule(row, buttons, c);
-    const bool has_selection = app.drawing->document.selection.has_value();
     std::optional<PendingSelectionCommand> pending;
-    for (const SelectionButton& b : SELECTION_BUTTONS) {
-        row.next(text_button_width(tr(b.label), std::nullopt), ROW_HEIGHT);
-        const bool enabled = !b.needs_selection || has_selection;
-        if (text_button(tr(b.label), std::nullopt, enabled, false, c).clicked) {
-            pending = PendingSelectionCommand{b.code, b.amount};
+    for (const CommandId id : SELECTION_BUTTONS) {
+        const std::string_view label = tr(command(id).label);
+        row.next(text_button_width(label, std::nullopt), ROW_HEIGHT);
+        if (text_button(label, std::nullopt, command_enabled(app, id), false, c).clicked) {
+            pending = PendingSelectionCommand{id};
         }
     }
     return pending;
@@ -207,9 +195,7 @@ void options_bar(App& app, platform::WindowShell& shell) {
         pending = tool_options(app, c);
     }
     end_bottom_bar();
-    if (pending) {
-        selection_command(app, static_cast<uint32_t>(pending->code), pending->amount, shell.time());
-    }
+    if (pending) run_command(app, pending->command, shell.time());
 }
 
 }  // namespace ivelorn
