@@ -6,8 +6,6 @@
 //    is turned by its EXIF orientation instead (cameras often write only that), never by both.
 #include "files/decoders/heif.h"
 
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -17,6 +15,7 @@
 #include "engine/alpha_convert.h"
 #include "files/decoders/exif.h"
 #include "files/decoders/heif_derived.h"
+#include "files/decoders/heif_library.h"
 
 namespace ivelorn {
 namespace {
@@ -24,14 +23,15 @@ namespace {
 // No side of a picture within the memory limit reaches this: libheif refuses such headers itself.
 constexpr int HEIF_SIDE_LIMIT = 1 << 17;
 
+// Deleters: only made once the library is open.
 struct ContextFree {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_context* c) const { heif_library()->heif_context_free(c); }
 };
 struct HandleFree {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_image_handle* h) const { heif_library()->heif_image_handle_release(h); }
 };
 struct ImageFree {
-    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_image* i) const { heif_library()->heif_image_release(i); }
 };
 
 std::string no_decoder(const char* coding) {
@@ -40,9 +40,19 @@ std::string no_decoder(const char* coding) {
     return std::string(text.substr(0, at)) + coding + std::string(text.substr(at + 2));
 }
 
-bool is_av1(std::span<const uint8_t> bytes) {
-    const heif_brand2 brand = heif_read_main_brand(bytes.data(), static_cast<int>(bytes.size()));
-    return brand == heif_fourcc_to_brand("avif") || brand == heif_fourcc_to_brand("avis");
+bool is_av1(const HeifLibrary& heif, std::span<const uint8_t> bytes) {
+    const heif_brand2 brand =
+        heif.heif_read_main_brand(bytes.data(), static_cast<int>(bytes.size()));
+    return brand == heif.heif_fourcc_to_brand("avif") || brand == heif.heif_fourcc_to_brand("avis");
+}
+
+// The container's major brand says AV1 (without libheif, to name the missing decoder).
+bool major_brand_is_av1(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 12 ||
+        std::string_view(reinterpret_cast<const char*>(bytes.data()) + 4, 4) != "ftyp")
+        return false;
+    const std::string_view brand(reinterpret_cast<const char*>(bytes.data()) + 8, 4);
+    return brand == "avif" || brand == "avis";
 }
 
 uint32_t be32(const uint8_t* p) {
@@ -89,14 +99,15 @@ bool container_turns(std::span<const uint8_t> bytes) {
 
 // The orientation in the picture's EXIF block, or 1. The block starts with the offset of the TIFF
 // header in the bytes after it (4 bytes, big-endian).
-uint16_t exif_orientation_of(const heif_image_handle* handle) {
+uint16_t exif_orientation_of(const HeifLibrary& heif, const heif_image_handle* handle) {
     constexpr size_t MAX_EXIF = size_t{1} << 20;  // the orientation lives in the first directory
     heif_item_id id = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return 1;
-    const size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (heif.heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return 1;
+    const size_t size = heif.heif_image_handle_get_metadata_size(handle, id);
     if (size < 4 || size > MAX_EXIF) return 1;
     std::vector<uint8_t> exif(size);
-    if (heif_image_handle_get_metadata(handle, id, exif.data()).code != heif_error_Ok) return 1;
+    if (heif.heif_image_handle_get_metadata(handle, id, exif.data()).code != heif_error_Ok)
+        return 1;
     const uint32_t skip = be32(exif.data());
     if (skip > size - 4) return 1;
     return exif_orientation(std::span<const uint8_t>(exif).subspan(4 + skip));
@@ -106,23 +117,33 @@ uint16_t exif_orientation_of(const heif_image_handle* handle) {
 
 bool looks_like_heif(std::span<const uint8_t> bytes) {
     if (bytes.size() < 12) return false;
-    return heif_check_filetype(bytes.data(), 12) != heif_filetype_no;
+    const Result<HeifLibrary>& heif = heif_library();
+    // Without libheif, any ISO container goes on to decode_heif, which says what is missing.
+    if (!heif)
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()) + 4, 4) == "ftyp";
+    return heif->heif_check_filetype(bytes.data(), 12) != heif_filetype_no;
 }
 
 Result<DecodedPicture> decode_heif(std::span<const uint8_t> bytes, uint64_t limit) {
-    std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
+    const Result<HeifLibrary>& library = heif_library();
+    if (!library) {
+        return Error{no_decoder(major_brand_is_av1(bytes) ? "AV1" : "HEVC"),
+                     {library.error().text()}};
+    }
+    const HeifLibrary& heif = *library;
+    std::unique_ptr<heif_context, ContextFree> ctx(heif.heif_context_alloc());
     if (!ctx) return Error{"out of memory", {}};
-    heif_context_set_maximum_image_size_limit(ctx.get(), HEIF_SIDE_LIMIT);
-    heif_error e =
-        heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
+    heif.heif_context_set_maximum_image_size_limit(ctx.get(), HEIF_SIDE_LIMIT);
+    heif_error e = heif.heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(),
+                                                                   bytes.size(), nullptr);
     if (e.code != heif_error_Ok) return Error{HEIF_UNREADABLE, {e.message}};
     heif_image_handle* raw_handle = nullptr;
-    e = heif_context_get_primary_image_handle(ctx.get(), &raw_handle);
+    e = heif.heif_context_get_primary_image_handle(ctx.get(), &raw_handle);
     std::unique_ptr<heif_image_handle, HandleFree> handle(raw_handle);
     if (e.code != heif_error_Ok || !handle) return Error{HEIF_UNREADABLE, {e.message}};
 
-    const int iw = heif_image_handle_get_width(handle.get());
-    const int ih = heif_image_handle_get_height(handle.get());
+    const int iw = heif.heif_image_handle_get_width(handle.get());
+    const int ih = heif.heif_image_handle_get_height(handle.get());
     if (iw <= 0 || ih <= 0) return Error{HEIF_UNREADABLE, {"invalid picture size"}};
     const uint64_t w = static_cast<uint64_t>(iw), h = static_cast<uint64_t>(ih);
     if (w * 4 * h >= (uint64_t{1} << 32)) return Error{"size", {}};
@@ -134,30 +155,31 @@ Result<DecodedPicture> decode_heif(std::span<const uint8_t> bytes, uint64_t limi
     if (!derived) return Error{HEIF_UNREADABLE, {derived.error().message}};
     if (*derived > limit / 4) return Error{"Memory limit exceeded", {}};
 
-    const bool av1 = is_av1(bytes);
-    if (!heif_have_decoder_for_format(av1 ? heif_compression_AV1 : heif_compression_HEVC))
+    const bool av1 = is_av1(heif, bytes);
+    if (!heif.heif_have_decoder_for_format(av1 ? heif_compression_AV1 : heif_compression_HEVC))
         return Error{no_decoder(av1 ? "AV1" : "HEVC"), {}};
 
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
-    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+    const bool alpha = heif.heif_image_handle_has_alpha_channel(handle.get());
+    const bool deep = heif.heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image* raw_image = nullptr;
-    e = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, chroma, nullptr);
+    e = heif.heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, chroma, nullptr);
     std::unique_ptr<heif_image, ImageFree> image(raw_image);
     if (e.code == heif_error_Unsupported_feature && e.subcode == heif_suberror_Unsupported_codec)
         return Error{no_decoder(av1 ? "AV1" : "HEVC"), {e.message}};
     if (e.code != heif_error_Ok || !image) return Error{e.message, {}};
 
-    const int ow = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int oh = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int ow = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int oh = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
     const uint8_t* plane =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+        heif.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (!plane || ow <= 0 || oh <= 0 || uint64_t(ow) > w || uint64_t(oh) > h)
         return Error{HEIF_UNREADABLE, {"decoded picture has another size"}};
-    const int range = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+    const int range =
+        heif.heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
     const int shift = deep ? std::max(range - 8, 0) : 0;
     const int channels = alpha ? 4 : 3;
     const int sample_bytes = deep ? 2 : 1;
@@ -179,9 +201,9 @@ Result<DecodedPicture> decode_heif(std::span<const uint8_t> bytes, uint64_t limi
             }
         }
     }
-    if (alpha && heif_image_handle_is_premultiplied_alpha(handle.get()))
+    if (alpha && heif.heif_image_handle_is_premultiplied_alpha(handle.get()))
         unpremultiply_pixels(out.image.pixels.data(), uint64_t(ow) * uint64_t(oh));
-    if (!container_turns(bytes)) out.orientation = exif_orientation_of(handle.get());
+    if (!container_turns(bytes)) out.orientation = exif_orientation_of(heif, handle.get());
     return out;
 }
 
