@@ -5,6 +5,9 @@
 // min(a, b) is a < b ? a : b and max(a, b) is a > b ? a : b, lane by lane: for a NaN the second
 // operand, as the scalar code's comparisons give.
 //
+// F holds N floats; U holds N 32-bit integers, with the vector extension's own operators (^, &,
+// >>, *: one exact integer operation per lane).
+//
 // A Tail names the lanes a load or store touches. AVX-512 masks the lanes past the end of a row,
 // so they are neither read nor written; AVX2 has no cheap masked store, so its Tail is empty,
 // every lane is touched, and its kernels finish a row through a small buffer instead
@@ -35,7 +38,7 @@ struct Avx2Lanes {
     static constexpr size_t N = 8;
     static constexpr bool MASKED_TAILS = false;
     using F = __m256;
-    using I = __m256i;
+    using U = uint32_t __attribute__((vector_size(32)));
     using Mask = __m256;
     struct Tail {};
 
@@ -67,19 +70,12 @@ struct Avx2Lanes {
     // Each pixel's alpha (lane 3 of each four) in all four of its lanes.
     IVELORN_LANE F pixel_alpha(F a) { return _mm256_permute_ps(a, 0xFF); }
 
-    IVELORN_LANE I set1_u32(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
-    IVELORN_LANE I load_u32(const uint32_t* p, Tail) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    IVELORN_LANE U load_u32(const uint32_t* p, Tail) {
+        return U(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
     }
-    IVELORN_LANE I xor_(I a, I b) { return _mm256_xor_si256(a, b); }
-    IVELORN_LANE I and_(I a, I b) { return _mm256_and_si256(a, b); }
-    template <int S>
-    IVELORN_LANE I shift_right(I a) {
-        return _mm256_srli_epi32(a, S);
-    }
-    IVELORN_LANE I mul_low(I a, I b) { return _mm256_mullo_epi32(a, b); }
-    IVELORN_LANE F to_float(I a) { return _mm256_cvtepi32_ps(a); }
-    IVELORN_LANE I truncate(F a) { return _mm256_cvttps_epi32(a); }
+    // Integers below 2^31 as floats, and floats truncated to integers.
+    IVELORN_LANE F to_float(U a) { return _mm256_cvtepi32_ps(__m256i(a)); }
+    IVELORN_LANE U truncate(F a) { return U(_mm256_cvttps_epi32(a)); }
 
     // N 16-bit values as floats, and floats in 0..65535 truncated back into them.
     IVELORN_LANE F from_u16(const uint16_t* p, Tail) {
@@ -99,9 +95,9 @@ struct Avx2Lanes {
     }
     IVELORN_LANE F from_u8(const uint8_t* p, Tail) { return from_u8(p); }
     // Four vectors of integers in 0..255 as 4N bytes.
-    IVELORN_LANE void store_bytes4(uint8_t* out, const I* v, const Tail*) {
-        const __m256i a = _mm256_packus_epi32(v[0], v[1]);
-        const __m256i b = _mm256_packus_epi32(v[2], v[3]);
+    IVELORN_LANE void store_bytes4(uint8_t* out, const U* v, const Tail*) {
+        const __m256i a = _mm256_packus_epi32(__m256i(v[0]), __m256i(v[1]));
+        const __m256i b = _mm256_packus_epi32(__m256i(v[2]), __m256i(v[3]));
         // The packs work within 128-bit halves; put the eight 4-byte groups back in order.
         const __m256i bytes = _mm256_permutevar8x32_epi32(
             _mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
@@ -127,7 +123,7 @@ struct Avx512Lanes {
     static constexpr size_t N = 16;
     static constexpr bool MASKED_TAILS = true;
     using F = __m512;
-    using I = __m512i;
+    using U = uint32_t __attribute__((vector_size(64)));
     using Mask = __mmask16;
     using Tail = __mmask16;
 
@@ -154,17 +150,9 @@ struct Avx512Lanes {
     IVELORN_LANE F zero_unless(Mask m, F a) { return _mm512_maskz_mov_ps(m, a); }
     IVELORN_LANE F pixel_alpha(F a) { return _mm512_permute_ps(a, 0xFF); }
 
-    IVELORN_LANE I set1_u32(uint32_t v) { return _mm512_set1_epi32(static_cast<int32_t>(v)); }
-    IVELORN_LANE I load_u32(const uint32_t* p, Tail m) { return _mm512_maskz_loadu_epi32(m, p); }
-    IVELORN_LANE I xor_(I a, I b) { return _mm512_xor_si512(a, b); }
-    IVELORN_LANE I and_(I a, I b) { return _mm512_and_si512(a, b); }
-    template <int S>
-    IVELORN_LANE I shift_right(I a) {
-        return _mm512_srli_epi32(a, S);
-    }
-    IVELORN_LANE I mul_low(I a, I b) { return _mm512_mullo_epi32(a, b); }
-    IVELORN_LANE F to_float(I a) { return _mm512_cvtepi32_ps(a); }
-    IVELORN_LANE I truncate(F a) { return _mm512_cvttps_epi32(a); }
+    IVELORN_LANE U load_u32(const uint32_t* p, Tail m) { return U(_mm512_maskz_loadu_epi32(m, p)); }
+    IVELORN_LANE F to_float(U a) { return _mm512_cvtepi32_ps(__m512i(a)); }
+    IVELORN_LANE U truncate(F a) { return U(_mm512_cvttps_epi32(a)); }
 
     IVELORN_LANE F from_u16(const uint16_t* p, Tail m) {
         return _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(m, p)));
@@ -182,8 +170,10 @@ struct Avx512Lanes {
     IVELORN_LANE F from_u8(const uint8_t* p, Tail m) {
         return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, p)));
     }
-    IVELORN_LANE void store_bytes4(uint8_t* out, const I* v, const Tail* m) {
-        for (int k = 0; k < 4; ++k) _mm512_mask_cvtepi32_storeu_epi8(out + 16 * k, m[k], v[k]);
+    IVELORN_LANE void store_bytes4(uint8_t* out, const U* v, const Tail* m) {
+        for (int k = 0; k < 4; ++k) {
+            _mm512_mask_cvtepi32_storeu_epi8(out + 16 * k, m[k], __m512i(v[k]));
+        }
     }
 };
 
