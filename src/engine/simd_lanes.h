@@ -171,6 +171,7 @@ struct Avx512Lanes {
         return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, p)));
     }
     IVELORN_LANE void store_bytes4(uint8_t* out, const U* v, const Tail* m) {
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             _mm512_mask_cvtepi32_storeu_epi8(out + 16 * k, m[k], __m512i(v[k]));
         }
