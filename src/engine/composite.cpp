@@ -224,8 +224,8 @@ constexpr int PREFETCH_AHEAD = 2 * 256 * 4;
 // Unclipped Normal layers with finite m > 0 (`ms`), one after another, over a row of n pixels
 // (`rows` the layers' rows), starting from the row `from` (which may be `acc`) and ending in
 // `acc`, or as bytes in `bytes` when that is given (acc is then left as it was).
-void normal_run(InstructionSet k, const float* from, float* acc, uint8_t* bytes,
-                const uint8_t* const* rows, const float* ms, size_t layers, int n) {
+inline void normal_run(InstructionSet k, const float* from, float* acc, uint8_t* bytes,
+                       const uint8_t* const* rows, const float* ms, size_t layers, int n) {
 #if defined(__x86_64__)
     if (k == InstructionSet::Avx512)
         return avx512::normal_run(from, acc, bytes, rows, ms, layers, n);
