@@ -1,3 +1,9 @@
+// The Gaussian blur's box passes and the motion blur. Sections:
+//   kernels            the long-run inner loops, one version per instruction set
+//   horizontal pass    running sums along rows, colour rows side by side
+//   vertical pass      running sums down strips of columns, in place or written as bytes
+//   streamed Gaussian  one thread: the six passes as one sweep with small rings of rows
+//   entry points       box passes, the Gaussian blur, the motion blur
 #include "engine/blur.h"
 
 #include <algorithm>
@@ -28,6 +34,8 @@ int64_t clamp_index(int64_t i, int64_t n) {
     return std::clamp<int64_t>(i, 0, n - 1);
 }
 
+// ---- kernels ---------------------------------------------------------------------------------
+
 // The inner loops of the box passes that run over long runs of floats, in one version per
 // instruction set.
 struct BoxKernels {
@@ -51,6 +59,8 @@ const BoxKernels& box_kernels() {
     return portable::KERNELS;
 #endif
 }
+
+// ---- horizontal pass -------------------------------------------------------------------------
 
 // Four floats handled as one: every lane gets exactly the scalar operations, in the same order.
 using F4 = float __attribute__((vector_size(16)));
@@ -161,6 +171,8 @@ void blur_colour_rows(const uint8_t* bytes, std::span<float> plane, uint32_t w, 
     });
 }
 
+// ---- vertical pass ---------------------------------------------------------------------------
+
 // The vertical pass over the pixel columns x0 .. x1 - 1. In place, or, with `bytes`, written as
 // bytes (clamp(v + 0.5, 0, 255)) into that RGBA8 picture at the same places, the plane unchanged:
 // the last pass of the Gaussian blur, which so needs no conversion pass.
@@ -216,6 +228,8 @@ void vertical_pass(std::span<float> plane, uint8_t* bytes, uint32_t w, uint32_t 
         }
     });
 }
+
+// ---- streamed Gaussian -----------------------------------------------------------------------
 
 // The Gaussian blur on one thread, as one sweep down the picture: each of the three vertical
 // passes is fed row by row by the horizontal pass before it and keeps only the rows it still
@@ -320,17 +334,9 @@ void streamed_gaussian(uint8_t* bytes, uint32_t w, uint32_t h, int32_t r, float 
     for (int64_t y = 0; y < st.h; ++y) emit_row(st, 2, y, nullptr, bytes + size_t(y) * st.n);
 }
 
-// Round half away from zero, exactly: the fraction of a float is exact.
-int64_t round_half_away(float v) {
-    const float t = std::trunc(v);
-    int64_t i = static_cast<int64_t>(t);
-    const float f = v - t;
-    if (f >= 0.5f) ++i;
-    if (f <= -0.5f) --i;
-    return i;
-}
-
 }  // namespace
+
+// ---- entry points ----------------------------------------------------------------------------
 
 int32_t gaussian_box_radius(float radius) {
     const float s = std::min(radius, MAX_GAUSSIAN_RADIUS) * 0.5f;
@@ -388,6 +394,20 @@ void gaussian_blur(std::span<uint8_t> rgba, uint32_t w, uint32_t h, float radius
         vertical_pass(plane, pass == 2 ? rgba.data() : nullptr, w, h, 4, r, window);
     }
 }
+
+namespace {
+
+// Round half away from zero, exactly: the fraction of a float is exact.
+int64_t round_half_away(float v) {
+    const float t = std::trunc(v);
+    int64_t i = static_cast<int64_t>(t);
+    const float f = v - t;
+    if (f >= 0.5f) ++i;
+    if (f <= -0.5f) --i;
+    return i;
+}
+
+}  // namespace
 
 int32_t motion_blur_reach(float distance) {
     const float e = std::ceil(distance);

@@ -26,6 +26,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "engine/simd_lanes.h"
 #endif
 
 #include "engine/alpha_convert.h"
@@ -148,12 +150,6 @@ void row_to_bytes(const float* acc, uint8_t* out, int count) {
 using F32x8 = float __attribute__((vector_size(32)));
 using I32x8 = int32_t __attribute__((vector_size(32)));
 
-#define IVELORN_AVX512 "avx512f,avx512bw,avx512vl,avx512dq"
-// GCC 12 reports the "undefined" first operand inside many AVX-512 intrinsics as uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 }  // namespace
 
 template <>
@@ -172,8 +168,8 @@ namespace {
 // too: the blend formulas are templates shared with the scalar code, and GCC builds their
 // selects on 512-bit vectors one lane at a time.
 template <BlendMode M, bool Clipped>
-__attribute__((target("avx2"))) void layer_row_avx2(float* acc, const uint8_t* src, int n,
-                                                    const LayerPlan& p, const float* base) {
+__attribute__((target("avx2"))) void layer_row_pairs(float* acc, const uint8_t* src, int n,
+                                                     const LayerPlan& p, const float* base) {
     const I32x8 alpha_lane = {0, 0, 0, -1, 0, 0, 0, -1};
     int x = 0;
     for (; x + 2 <= n; x += 2) {
@@ -207,202 +203,46 @@ __attribute__((target("avx2"))) void layer_row_avx2(float* acc, const uint8_t* s
     if (x < n) layer_row<M, Clipped>(acc + 4 * x, src + 4 * x, n - x, p, base + x);
 }
 
+#else
+template <BlendMode M, bool Clipped>
+void layer_row_pairs(float*, const uint8_t*, int, const LayerPlan&, const float*) {}
+#endif
+
+#if defined(__x86_64__)
 // Layer rows are read from memory as the run goes: each layer's row two rows below is fetched
 // ahead, one stream per layer (the processor's own prefetching falls behind with ten of them).
 constexpr int PREFETCH_AHEAD = 2 * 256 * 4;
 
-// -- AVX2: two pixels per vector.
-
-// Source-over of two pixels' bytes b (the low 8 bytes) onto d, where the alpha byte is not 0.
-__attribute__((target("avx2"))) inline __m256 over2(__m256 d, __m128i b, __m256 m) {
-    const __m256 fb = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b));
-    const __m256 s = _mm256_mul_ps(fb, m);
-    const __m256 sa = _mm256_permute_ps(s, 0xFF);
-    const __m256 visible =
-        _mm256_cmp_ps(_mm256_permute_ps(fb, 0xFF), _mm256_setzero_ps(), _CMP_NEQ_OQ);
-    const __m256 r = _mm256_add_ps(s, _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), sa), d));
-    return _mm256_blendv_ps(d, r, visible);
-}
-
-__attribute__((target("avx2"))) void normal_row_avx2(float* acc, const uint8_t* src, int n,
-                                                     float m) {
-    const __m256 mv = _mm256_set1_ps(m);
-    int x = 0;
-    for (; x + 2 <= n; x += 2) {
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 4 * x));
-        _mm256_storeu_ps(acc + 4 * x, over2(_mm256_loadu_ps(acc + 4 * x), b, mv));
-    }
-    if (x < n) normal_row(acc + 4 * x, src + 4 * x, n - x, m);
-}
-
-// A run of Normal layers over 16 pixels at a time: the accumulator stays in registers while
-// every layer of the run is applied, in order.
-__attribute__((target("avx2"))) void normal_run_avx2(float* acc, const uint8_t* const* rows,
-                                                     const float* ms, size_t layers, int n) {
-    constexpr int V = 8;  // vectors of two pixels
-    int x = 0;
-    for (; x + 2 * V <= n; x += 2 * V) {
-        __m256 d[V];
-#pragma GCC unroll 8
-        for (int v = 0; v < V; ++v) d[v] = _mm256_loadu_ps(acc + 4 * x + 8 * v);
-        for (size_t l = 0; l < layers; ++l) {
-            const __m256 mv = _mm256_set1_ps(ms[l]);
-            const uint8_t* r = rows[l] + 4 * x;
-            _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD), _MM_HINT_T0);
-#pragma GCC unroll 8
-            for (int v = 0; v < V; ++v) {
-                d[v] =
-                    over2(d[v], _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + 8 * v)), mv);
-            }
-        }
-#pragma GCC unroll 8
-        for (int v = 0; v < V; ++v) _mm256_storeu_ps(acc + 4 * x + 8 * v, d[v]);
-    }
-    if (x == n) return;
-    for (size_t l = 0; l < layers; ++l) normal_row_avx2(acc + 4 * x, rows[l] + 4 * x, n - x, ms[l]);
-}
-
-// Eight accumulator values as 32-bit integers v * 255 + 0.5 clamped to 0..255 and truncated.
-__attribute__((target("avx2"))) inline __m256i unit_to_int8x(const float* p) {
-    const __m256 k255 = _mm256_set1_ps(255.0f);
-    __m256 t = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(p), k255), _mm256_set1_ps(0.5f));
-    t = _mm256_max_ps(t, _mm256_setzero_ps());  // max gives its second operand for NaN: 0
-    t = _mm256_min_ps(t, k255);
-    return _mm256_cvttps_epi32(t);
-}
-
-__attribute__((target("avx2"))) void row_to_bytes_avx2(const float* acc, uint8_t* out, int count) {
-    int i = 0;
-    for (; i + 32 <= count; i += 32) {
-        const __m256i a = _mm256_packus_epi32(unit_to_int8x(acc + i), unit_to_int8x(acc + i + 8));
-        const __m256i b =
-            _mm256_packus_epi32(unit_to_int8x(acc + i + 16), unit_to_int8x(acc + i + 24));
-        // The packs work within 128-bit halves; put the eight 4-byte groups back in order.
-        const __m256i bytes = _mm256_permutevar8x32_epi32(
-            _mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
-    }
-    row_to_bytes(acc + i, out + i, count - i);
-}
-
-// -- AVX-512: four pixels per vector; the ends of rows are done with masks.
-
-// Source-over of four pixels' bytes b onto d. With m finite and above 0, s.a is 0 exactly where
-// the alpha byte is 0, so s.a != 0 chooses the pixels the rule changes.
-__attribute__((target(IVELORN_AVX512))) inline __m512 over4(__m512 d, __m128i b, __m512 m) {
-    const __m512 s = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(b)), m);
-    const __m512 sa = _mm512_permute_ps(s, 0xFF);
-    const __mmask16 visible = _mm512_cmp_ps_mask(sa, _mm512_setzero_ps(), _CMP_NEQ_OQ);
-    const __m512 k = _mm512_sub_ps(_mm512_set1_ps(1.0f), sa);
-    return _mm512_mask_add_ps(d, visible, s, _mm512_mul_ps(k, d));
-}
-
-// Sixteen accumulator values as bytes, the rule of row_to_bytes.
-__attribute__((target(IVELORN_AVX512))) inline __m512i unit_to_int16x(__m512 v) {
-    const __m512 k255 = _mm512_set1_ps(255.0f);
-    __m512 t = _mm512_add_ps(_mm512_mul_ps(v, k255), _mm512_set1_ps(0.5f));
-    t = _mm512_max_ps(t, _mm512_setzero_ps());  // max gives its second operand for NaN: 0
-    t = _mm512_min_ps(t, k255);
-    return _mm512_cvttps_epi32(t);
-}
-
-// A run of Normal layers over 32 pixels at a time (the last `count` pixels with masks): the
-// accumulator stays in registers while every layer of the run is applied, in order. It starts
-// from `from` and ends in `acc`, or as bytes in `bytes` when that is given.
-template <bool Masked>
-__attribute__((target(IVELORN_AVX512))) inline void normal_chunk_avx512(
-    const float* from, float* acc, uint8_t* bytes, const uint8_t* const* rows, const float* ms,
-    size_t layers, int x, int count) {
-    constexpr int V = 8;  // vectors of four pixels
-    __mmask16 lanes[V];
-    __m512 d[V];
-#pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) {
-        const int pixels = std::clamp(count - 4 * v, 0, 4);
-        lanes[v] = static_cast<__mmask16>((1u << (4 * pixels)) - 1);
-        d[v] = Masked ? _mm512_maskz_loadu_ps(lanes[v], from + 4 * x + 16 * v)
-                      : _mm512_loadu_ps(from + 4 * x + 16 * v);
-    }
-    for (size_t l = 0; l < layers; ++l) {
-        const __m512 mv = _mm512_set1_ps(ms[l]);
-        const uint8_t* r = rows[l] + 4 * x;
-        _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(r + PREFETCH_AHEAD + 64), _MM_HINT_T0);
-#pragma GCC unroll 8
-        for (int v = 0; v < V; ++v) {
-            // Bytes and float lanes correspond one to one, so the lane mask masks the bytes.
-            const __m128i b = Masked
-                                  ? _mm_maskz_loadu_epi8(lanes[v], r + 16 * v)
-                                  : _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 16 * v));
-            d[v] = over4(d[v], b, mv);
-        }
-    }
-#pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) {
-        if (bytes) {
-            _mm512_mask_cvtepi32_storeu_epi8(bytes + 4 * x + 16 * v, lanes[v],
-                                             unit_to_int16x(d[v]));
-        } else if (Masked) {
-            _mm512_mask_storeu_ps(acc + 4 * x + 16 * v, lanes[v], d[v]);
-        } else {
-            _mm512_storeu_ps(acc + 4 * x + 16 * v, d[v]);
-        }
-    }
-}
-
-__attribute__((target(IVELORN_AVX512))) void normal_run_avx512(const float* from, float* acc,
-                                                               uint8_t* bytes,
-                                                               const uint8_t* const* rows,
-                                                               const float* ms, size_t layers,
-                                                               int n) {
-    int x = 0;
-    for (; x + 32 <= n; x += 32) {
-        normal_chunk_avx512<false>(from, acc, bytes, rows, ms, layers, x, 32);
-    }
-    if (x < n) normal_chunk_avx512<true>(from, acc, bytes, rows, ms, layers, x, n - x);
-}
-
-__attribute__((target(IVELORN_AVX512))) void row_to_bytes_avx512(const float* acc, uint8_t* out,
-                                                                 int count) {
-    for (int i = 0; i < count; i += 16) {
-        const __mmask16 lanes =
-            count - i >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (count - i)) - 1);
-        _mm512_mask_cvtepi32_storeu_epi8(out + i, lanes,
-                                         unit_to_int16x(_mm512_maskz_loadu_ps(lanes, acc + i)));
-    }
-}
-#pragma GCC diagnostic pop
-#else
-void normal_run_avx2(float*, const uint8_t* const*, const float*, size_t, int) {}
-void normal_run_avx512(const float*, float*, uint8_t*, const uint8_t* const*, const float*, size_t,
-                       int) {}
-void row_to_bytes_avx2(const float*, uint8_t*, int) {}
-void row_to_bytes_avx512(const float*, uint8_t*, int) {}
-template <BlendMode M, bool Clipped>
-void layer_row_avx2(float*, const uint8_t*, int, const LayerPlan&, const float*) {}
+// The Normal runs and the bytes out with AVX2 and AVX-512, in namespaces avx2 and avx512.
+#define KERNELS_FILE "engine/composite_kernels.inc"
+#define KERNELS_WIDE_ONLY
+#include "engine/per_instruction_set.inc"
+#undef KERNELS_WIDE_ONLY
+#undef KERNELS_FILE
 #endif
 
 // Unclipped Normal layers with finite m > 0 (`ms`), one after another, over a row of n pixels
 // (`rows` the layers' rows), starting from the row `from` (which may be `acc`) and ending in
 // `acc`, or as bytes in `bytes` when that is given (acc is then left as it was).
-void normal_run(InstructionSet k, const float* from, float* acc, uint8_t* bytes,
-                const uint8_t* const* rows, const float* ms, size_t layers, int n) {
-    if (k == InstructionSet::Avx512) {
-        return normal_run_avx512(from, acc, bytes, rows, ms, layers, n);
-    }
+inline void normal_run(InstructionSet k, const float* from, float* acc, uint8_t* bytes,
+                       const uint8_t* const* rows, const float* ms, size_t layers, int n) {
+#if defined(__x86_64__)
+    if (k == InstructionSet::Avx512)
+        return avx512::normal_run(from, acc, bytes, rows, ms, layers, n);
+    if (k == InstructionSet::Avx2) return avx2::normal_run(from, acc, bytes, rows, ms, layers, n);
+#endif
+    (void)k;
     if (from != acc) std::memcpy(acc, from, static_cast<size_t>(n) * 4 * sizeof(float));
-    if (k == InstructionSet::Avx2) {
-        normal_run_avx2(acc, rows, ms, layers, n);
-        if (bytes) row_to_bytes_avx2(acc, bytes, 4 * n);
-        return;
-    }
     for (size_t l = 0; l < layers; ++l) normal_row(acc, rows[l], n, ms[l]);
     if (bytes) row_to_bytes(acc, bytes, 4 * n);
 }
 
 void row_to_bytes(InstructionSet k, const float* acc, uint8_t* out, int n) {
-    if (k == InstructionSet::Avx512) return row_to_bytes_avx512(acc, out, 4 * n);
-    if (k == InstructionSet::Avx2) return row_to_bytes_avx2(acc, out, 4 * n);
+#if defined(__x86_64__)
+    if (k == InstructionSet::Avx512) return avx512::row_to_bytes(acc, out, 4 * n);
+    if (k == InstructionSet::Avx2) return avx2::row_to_bytes(acc, out, 4 * n);
+#endif
+    (void)k;
     row_to_bytes(acc, out, 4 * n);
 }
 
@@ -434,8 +274,8 @@ void apply_layer_row(InstructionSet k, float* acc, const uint8_t* src, int n, co
     with_blend_mode(p.blend, [&](auto mode) {
         constexpr BlendMode M = decltype(mode)::value;
         if (k != InstructionSet::Portable && p.finite) {
-            if (p.clipped) return layer_row_avx2<M, true>(acc, src, n, p, base);
-            return layer_row_avx2<M, false>(acc, src, n, p, base);
+            if (p.clipped) return layer_row_pairs<M, true>(acc, src, n, p, base);
+            return layer_row_pairs<M, false>(acc, src, n, p, base);
         }
         if (p.clipped) return layer_row<M, true>(acc, src, n, p, base);
         layer_row<M, false>(acc, src, n, p, base);

@@ -12,10 +12,11 @@
 //   four lanes                footprint and store for four pixels (SSE2)
 //   footprint, scalar         the per-pixel formula the vector forms follow
 //   a row of four lanes       the short last group of a row, a row four pixels at a time
-//   AVX2 and AVX-512 kernels  footprint and store for eight and sixteen pixels
-//   grain rows                a row's grain gain, scalar, AVX2 and AVX-512
+//   grain rows                a row's grain gain, scalar
+//   a row's place             where a row of a copy's box lands in a coverage tile
+//   AVX2 and AVX-512 kernels  grain and stamping for eight and sixteen pixels (dab_kernels.inc)
 //   kernel choice             which kernel the processor runs
-//   rows in a tile            a copy's rows that fall in one coverage tile
+//   rows in a tile            a copy's rows that fall in one coverage tile, per kernel
 //   one copy                  a copy's box, its column terms and its tiles
 //   symmetry copies           where a dab is repeated, in fixed order
 //   entry points              kernel availability, the grain texture, stamp_dab
@@ -31,6 +32,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "engine/simd_lanes.h"
 #endif
 
 namespace ivelorn {
@@ -292,151 +295,13 @@ void stamp_row_sse2(const DabShape& s, const RowTerms& t, size_t lo, size_t hi, 
 }
 #endif
 
-// ---- AVX2 and AVX-512 kernels ----------------------------------------------------------------
-
-#if defined(__x86_64__)
-// Eight pixels at a time where the processor has AVX2 (chosen at run time); the same operations
-// as footprint4 and store4, lane for lane.
-template <bool Round, bool Grain>
-__attribute__((target("avx2"), always_inline)) inline __m256 footprint8(const DabShape& s,
-                                                                        const RowTerms& t,
-                                                                        size_t i) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    __m256 d;
-    if constexpr (Round) {
-        d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_loadu_ps(t.dx2 + i), _mm256_set1_ps(t.dy2)));
-    } else {
-        const __m256 u = _mm256_sub_ps(_mm256_loadu_ps(t.cdx + i), _mm256_set1_ps(t.sdy));
-        const __m256 v =
-            _mm256_div_ps(_mm256_add_ps(_mm256_loadu_ps(t.sdx + i), _mm256_set1_ps(t.cdy)),
-                          _mm256_set1_ps(s.roundness));
-        d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(u, u), _mm256_mul_ps(v, v)));
-    }
-    const __m256 outer = _mm256_set1_ps(s.outer);
-    const __m256 inner = _mm256_set1_ps(s.inner);
-    __m256 a = _mm256_min_ps(_mm256_sub_ps(outer, d), one);
-    const __m256 tt =
-        _mm256_min_ps(_mm256_div_ps(_mm256_sub_ps(d, inner), _mm256_set1_ps(s.falloff)), one);
-    const __m256 smooth = _mm256_sub_ps(
-        one,
-        _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_mul_ps(_mm256_set1_ps(2.0f), tt)),
-                      _mm256_mul_ps(tt, tt)));
-    const __m256 beyond = _mm256_cmp_ps(d, inner, _CMP_GT_OQ);
-    a = _mm256_blendv_ps(a, _mm256_min_ps(a, smooth), beyond);
-    a = _mm256_mul_ps(a, _mm256_set1_ps(s.strength));
-    if constexpr (Grain) a = _mm256_mul_ps(a, _mm256_loadu_ps(t.gain + i));
-    const __m256 keep = _mm256_and_ps(_mm256_cmp_ps(d, outer, _CMP_LT_OQ),
-                                      _mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ));
-    return _mm256_and_ps(keep, a);
-}
-
-template <bool Buildup>
-__attribute__((target("avx2"), always_inline)) inline void store8(uint16_t* p, __m256 a) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 full = _mm256_set1_ps(65535.0f);
-    const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m256 old = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(old16));
-    __m256 v;
-    if constexpr (Buildup) {
-        const __m256 c = _mm256_div_ps(old, full);
-        const __m256 next = _mm256_add_ps(c, _mm256_mul_ps(a, _mm256_sub_ps(one, c)));
-        v = _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_min_ps(next, one), full), full),
-                          _mm256_setzero_ps());
-    } else {
-        v = _mm256_max_ps(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_min_ps(a, one), full),
-                                                      _mm256_setzero_ps()),
-                                        full),
-                          old);
-    }
-    const __m256i iv = _mm256_cvttps_epi32(v);
-    const __m128i packed =
-        _mm_packus_epi32(_mm256_castsi256_si128(iv), _mm256_extracti128_si256(iv, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
-}
-
-template <bool Round, bool Buildup, bool Grain>
-__attribute__((target("avx2"))) void stamp_row_avx2(const DabShape& s, const RowTerms& t, size_t lo,
-                                                    size_t hi, uint16_t* out, size_t room) {
-    size_t i = lo;
-    for (; i + 8 <= hi; i += 8) store8<Buildup>(out + (i - lo), footprint8<Round, Grain>(s, t, i));
-    if (i < hi) {
-        TailStore<8> tail(out + (i - lo), hi - i, room - (i - lo));
-        store8<Buildup>(tail.target(), footprint8<Round, Grain>(s, t, i));
-        tail.finish();
-    }
-}
-#endif
-
-#if defined(__x86_64__)
-// Sixteen pixels at a time where the processor has AVX-512 (chosen at run time); the same
-// operations as footprint4 and store4, lane for lane. A 12 px dab's row is one vector: the lanes
-// past the row are masked off, so they are neither read nor written.
-#define IVELORN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
-// GCC 12's AVX-512 headers start broadcasts from an undefined vector and warn about it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-template <bool Round, bool Grain>
-IVELORN_AVX512 __attribute__((always_inline)) inline __m512 footprint16(const DabShape& s,
-                                                                        const RowTerms& t, size_t i,
-                                                                        __mmask16 m) {
-    const __m512 one = _mm512_set1_ps(1.0f);
-    __m512 d;
-    if constexpr (Round) {
-        d = _mm512_sqrt_ps(
-            _mm512_add_ps(_mm512_maskz_loadu_ps(m, t.dx2 + i), _mm512_set1_ps(t.dy2)));
-    } else {
-        const __m512 u = _mm512_sub_ps(_mm512_maskz_loadu_ps(m, t.cdx + i), _mm512_set1_ps(t.sdy));
-        const __m512 v =
-            _mm512_div_ps(_mm512_add_ps(_mm512_maskz_loadu_ps(m, t.sdx + i), _mm512_set1_ps(t.cdy)),
-                          _mm512_set1_ps(s.roundness));
-        d = _mm512_sqrt_ps(_mm512_add_ps(_mm512_mul_ps(u, u), _mm512_mul_ps(v, v)));
-    }
-    const __m512 outer = _mm512_set1_ps(s.outer);
-    const __m512 inner = _mm512_set1_ps(s.inner);
-    __m512 a = _mm512_min_ps(_mm512_sub_ps(outer, d), one);
-    const __m512 tt =
-        _mm512_min_ps(_mm512_div_ps(_mm512_sub_ps(d, inner), _mm512_set1_ps(s.falloff)), one);
-    const __m512 smooth = _mm512_sub_ps(
-        one,
-        _mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(3.0f), _mm512_mul_ps(_mm512_set1_ps(2.0f), tt)),
-                      _mm512_mul_ps(tt, tt)));
-    const __mmask16 beyond = _mm512_cmp_ps_mask(d, inner, _CMP_GT_OQ);
-    a = _mm512_mask_min_ps(a, beyond, a, smooth);
-    a = _mm512_mul_ps(a, _mm512_set1_ps(s.strength));
-    if constexpr (Grain) a = _mm512_mul_ps(a, _mm512_maskz_loadu_ps(m, t.gain + i));
-    const __mmask16 keep = _mm512_cmp_ps_mask(d, outer, _CMP_LT_OQ) &
-                           _mm512_cmp_ps_mask(a, _mm512_setzero_ps(), _CMP_GT_OQ);
-    return _mm512_maskz_mov_ps(keep, a);
-}
-
-template <bool Buildup>
-IVELORN_AVX512 __attribute__((always_inline)) inline void store16(uint16_t* p, __m512 a,
-                                                                  __mmask16 m) {
-    const __m512 one = _mm512_set1_ps(1.0f);
-    const __m512 full = _mm512_set1_ps(65535.0f);
-    const __m512 old = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(m, p)));
-    __m512 v;
-    if constexpr (Buildup) {
-        const __m512 c = _mm512_div_ps(old, full);
-        const __m512 next = _mm512_add_ps(c, _mm512_mul_ps(a, _mm512_sub_ps(one, c)));
-        v = _mm512_max_ps(_mm512_min_ps(_mm512_mul_ps(_mm512_min_ps(next, one), full), full),
-                          _mm512_setzero_ps());
-    } else {
-        v = _mm512_max_ps(_mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_min_ps(a, one), full),
-                                                      _mm512_setzero_ps()),
-                                        full),
-                          old);
-    }
-    // Narrowed in a register, then stored: a narrowing store to memory is slow on some processors.
-    const __m256i packed = _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(v));
-    _mm256_mask_storeu_epi16(p, m, packed);
-}
-
-#pragma GCC diagnostic pop
-#endif
-
 // ---- grain rows ------------------------------------------------------------------------------
+
+// The grain's row terms of canvas row py, for both scales.
+std::array<GrainAxis, 2> grain_rows(int64_t py) {
+    return {grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[0], GRAIN_MUL_Y),
+            grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[1], GRAIN_MUL_Y)};
+}
 
 // gain[i] = 1 - (1 - g) * grain for box columns [lo, hi) of one row.
 void grain_row_scalar(const GrainColumns& gc, const GrainAxis* row, size_t lo, size_t hi,
@@ -450,139 +315,7 @@ void grain_row_scalar(const GrainColumns& gc, const GrainAxis* row, size_t lo, s
     }
 }
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"), always_inline)) inline __m256 grain_hash8(__m256i v) {
-    v = _mm256_xor_si256(v, _mm256_srli_epi32(v, 13));
-    v = _mm256_mullo_epi32(v, _mm256_set1_epi32(static_cast<int32_t>(0x85EBCA6Bu)));
-    const __m256i r =
-        _mm256_xor_si256(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(v, 16));
-    return _mm256_div_ps(_mm256_cvtepi32_ps(r), _mm256_set1_ps(65535.0f));
-}
-
-__attribute__((target("avx2"), always_inline)) inline __m256 lerp8(__m256 a, __m256 b, __m256 w) {
-    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), w));
-}
-
-__attribute__((target("avx2"))) void grain_row_avx2(const GrainColumns& gc, const GrainAxis* row,
-                                                    size_t lo, size_t hi, float grain,
-                                                    float* gain) {
-    size_t i = lo;
-    for (; i + 8 <= hi; i += 8) {
-        __m256 v[2];
-        for (int o = 0; o < 2; ++o) {
-            const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&gc.h0[o][i]));
-            const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&gc.h1[o][i]));
-            const __m256 wx = _mm256_loadu_ps(&gc.w[o][i]);
-            const __m256i y0 = _mm256_set1_epi32(static_cast<int32_t>(row[o].h0));
-            const __m256i y1 = _mm256_set1_epi32(static_cast<int32_t>(row[o].h1));
-            const __m256 top = lerp8(grain_hash8(_mm256_xor_si256(x0, y0)),
-                                     grain_hash8(_mm256_xor_si256(x1, y0)), wx);
-            const __m256 bottom = lerp8(grain_hash8(_mm256_xor_si256(x0, y1)),
-                                        grain_hash8(_mm256_xor_si256(x1, y1)), wx);
-            v[o] = lerp8(top, bottom, _mm256_set1_ps(row[o].w));
-        }
-        __m256 g = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.6f), v[0]),
-                                               _mm256_mul_ps(_mm256_set1_ps(0.4f), v[1])),
-                                 _mm256_set1_ps(0.5f));
-        g = _mm256_add_ps(_mm256_mul_ps(g, _mm256_set1_ps(1.8f)), _mm256_set1_ps(0.5f));
-        g = _mm256_min_ps(_mm256_max_ps(g, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-        const __m256 one = _mm256_set1_ps(1.0f);
-        _mm256_storeu_ps(gain + i, _mm256_sub_ps(one, _mm256_mul_ps(_mm256_sub_ps(one, g),
-                                                                    _mm256_set1_ps(grain))));
-    }
-    grain_row_scalar(gc, row, i, hi, grain, gain);
-}
-#endif
-
-#if defined(__x86_64__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-IVELORN_AVX512 __attribute__((always_inline)) inline __m512 grain_hash16(__m512i v) {
-    v = _mm512_xor_si512(v, _mm512_srli_epi32(v, 13));
-    v = _mm512_mullo_epi32(v, _mm512_set1_epi32(static_cast<int32_t>(0x85EBCA6Bu)));
-    const __m512i r =
-        _mm512_xor_si512(_mm512_and_si512(v, _mm512_set1_epi32(0xFFFF)), _mm512_srli_epi32(v, 16));
-    return _mm512_div_ps(_mm512_cvtepi32_ps(r), _mm512_set1_ps(65535.0f));
-}
-
-IVELORN_AVX512 __attribute__((always_inline)) inline __m512 lerp16(__m512 a, __m512 b, __m512 w) {
-    return _mm512_add_ps(a, _mm512_mul_ps(_mm512_sub_ps(b, a), w));
-}
-
-// grain_row_avx2 sixteen columns at a time, the last group masked rather than left to the
-// scalar loop (a scalar column costs as much as a vector of them).
-IVELORN_AVX512 void grain_row_avx512(const GrainColumns& gc, const GrainAxis* row, size_t lo,
-                                     size_t hi, float grain, float* gain) {
-    for (size_t i = lo; i < hi; i += 16) {
-        const size_t n = hi - i;
-        const __mmask16 m = n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
-        __m512 v[2];
-        for (int o = 0; o < 2; ++o) {
-            const __m512i x0 = _mm512_maskz_loadu_epi32(m, &gc.h0[o][i]);
-            const __m512i x1 = _mm512_maskz_loadu_epi32(m, &gc.h1[o][i]);
-            const __m512 wx = _mm512_maskz_loadu_ps(m, &gc.w[o][i]);
-            const __m512i y0 = _mm512_set1_epi32(static_cast<int32_t>(row[o].h0));
-            const __m512i y1 = _mm512_set1_epi32(static_cast<int32_t>(row[o].h1));
-            const __m512 top = lerp16(grain_hash16(_mm512_xor_si512(x0, y0)),
-                                      grain_hash16(_mm512_xor_si512(x1, y0)), wx);
-            const __m512 bottom = lerp16(grain_hash16(_mm512_xor_si512(x0, y1)),
-                                         grain_hash16(_mm512_xor_si512(x1, y1)), wx);
-            v[o] = lerp16(top, bottom, _mm512_set1_ps(row[o].w));
-        }
-        __m512 g = _mm512_sub_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.6f), v[0]),
-                                               _mm512_mul_ps(_mm512_set1_ps(0.4f), v[1])),
-                                 _mm512_set1_ps(0.5f));
-        g = _mm512_add_ps(_mm512_mul_ps(g, _mm512_set1_ps(1.8f)), _mm512_set1_ps(0.5f));
-        g = _mm512_min_ps(_mm512_max_ps(g, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
-        const __m512 one = _mm512_set1_ps(1.0f);
-        _mm512_mask_storeu_ps(
-            gain + i, m,
-            _mm512_sub_ps(one, _mm512_mul_ps(_mm512_sub_ps(one, g), _mm512_set1_ps(grain))));
-    }
-}
-#pragma GCC diagnostic pop
-#endif
-
-// ---- kernel choice ---------------------------------------------------------------------------
-
-std::atomic<DabKernel> g_kernel{DabKernel::Best};
-
-}  // namespace
-
-DabKernel dab_kernel_in_use() {
-    const DabKernel k = g_kernel.load(std::memory_order_relaxed);
-#if defined(__x86_64__)
-    if (k == DabKernel::Best) {
-        static const DabKernel best = dab_kernel_available(DabKernel::Avx512) ? DabKernel::Avx512
-                                      : dab_kernel_available(DabKernel::Avx2) ? DabKernel::Avx2
-                                                                              : DabKernel::Sse2;
-        return best;
-    }
-    return dab_kernel_available(k) ? k : DabKernel::Scalar;
-#else
-    return DabKernel::Scalar;
-#endif
-}
-
-namespace {
-
-// ---- rows in a tile --------------------------------------------------------------------------
-
-// `room`: the values from `out` to the end of its tile row.
-template <bool Round, bool Buildup, bool Grain>
-void stamp_row(DabKernel k, const DabShape& s, const RowTerms& t, size_t lo, size_t hi,
-               uint16_t* out, size_t room) {
-    switch (k) {
-#if defined(__x86_64__)
-        case DabKernel::Avx2:
-            return stamp_row_avx2<Round, Buildup, Grain>(s, t, lo, hi, out, room);
-        case DabKernel::Sse2:
-            return stamp_row_sse2<Round, Buildup, Grain>(s, t, lo, hi, out, room);
-#endif
-        default:
-            return stamp_row_scalar<Round, Buildup, Grain>(s, t, lo, hi, out);
-    }
-}
+// ---- a row's place ---------------------------------------------------------------------------
 
 // The rows of one copy's box that fall in one tile.
 struct TileRows {
@@ -623,21 +356,54 @@ __attribute__((always_inline)) inline RowPlace place_row(const TileRows& job, in
     return {size_t(lo), size_t(hi), out, room};
 }
 
-// The grain gain of row py, box columns [lo, hi), into `gain`.
-void grain_gain_row(DabKernel kernel, const GrainColumns& gc, float grain, int64_t py,
-                    const RowPlace& p, float* gain) {
-    const GrainAxis rows_axis[2] = {
-        grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[0], GRAIN_MUL_Y),
-        grain_axis(static_cast<int32_t>(py), GRAIN_SCALES[1], GRAIN_MUL_Y)};
+// ---- AVX2 and AVX-512 kernels ----------------------------------------------------------------
+
+// stamp_rows and grain_row for eight and sixteen pixels at a time, in namespaces avx2 and avx512
+// (chosen at run time).
 #if defined(__x86_64__)
-    if (kernel == DabKernel::Avx512) {
-        return grain_row_avx512(gc, rows_axis, p.lo, p.hi, grain, gain);
-    }
-    if (kernel == DabKernel::Avx2) {
-        return grain_row_avx2(gc, rows_axis, p.lo, p.hi, grain, gain);
-    }
+#define KERNELS_FILE "engine/dab_kernels.inc"
+#define KERNELS_WIDE_ONLY
+#include "engine/per_instruction_set.inc"
+#undef KERNELS_WIDE_ONLY
+#undef KERNELS_FILE
 #endif
-    grain_row_scalar(gc, rows_axis, p.lo, p.hi, grain, gain);
+
+// ---- kernel choice ---------------------------------------------------------------------------
+
+std::atomic<DabKernel> g_kernel{DabKernel::Best};
+
+}  // namespace
+
+DabKernel dab_kernel_in_use() {
+    const DabKernel k = g_kernel.load(std::memory_order_relaxed);
+#if defined(__x86_64__)
+    if (k == DabKernel::Best) {
+        static const DabKernel best = dab_kernel_available(DabKernel::Avx512) ? DabKernel::Avx512
+                                      : dab_kernel_available(DabKernel::Avx2) ? DabKernel::Avx2
+                                                                              : DabKernel::Sse2;
+        return best;
+    }
+    return dab_kernel_available(k) ? k : DabKernel::Scalar;
+#else
+    return DabKernel::Scalar;
+#endif
+}
+
+namespace {
+
+// ---- rows in a tile --------------------------------------------------------------------------
+
+// The rows of one copy's box that fall in one tile, for the kernels below AVX2. `room` in
+// stamp_row: the values from `out` to the end of its tile row.
+template <bool Round, bool Buildup, bool Grain>
+void stamp_row(DabKernel k, const DabShape& s, const RowTerms& t, size_t lo, size_t hi,
+               uint16_t* out, size_t room) {
+#if defined(__x86_64__)
+    if (k == DabKernel::Sse2) return stamp_row_sse2<Round, Buildup, Grain>(s, t, lo, hi, out, room);
+#endif
+    (void)k;
+    (void)room;
+    stamp_row_scalar<Round, Buildup, Grain>(s, t, lo, hi, out);
 }
 
 template <bool Round, bool Buildup, bool Grain>
@@ -646,32 +412,24 @@ void stamp_rows(DabKernel kernel, const DabShape& s, const TileRows& job, RowTer
     for (int64_t py = job.py0; py < job.py1; ++py) {
         const RowPlace p = place_row(job, py, t);
         if (p.lo >= p.hi) continue;
-        if constexpr (Grain) grain_gain_row(kernel, gc, s.grain, py, p, job.gain);
+        if constexpr (Grain)
+            grain_row_scalar(gc, grain_rows(py).data(), p.lo, p.hi, s.grain, job.gain);
         stamp_row<Round, Buildup, Grain>(kernel, s, t, p.lo, p.hi, p.out, p.room);
     }
 }
 
-#if defined(__x86_64__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// The same with AVX-512, the row loop and its constants in one function: a small dab's row is a
-// single vector, and a call per row would cost as much as the row.
+// The same with the widest kernel the processor runs.
 template <bool Round, bool Buildup, bool Grain>
-IVELORN_AVX512 void stamp_rows_avx512(const DabShape& s, const TileRows& job, RowTerms t,
-                                      const GrainColumns& gc) {
-    for (int64_t py = job.py0; py < job.py1; ++py) {
-        const RowPlace p = place_row(job, py, t);
-        if (p.lo >= p.hi) continue;
-        if constexpr (Grain) grain_gain_row(DabKernel::Avx512, gc, s.grain, py, p, job.gain);
-        for (size_t i = p.lo; i < p.hi; i += 16) {
-            const size_t n = p.hi - i;
-            const __mmask16 m = n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
-            store16<Buildup>(p.out + (i - p.lo), footprint16<Round, Grain>(s, t, i, m), m);
-        }
+void stamp_rows_with(DabKernel kernel, const DabShape& s, const TileRows& job, RowTerms t,
+                     const GrainColumns& gc) {
+#if defined(__x86_64__)
+    if (kernel == DabKernel::Avx512) {
+        return avx512::stamp_rows<Round, Buildup, Grain>(s, job, t, gc);
     }
-}
-#pragma GCC diagnostic pop
+    if (kernel == DabKernel::Avx2) return avx2::stamp_rows<Round, Buildup, Grain>(s, job, t, gc);
 #endif
+    stamp_rows<Round, Buildup, Grain>(kernel, s, job, t, gc);
+}
 
 // ---- one copy --------------------------------------------------------------------------------
 
@@ -819,15 +577,8 @@ void stamp_copy(Stroke& stroke, const DabShape& shape, const DabCopy& q, DabTile
                 sin_t,
                 cos_t,
             };
-#if defined(__x86_64__)
-            if (kernel == DabKernel::Avx512) {
-                round ? stamp_rows_avx512<true, Buildup, Grain>(shape, job, terms, sc.grain)
-                      : stamp_rows_avx512<false, Buildup, Grain>(shape, job, terms, sc.grain);
-                continue;
-            }
-#endif
-            round ? stamp_rows<true, Buildup, Grain>(kernel, shape, job, terms, sc.grain)
-                  : stamp_rows<false, Buildup, Grain>(kernel, shape, job, terms, sc.grain);
+            round ? stamp_rows_with<true, Buildup, Grain>(kernel, shape, job, terms, sc.grain)
+                  : stamp_rows_with<false, Buildup, Grain>(kernel, shape, job, terms, sc.grain);
         }
     }
 }
@@ -885,7 +636,7 @@ bool dab_kernel_available(DabKernel kernel) {
     switch (kernel) {
         case DabKernel::Avx512:
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vl");
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
         case DabKernel::Avx2:
             return __builtin_cpu_supports("avx2");
         default:
