@@ -52,6 +52,38 @@ TEST(ToolFacts, EveryToolHasOneRowWithItsOwnKeyAndWord) {
     EXPECT_EQ(all_tool_facts().size(), std::size(ALL_TOOLS));
 }
 
+// What the toolbar, the brushes sheet, the loupe, QuickShape and the options bar read of each tool.
+TEST(ToolFacts, InterfaceFactsByTool) {
+    const struct {
+        Tool tool;
+        std::string_view label;
+        Icon icon;
+        std::string_view sheet_anchor;
+        bool erases, shows_loupe, quickshape, has_options;
+    } cases[] = {
+        {Tool::Brush, "Brush", Icon::Pen, "brush", false, false, true, false},
+        {Tool::Eraser, "Eraser", Icon::Eraser, "eraser", true, false, true, false},
+        {Tool::Fill, "Fill", Icon::Fill, "", false, false, false, true},
+        {Tool::Picker, "Eyedropper", Icon::Eyedropper, "", false, true, false, false},
+        {Tool::Smudge, "Smudge", Icon::Blur, "", false, false, false, false},
+        {Tool::Transform, "Transform", Icon::Move, "", false, false, false, false},
+        {Tool::Select, "Select", Icon::Select, "", false, false, false, true},
+        {Tool::Retouch, "Blur & liquify", Icon::Mosaic, "", false, false, false, true},
+    };
+    static_assert(std::size(cases) == std::size(ALL_TOOLS));
+    for (const auto& c : cases) {
+        const ToolFacts& f = tool_facts(c.tool);
+        SCOPED_TRACE(f.qa_name);
+        EXPECT_EQ(f.label, c.label);
+        EXPECT_EQ(f.icon, c.icon);
+        EXPECT_EQ(f.sheet_anchor, c.sheet_anchor);
+        EXPECT_EQ(f.erases, c.erases);
+        EXPECT_EQ(f.shows_loupe, c.shows_loupe);
+        EXPECT_EQ(f.quickshape, c.quickshape);
+        EXPECT_EQ(f.options_body != nullptr, c.has_options);
+    }
+}
+
 // One scripted press, drag and release per tool: what each leaves on the undo stack, what is
 // live in between, and whether the drawing counts a change.
 TEST(ToolGesture, PressDragReleaseByTool) {

@@ -33,6 +33,7 @@
 #include "app/workspace/panel_state.h"
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/select.h"
 #include "app/workspace/tools/tool_facts.h"
@@ -354,7 +355,7 @@ void cmd_shape(App& app, QaHost& host, const QaArgs& a) {
     commit_pending_work(app);
     begin_edit(d);
     // Like a stroke of the brush or eraser, but the selection does not limit it.
-    Stroke s = stroke_new(active_brush(app), app.settings.color, app.tool == Tool::Eraser,
+    Stroke s = stroke_new(active_brush(app), app.settings.color, active_tool_facts(app).erases,
                           layer->alpha_lock, doc.width, doc.height);
     s.symmetry = app.settings.symmetry;
     for (const StrokeSample& sample : samples)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/workspace/tools/active_tool.h"
 #include "engine/shape_outline.h"
 #include "os/logging.h"
 
@@ -42,7 +43,7 @@ bool quickshape_hold_check(App& app, double now) {
     if (!app.drawing) return false;
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
-    if (app.tool != Tool::Brush && app.tool != Tool::Eraser) return false;
+    if (!active_tool_facts(app).quickshape) return false;
     if (!app.settings.quickshape || !in.live_stroke || in.quick_shape) return false;
     if (in.hold_timer && now - in.hold_timer->time >= HOLD_SECONDS) {
         in.hold_timer.reset();

@@ -7,6 +7,7 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/quickshape_hold.h"
+#include "app/workspace/tools/active_tool.h"
 #include "engine/stroke_apply.h"
 
 namespace ivelorn {
@@ -27,7 +28,7 @@ void brush_press(App& app, const ToolPress& press) {
     begin_edit(d);
     take_press(in, press);
     in.press_time = press.time;
-    Stroke s = stroke_new(active_brush(app), app.settings.color, app.tool == Tool::Eraser,
+    Stroke s = stroke_new(active_brush(app), app.settings.color, active_tool_facts(app).erases,
                           layer.alpha_lock, doc.width, doc.height);
     if (doc.selection) s.selection = *doc.selection;
     s.symmetry = app.settings.symmetry;
@@ -71,7 +72,7 @@ void brush_release(App& app, platform::Modifiers) {
     in.last_stroke_end.reset();
     if (!s->samples.empty()) in.last_stroke_end = Vec2{s->samples.back().x, s->samples.back().y};
     // An eraser stroke takes no colour.
-    if (app.tool == Tool::Brush) add_recent_colour(app.settings, app.settings.color);
+    if (!active_tool_facts(app).erases) add_recent_colour(app.settings, app.settings.color);
 }
 
 void brush_cancel(App& app) {
