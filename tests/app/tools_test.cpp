@@ -7,6 +7,7 @@
 #include "app/shortcuts.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
 
 namespace ivelorn {

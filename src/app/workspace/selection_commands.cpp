@@ -11,6 +11,7 @@
 #include "app/pending_work.h"
 #include "app/workspace/clipboard_picture.h"
 #include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/select.h"
 #include "engine/fill_blend.h"
 #include "engine/gradient.h"

@@ -3,11 +3,9 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/workspace/adjustments.h"
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
-#include "app/workspace/tools/transform.h"
 #include "os/logging.h"
 #include "ui/i18n.h"
 
@@ -78,26 +76,6 @@ void cancel_gesture(App& app) {
     if (!app.drawing) return;
     tool_behaviour(app.tool).cancel(app);
     app.drawing->canvas_input.owner = PressOwner::none();
-}
-
-void set_tool(App& app, Tool tool) {
-    if (app.tool == tool) return;
-    end_adjustment(app, true);
-    if (app.drawing) {
-        // A selection or lasso-fill drag in progress is abandoned; paint already laid down is
-        // never lost to a key: the stroke ends as its release would, as one undo step.
-        app.drawing->canvas_input.points.clear();
-        if (!app.drawing->canvas_input.owner.is_none()) canvas_release(app, {});
-    }
-    // Leaving the transform tool commits its transform, which also brings the tool before back.
-    if (app.tool == Tool::Transform) end_transform(app, true);
-    if (tool != Tool::Transform) {
-        app.tool = tool;
-        return;
-    }
-    app.previous_tool = app.tool;
-    app.tool = Tool::Transform;
-    lift_transform(app);
 }
 
 }  // namespace ivelorn

@@ -1,5 +1,4 @@
-// Presses, drags and releases on the canvas, handed to the active tool (tools/tool_behaviour.h),
-// and set_tool, the one way the active tool changes.
+// Presses, drags and releases on the canvas, handed to the active tool (tools/tool_behaviour.h).
 //
 // A press:
 //   1. Alt held with a tool that allows it, or the picker: the eyedropper samples instead;
@@ -34,12 +33,5 @@ void canvas_release(App& app, platform::Modifiers mods);
 // The gesture in progress ends as if it had never started (a second finger soon after a touch
 // press): the active tool drops its live state and abandons its edit, and the press is freed.
 void cancel_gesture(App& app);
-
-// Makes `tool` the active tool; nothing when it already is. A pending adjustment is committed, a
-// selection or lasso-fill drag abandoned and any other gesture in progress finished as its
-// release would finish it, first; leaving the transform tool commits its transform.
-// Entering the transform tool keeps the tool before it in `previous_tool` and lifts the pixels to
-// transform (a locked or empty layer keeps the tool before, with a toast).
-void set_tool(App& app, Tool tool);
 
 }  // namespace ivelorn

@@ -17,7 +17,6 @@
 #include "app/app.h"
 #include "app/closing.h"
 #include "app/workspace/panels.h"
-#include "app/workspace/tool_input.h"
 #include "app/workspace/tools/active_tool.h"
 #include "engine/numeric.h"
 #include "ui/i18n.h"
