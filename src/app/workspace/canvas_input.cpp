@@ -9,11 +9,8 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
-#include "app/workspace/quickshape_hold.h"
 #include "app/workspace/tool_input.h"
 #include "app/workspace/tools/eyedropper.h"
-#include "app/workspace/tools/gradient.h"
-#include "app/workspace/tools/retouch.h"
 #include "app/workspace/tools/transform.h"
 #include "engine/numeric.h"
 #include "os/logging.h"
@@ -237,13 +234,8 @@ void canvas_focus_lost(App& app, double) {
     in.gesture.reset();
     in.pan_anchor.reset();
     in.eyedropper_drag = false;
-    // No release will come for what was held: finish the press now. A smudge or Blur & liquify
-    // stroke, which wrote into the layer as it went, is taken back instead.
-    if (in.live_smudge || in.live_retouch) {
-        cancel_gesture(app);
-    } else if (!in.owner.is_none()) {
-        canvas_release(app, {});
-    }
+    // No release will come for what was held: the tool finishes the press now, or takes it back.
+    if (!in.owner.is_none()) tool_behaviour(app.tool).focus_lost(app);
 }
 
 CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
@@ -267,17 +259,13 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
         }
     }
 
-    // Per-frame work of a live stroke.
-    const double dt = f.time - in.retouch_time;
+    // The active tool's work of the frame.
+    const ToolFrame tool_frame{f.time, f.time - in.retouch_time};
     in.retouch_time = f.time;
-    if (retouch_hold_dab(d, dt)) repaint.now = true;
-    if (!in.live_retouch && quickshape_hold_check(app, f.time)) {
-        repaint.within(HOLD_FRAME_SECONDS);
-    }
+    tool_behaviour(app.tool).frame(app, tool_frame, repaint);
     if (d.playing && f.held) d.playing = false;
     resolve_view(d, f.rect);
     view_gestures(app, f);
-    gradient_frame(app);
     if (in.live_stroke) {
         d.tile_cache.dirty.insert(in.live_stroke->touched.begin(), in.live_stroke->touched.end());
         in.live_stroke->touched.clear();

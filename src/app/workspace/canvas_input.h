@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/view.h"
 #include "engine/quick_shape.h"
 #include "engine/retouch.h"
@@ -117,12 +118,6 @@ struct CanvasFrame {
     bool held = false;         // a pointer button is held down on the canvas widget
     // Whether the topmost UI layer at a screen point is none or the canvas's own.
     std::function<bool(Vec2)> canvas_on_top;
-};
-
-struct CanvasRepaint {
-    bool now = false;
-    std::optional<double> after;  // seconds
-    void within(double seconds) { after = after ? std::min(*after, seconds) : seconds; }
 };
 
 // The pen-pressure exponent of a pressure_curve setting: clamped to 0.25..4, 1 for NaN (the

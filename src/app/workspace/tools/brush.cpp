@@ -82,6 +82,10 @@ void brush_cancel(App& app) {
     drop_live_stroke(*app.drawing);
 }
 
+void brush_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint) {
+    if (quickshape_hold_check(app, frame.time)) repaint.within(HOLD_FRAME_SECONDS);
+}
+
 // The symmetry guides, which brush and eraser strokes follow, are drawn with the canvas.
 void brush_overlay(const App&, ImDrawList*, const ViewRect&) {}
 

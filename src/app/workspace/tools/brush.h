@@ -21,6 +21,8 @@ void brush_press(App& app, const ToolPress& press);
 void brush_drag(App& app, const ToolDrag& drag);
 void brush_release(App& app, platform::Modifiers mods);
 void brush_cancel(App& app);
+// The QuickShape hold check (quickshape_hold.h).
+void brush_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint);
 void brush_overlay(const App& app, ImDrawList* list, const ViewRect& rect);
 
 // The live stroke (a brush, eraser or gradient stroke) finished and written into the active

@@ -98,6 +98,10 @@ void fill_cancel(App& app) {
     gradient_cancel(app);
 }
 
+void fill_frame(App& app, const ToolFrame&, CanvasRepaint&) {
+    gradient_frame(app);
+}
+
 void fill_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
     const OpenDrawing& d = *app.drawing;
     const CanvasInput& in = d.canvas_input;

@@ -70,10 +70,12 @@ void retouch_cancel(App& app) {
 // The brush outline is drawn by the canvas, as for the brush.
 void retouch_overlay(const App&, ImDrawList*, const ViewRect&) {}
 
-bool retouch_hold_dab(OpenDrawing& d, double dt) {
+void retouch_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint) {
+    OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
     Document& doc = d.document;
-    if (!in.live_retouch) return false;
+    if (!in.live_retouch) return;
+    const double dt = frame.dt;
     RetouchStroke& s = *in.live_retouch;
     if (s.last && s.mode != RetouchMode::Push && doc.active < doc.layers.size()) {
         const auto rate = static_cast<float>(
@@ -81,7 +83,7 @@ bool retouch_hold_dab(OpenDrawing& d, double dt) {
         retouch_dab(s, doc.layers[doc.active], *s.last, *s.last, in.last_pressure, rate);
     }
     commit_touched(d, s);
-    return true;
+    repaint.now = true;
 }
 
 }  // namespace ivelorn

@@ -8,11 +8,16 @@
 //   2. drag: every move of the owning pointer extends the action;
 //   3. release: the action finishes, committing or abandoning its edit;
 //   or cancel: a second finger soon after the press ends the gesture as if it had never started
-//      (its edit abandoned, its live state dropped).
-// The overlay draws what the tool shows over the canvas, after the tiles and the guides.
+//      (its edit abandoned, its live state dropped);
+//   or focus_lost: the window lost the input focus mid-press, and no release will come.
+// Once a canvas frame the active tool's frame step does what a held gesture does without input
+// (a hold that keeps working, a rebuild of what the last move changed). The overlay draws what
+// the tool shows over the canvas, after the tiles and the guides.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "app/workspace/view.h"
 #include "platform/raw_input.h"
@@ -42,11 +47,25 @@ struct ToolDrag {
     double time = 0.0;
 };
 
+struct ToolFrame {
+    double time = 0.0;  // UI seconds
+    double dt = 0.0;    // seconds since the frame before (or since a retouch press)
+};
+
+// When the canvas asks for its next frame.
+struct CanvasRepaint {
+    bool now = false;
+    std::optional<double> after;  // seconds
+    void within(double seconds) { after = after ? std::min(*after, seconds) : seconds; }
+};
+
 struct ToolBehaviour {
     void (*press)(App&, const ToolPress&);
     void (*drag)(App&, const ToolDrag&);
     void (*release)(App&, platform::Modifiers);
     void (*cancel)(App&);
+    void (*frame)(App&, const ToolFrame&, CanvasRepaint&);
+    void (*focus_lost)(App&);
     void (*overlay)(const App&, ImDrawList*, const ViewRect&);
 };
 
@@ -55,5 +74,8 @@ const ToolBehaviour& tool_behaviour(Tool tool);
 
 // The press is owned by its pointer: only that pointer's moves and release reach the tool.
 void take_press(CanvasInput& input, const ToolPress& press);
+
+// The frame step of a tool that does nothing between its pointer's events.
+void no_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint);
 
 }  // namespace ivelorn
