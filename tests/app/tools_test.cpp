@@ -212,9 +212,14 @@ TEST(ToolChange, MidDragAbandonsSelectionDragsAndGivesAnUnmovedGradientBack) {
         app.settings.fill_mode = FillMode::LassoFill;
         OpenDrawing& d = *app.drawing;
         run(app, {button(true, 400, 300)});
-        d.canvas_input.points = {{10, 10}, {50, 40}, {10, 60}};  // the drag so far
+        std::visit(  // the drag so far
+            [](auto& g) {
+                if constexpr (requires { g.points; }) g.points = {{10, 10}, {50, 40}, {10, 60}};
+            },
+            d.canvas_input.gesture);
+        EXPECT_EQ(test::drag_points(d).size(), 3u);
         set_tool(app, Tool::Brush);
-        EXPECT_TRUE(d.canvas_input.points.empty());
+        EXPECT_TRUE(test::drag_points(d).empty());
         EXPECT_TRUE(d.canvas_input.owner.is_none());
         EXPECT_TRUE(d.undo_stack.empty());
         EXPECT_FALSE(d.document.selection);
@@ -227,14 +232,14 @@ TEST(ToolChange, MidDragAbandonsSelectionDragsAndGivesAnUnmovedGradientBack) {
         App g = app_with_painted_drawing(Tool::Fill);
         OpenDrawing& gd = *g.drawing;
         begin_edit(gd);
-        gd.canvas_input.gradient_start = gd.canvas_input.gradient_end = Vec2{10, 10};
+        gd.canvas_input.gesture = GradientGesture{Vec2{10, 10}, Vec2{10, 10}};
         gd.canvas_input.owner = PressOwner::mouse();
         if (release) {
             canvas_release(g, {});
         } else {
             set_tool(g, Tool::Brush);
         }
-        EXPECT_FALSE(gd.canvas_input.gradient_start);
+        EXPECT_FALSE(test::gesture<GradientGesture>(gd));
         EXPECT_TRUE(gd.undo_stack.empty());
         EXPECT_FALSE(gd.modified);
     }

@@ -176,7 +176,7 @@ float touch_pressure(std::optional<float> force, float pressure_curve) {
 
 std::optional<GestureDelta> measure_gesture(CanvasInput& in) {
     if (in.touch_points.size() < 2) {
-        in.gesture.reset();
+        in.touch_gesture.reset();
         return std::nullopt;
     }
     TouchGesture now;
@@ -197,8 +197,8 @@ std::optional<GestureDelta> measure_gesture(CanvasInput& in) {
     GestureDelta g;
     g.touches = in.touch_points.size();
     g.centre = now.centre;
-    if (in.gesture && in.gesture->ids == now.ids) {
-        const TouchGesture& before = *in.gesture;
+    if (in.touch_gesture && in.touch_gesture->ids == now.ids) {
+        const TouchGesture& before = *in.touch_gesture;
         g.centre = before.centre;
         g.translation = {now.centre.x - before.centre.x, now.centre.y - before.centre.y};
         if (before.spread > 0.5f && now.spread > 0.5f) g.zoom = now.spread / before.spread;
@@ -208,7 +208,7 @@ std::optional<GestureDelta> measure_gesture(CanvasInput& in) {
         if (turn < -PI) turn += TWO_PI_F;
         g.rotation = turn;
     }
-    in.gesture = std::move(now);
+    in.touch_gesture = std::move(now);
     return g;
 }
 
@@ -231,7 +231,7 @@ void canvas_focus_lost(App& app, double) {
     CanvasInput& in = app.drawing->canvas_input;
     in.touches.clear();
     in.touch_points.clear();
-    in.gesture.reset();
+    in.touch_gesture.reset();
     in.pan_anchor.reset();
     in.eyedropper_drag = false;
     // No release will come for what was held: the tool finishes the press now, or takes it back.
@@ -266,9 +266,9 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
     if (d.playing && f.held) d.playing = false;
     resolve_view(d, f.rect);
     view_gestures(app, f);
-    if (in.live_stroke) {
-        d.tile_cache.dirty.insert(in.live_stroke->touched.begin(), in.live_stroke->touched.end());
-        in.live_stroke->touched.clear();
+    if (Stroke* live = live_stroke(in.gesture)) {
+        d.tile_cache.dirty.insert(live->touched.begin(), live->touched.end());
+        live->touched.clear();
         repaint.now = true;
     }
     return repaint;
@@ -352,7 +352,7 @@ void canvas_view(App& app, platform::WindowShell& shell,
     }
     const auto [frame, onion] = shown_frame(d, f.time);
     collect_released_textures();
-    const Stroke* live = d.canvas_input.live_stroke ? &*d.canvas_input.live_stroke : nullptr;
+    const Stroke* live = live_stroke(d.canvas_input.gesture);
     const size_t uploaded = update_tile_textures(d.tile_cache, gl_texture_service(), d.document,
                                                  live, d.view->zoom, frame, onion);
 

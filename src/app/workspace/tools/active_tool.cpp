@@ -20,7 +20,7 @@ void set_tool(App& app, Tool tool) {
     if (app.drawing) {
         // A selection or lasso-fill drag in progress is abandoned; paint already laid down is
         // never lost to a key: the stroke ends as its release would, as one undo step.
-        app.drawing->canvas_input.points.clear();
+        abandon_drag(app.drawing->canvas_input.gesture);
         if (!app.drawing->canvas_input.owner.is_none()) canvas_release(app, {});
     }
     // Leaving the transform tool commits its transform, which also brings the tool before back.
