@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/canvas_test_util.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/tool_behaviour.h"
 
 namespace ivelorn {
 namespace {

@@ -6,8 +6,8 @@
 #include "app/canvas_test_util.h"
 #include "app/shortcuts.h"
 #include "app/workspace/canvas_input.h"
-#include "app/workspace/tool_input.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
 
 namespace ivelorn {

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "app/frame_steps.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 #include "ui/i18n.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
-#include "app/workspace/tool_input.h"
 #include "app/workspace/tools/eyedropper.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 #include "engine/numeric.h"
 #include "os/logging.h"

@@ -1,6 +1,6 @@
 // The canvas widget: the pointer, touch and gesture state of the open drawing, and the per-frame
-// handling that turns the frame's input into presses, drags and releases (tool_input.h) and into
-// pans, zooms and turns of the View.
+// handling that turns the frame's input into presses, drags and releases (tools/tool_behaviour.h)
+// and into pans, zooms and turns of the View.
 //
 // canvas_view, once a frame while a drawing is open:
 //   1. reads the frame's input (events, modifiers, wheel, hover) into a CanvasFrame;

@@ -1,7 +1,7 @@
 #include "app/workspace/tools/active_tool.h"
 
 #include "app/workspace/adjustments.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 
 namespace ivelorn {

@@ -1,6 +1,12 @@
 // What each tool does on the canvas: one row of steps per tool, each tool's steps in its own file
-// beside this one. The shared steps around them (the Alt eyedropper, the refusals of a hidden or
-// locked layer, the press owner) are in tool_input.h.
+// beside this one, and the presses, drags and releases of the canvas handed to the active tool.
+//
+// A press on the canvas:
+//   1. Alt held with a tool that allows it, or the picker: the eyedropper samples instead;
+//   2. a tool that needs a paintable layer refuses a hidden or locked active layer with a toast
+//      (nothing else happens: no undo step, the press is not taken);
+//   3. the tool's press, which may take the press for its pointer.
+// Drags and releases of the owning pointer go to the tool; the release frees the press.
 //
 // A tool's gesture, from press to release:
 //   1. press: the tool starts its action; a press it takes (take_press) gets the drags and the
@@ -29,6 +35,9 @@ namespace ivelorn {
 struct App;
 struct CanvasInput;
 enum class Tool : uint8_t;
+
+inline constexpr const char* HIDDEN_LAYER_MESSAGE = "This layer is hidden. Show it to paint on it.";
+inline constexpr const char* LOCKED_LAYER_MESSAGE = "This layer is locked.";
 
 struct ToolPress {
     bool is_touch = false;
@@ -68,6 +77,15 @@ struct ToolBehaviour {
     void (*focus_lost)(App&);
     void (*overlay)(const App&, ImDrawList*, const ViewRect&);
 };
+
+void canvas_press(App& app, bool is_touch, uint64_t touch_id, Vec2 screen, float pressure,
+                  const ViewRect& rect, double time, platform::Modifiers mods);
+void canvas_drag(App& app, Vec2 screen, float pressure, const ViewRect& rect, double time);
+void canvas_release(App& app, platform::Modifiers mods);
+
+// The gesture in progress ends as if it had never started (a second finger soon after a touch
+// press): the active tool drops its live state and abandons its edit, and the press is freed.
+void cancel_gesture(App& app);
 
 // The steps of a tool. Each runs with an open drawing.
 const ToolBehaviour& tool_behaviour(Tool tool);

@@ -9,8 +9,8 @@
 
 #include "app/app.h"
 #include "app/workspace/shrink_tiles.h"
-#include "app/workspace/tool_input.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "engine/blend.h"
 #include "engine/bounds.h"
 #include "engine/filter.h"
