@@ -87,7 +87,7 @@ void apply_save_outcome(App& app, const PendingSave& pending, const SaveOutcome&
     // Changes made while the save ran are not in the file: they stay unsaved.
     const bool unchanged = same_drawing && app.drawing->revision == pending.revision;
     if (same_drawing) app.drawing->path = outcome.path;
-    if (unchanged) app.drawing->modified = false;
+    if (unchanged) mark_saved(*app.drawing);
     if (unchanged || !app.drawing) delete_recovery_file(app);
     add_recent_file(app, outcome.path);
     save_settings(app.settings);

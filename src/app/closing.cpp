@@ -36,20 +36,15 @@
 namespace ivelorn {
 namespace {
 
-void add_picture_layer(App& app, const std::filesystem::path& path, const RgbaImage& picture) {
+// The dropped picture as a new layer above the active one, centred: a larger picture starts left
+// of or above the canvas and is cut off there. Nothing while a stroke is live.
+void drop_picture(App& app, const std::filesystem::path& path, const RgbaImage& picture) {
+    if (!begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    commit_pending_work(app);
-    begin_edit(d);
-    const uint64_t id = doc.next_layer_id++;
-    const size_t index = doc.layers.empty() ? 0 : doc.active + 1;
-    doc.layers.insert(doc.layers.begin() + std::ptrdiff_t(std::min(index, doc.layers.size())),
-                      layer_new(id, utf8_lossy(path.stem().string())));
-    doc.active = std::min(index, doc.layers.size() - 1);
-    // Centred; a larger picture starts left of or above the canvas and is cut off there.
     const int32_t x = int32_t((int64_t(doc.width) - int64_t(picture.width)) / 2);
     const int32_t y = int32_t((int64_t(doc.height) - int64_t(picture.height)) / 2);
-    set_layer_from_image(doc, doc.active, picture, x, y);
+    add_picture_layer(doc, utf8_lossy(path.stem().string()), picture, x, y);
     commit_edit_whole(d);
 }
 
@@ -186,7 +181,7 @@ void drop_files(App& app, const std::vector<std::string>& paths) {
             set_status_message_until(app, text, NEVER_EXPIRES);
             continue;
         }
-        add_picture_layer(app, path, *picture);
+        drop_picture(app, path, *picture);
     }
 }
 

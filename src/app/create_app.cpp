@@ -12,11 +12,12 @@
 
 namespace ivelorn {
 
-App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs& args) {
+App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs& args,
+               std::unique_ptr<UiFonts> fonts) {
     App app;
     app.settings = std::move(settings);
     app.clipboard = system_clipboard(shell);
-    app.fonts = std::make_unique<UiFonts>();
+    app.fonts = fonts ? std::move(fonts) : std::make_unique<UiFonts>();
     app.system_scheme = platform::system_color_scheme();
     app.theme_colors =
         &apply_appearance(*app.fonts, app.settings.lang, app.settings.theme, app.system_scheme);

@@ -14,10 +14,8 @@ namespace {
 constexpr double MIN_REPAINT_SECONDS = 1.0 / 60.0;
 
 // The open drawing when a flip-book command may run on it, else null.
-OpenDrawing* commandable(App& app) {
-    if (!app.drawing || stroke_is_live(*app.drawing)) return nullptr;
-    if (transform_pending(app) || adjustment_pending(app)) return nullptr;
-    return &*app.drawing;
+OpenDrawing* commanded_drawing(App& app) {
+    return command_allowed(app) ? &*app.drawing : nullptr;
 }
 
 }  // namespace
@@ -36,9 +34,8 @@ uint64_t neighbour_frame(const Document& doc, bool forward) {
 }
 
 void toggle_flipbook(App& app) {
-    OpenDrawing* d = commandable(app);
-    if (!d) return;
-    begin_edit(*d);
+    OpenDrawing* d = commanded_drawing(app);
+    if (!d || !begin_edit(app)) return;
     d->playing = false;
     Document& doc = d->document;
     if (doc.anim) {
@@ -50,7 +47,7 @@ void toggle_flipbook(App& app) {
 }
 
 void toggle_playback(App& app, double now) {
-    OpenDrawing* d = commandable(app);
+    OpenDrawing* d = commanded_drawing(app);
     if (!d || !d->document.anim) return;
     if (d->playing) {
         d->playing = false;
@@ -63,7 +60,7 @@ void toggle_playback(App& app, double now) {
 }
 
 void go_to_frame(App& app, uint64_t layer) {
-    OpenDrawing* d = commandable(app);
+    OpenDrawing* d = commanded_drawing(app);
     if (!d || !d->document.anim) return;
     const FrameRange r = frame_range(d->document);
     if (r.first >= r.count) return;
@@ -79,9 +76,7 @@ void set_flipbook_settings(App& app, float fps, float onion, bool background) {
     anim.fps = sat_cast<uint32_t>(std::round(fps));
     anim.onion = sat_cast<uint32_t>(std::round(onion));
     anim.background = background;
-    invalidate_canvas(d.tile_cache, int32_t(d.document.width), int32_t(d.document.height));
-    d.modified = true;
-    d.revision += 1;
+    count_change_whole(d);
 }
 
 double playback_repaint_delay(uint32_t fps) {

@@ -26,21 +26,6 @@ Brush preset_copy(const App& app, uint64_t index) {
     return list[std::min<uint64_t>(index, list.size() - 1)];
 }
 
-// The condition of the commands that can refuse; true for the others.
-bool action_applies(const Document& doc, LayerAction action) {
-    switch (action) {
-        case LayerAction::Delete:
-            return doc.layers.size() > 1;
-        case LayerAction::MergeDown:
-        case LayerAction::MoveDown:
-            return doc.active > 0;
-        case LayerAction::MoveUp:
-            return doc.active + 1 < doc.layers.size();
-        default:
-            return true;
-    }
-}
-
 void apply_action(Document& doc, LayerAction action) {
     switch (action) {
         case LayerAction::AddLayer:
@@ -95,6 +80,20 @@ bool refits_view(LayerAction action) {
 
 }  // namespace
 
+bool layer_action_applies(const Document& doc, LayerAction action) {
+    switch (action) {
+        case LayerAction::Delete:
+            return doc.layers.size() > 1;
+        case LayerAction::MergeDown:
+        case LayerAction::MoveDown:
+            return doc.active > 0;
+        case LayerAction::MoveUp:
+            return doc.active + 1 < doc.layers.size();
+        default:
+            return true;
+    }
+}
+
 Brush round_brush(float size, const RoundBrushShape& shape) {
     Brush b;
     b.name = "Round";
@@ -110,12 +109,11 @@ Brush round_brush(float size, const RoundBrushShape& shape) {
 }
 
 void layer_action(App& app, LayerAction action) {
-    if (!app.drawing) return;
-    OpenDrawing& d = *app.drawing;
-    if (stroke_is_live(d)) return;
+    if (!app.drawing || stroke_is_live(*app.drawing)) return;
+    // The pending work becomes its own undo step even when the action then does not apply.
     commit_pending_work(app);
-    if (!action_applies(d.document, action)) return;
-    begin_edit(d);
+    OpenDrawing& d = *app.drawing;
+    if (!layer_action_applies(d.document, action) || !begin_edit(app)) return;
     apply_action(d.document, action);
     if (refits_view(action)) d.view.reset();
     commit_edit_whole(d);

@@ -38,6 +38,10 @@ enum class LayerAction : uint8_t {
 
 void layer_action(App& app, LayerAction action);
 
+// The condition of the commands that can refuse (delete keeps one layer; merge down, move down
+// and move up need a layer there); true for the others.
+bool layer_action_applies(const Document& doc, LayerAction action);
+
 // The brush a stroke of the active tool paints with (a copy).
 Brush active_brush(const App& app);
 

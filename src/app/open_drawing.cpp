@@ -61,9 +61,7 @@ void commit_edit(OpenDrawing& d, const std::vector<TileKey>& keys) {
 }
 
 void commit_edit_whole(OpenDrawing& d) {
-    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
-                      static_cast<int32_t>(d.document.height));
-    count_change(d);
+    count_change_whole(d);
 }
 
 void abandon_edit(OpenDrawing& d) {
@@ -95,6 +93,24 @@ bool redo_step(OpenDrawing& d) {
     d.undo_stack.push_back(std::exchange(d.document, std::move(restored)));
     commit_edit_whole(d);
     return true;
+}
+
+void count_selection_change(OpenDrawing& d) {
+    d.revision += 1;
+}
+
+void count_change_whole(OpenDrawing& d) {
+    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+                      static_cast<int32_t>(d.document.height));
+    count_change(d);
+}
+
+void mark_modified(OpenDrawing& d) {
+    d.modified = true;
+}
+
+void mark_saved(OpenDrawing& d) {
+    d.modified = false;
 }
 
 }  // namespace ivelorn

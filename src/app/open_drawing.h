@@ -12,6 +12,9 @@
 //      they are redrawn and the drawing counts one change; an edit written piece by piece (a
 //      stroke that writes as it moves) commits each piece;
 //   or abandon_edit, when it turned out to change nothing: the snapshot comes off again.
+// A command or a tool starts its edit with begin_edit(App&) (pending_work.h), which refuses during
+// a live stroke and commits pending work first. Changes that take no undo step use the named
+// forms below; nothing else writes `revision` or `modified`.
 #pragma once
 
 #include <cstdint>
@@ -85,5 +88,17 @@ void revert_edit(OpenDrawing& drawing);
 // (pending transform, live stroke, the "Nothing to undo" toast) are the application's.
 bool undo_step(OpenDrawing& drawing);
 bool redo_step(OpenDrawing& drawing);
+
+// A change of the selection: a revision, without marking the drawing modified (a selection is not
+// part of a saved document).
+void count_selection_change(OpenDrawing& drawing);
+// A change of the drawing that takes no undo step of its own: the whole canvas redrawn, a
+// revision, modified.
+void count_change_whole(OpenDrawing& drawing);
+// Unsaved changes that neither redraw nor count a revision: a layer's name or locks, a drawing
+// recovered after a crash.
+void mark_modified(OpenDrawing& drawing);
+// A save of the drawing as it was at this revision ended well.
+void mark_saved(OpenDrawing& drawing);
 
 }  // namespace ivelorn

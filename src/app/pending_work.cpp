@@ -13,6 +13,18 @@ void commit_pending_work(App& app) {
     end_adjustment(app, true);
 }
 
+bool begin_edit(App& app) {
+    if (!app.drawing || stroke_is_live(*app.drawing)) return false;
+    commit_pending_work(app);
+    begin_edit(*app.drawing);
+    return true;
+}
+
+bool command_allowed(const App& app) {
+    return app.drawing && !stroke_is_live(*app.drawing) && !transform_pending(app) &&
+           !adjustment_pending(app);
+}
+
 bool transform_pending(const App& app) {
     return app.drawing && app.drawing->transform.has_value();
 }

@@ -12,16 +12,24 @@
 
 namespace ivelorn {
 
-platform::ShellApp make_shell_app(Settings settings, LaunchArgs args) {
+platform::ShellApp make_shell_app(Settings settings, LaunchArgs args, FontsAhead fonts) {
     struct State {
         Settings settings;
         LaunchArgs args;
+        FontsAhead fonts_ahead;
+        std::unique_ptr<UiFonts> fonts;
         std::optional<App> app;
     };
-    auto state = std::make_shared<State>(State{std::move(settings), std::move(args), {}});
+    auto state = std::make_shared<State>(
+        State{std::move(settings), std::move(args), std::move(fonts), nullptr, {}});
     platform::ShellApp shell_app;
+    shell_app.prepare = [state] {
+        state->fonts = std::make_unique<UiFonts>();
+        wait_for_fonts_ahead(*state->fonts, state->fonts_ahead);
+    };
     shell_app.create = [state](platform::WindowShell& shell) {
-        state->app.emplace(create_app(shell, std::move(state->settings), state->args));
+        state->app.emplace(
+            create_app(shell, std::move(state->settings), state->args, std::move(state->fonts)));
         const ThemeColors& c = *state->app->theme_colors;
         const ImVec4 bg = straight_vec4(c.home_bg);
         shell.set_clear_color(bg.x, bg.y, bg.z, bg.w);

@@ -5,9 +5,11 @@
 #include "app/launch_args.h"
 #include "files/settings.h"
 #include "platform/window_shell.h"
+#include "ui/fonts.h"
 
 namespace ivelorn {
 
-platform::ShellApp make_shell_app(Settings settings, LaunchArgs args);
+// `fonts` is the glyph atlas being baked while the window opens (may be empty).
+platform::ShellApp make_shell_app(Settings settings, LaunchArgs args, FontsAhead fonts);
 
 }  // namespace ivelorn

@@ -1,7 +1,8 @@
 // Keyboard shortcuts: one table of rows, run in order each frame (undo and redo, the file
 // commands, a new layer, the selection commands, Ctrl+T, copy, cut and paste, Tab, the tool
-// letters, the brush-size keys, then a pending view fit and the view keys). Shift variants come
-// before the same key without Shift.
+// letters, the brush-size keys, then a pending view fit and the view keys). A command's row takes
+// its chords from the command table (command_table.h). Shift variants come before the same key
+// without Shift.
 #include "app/shortcuts.h"
 
 #include <imgui.h>
@@ -12,7 +13,7 @@
 #include <variant>
 
 #include "app/app.h"
-#include "app/document_commands.h"
+#include "app/command_table.h"
 #include "app/frame_steps.h"
 #include "app/layer_actions.h"
 #include "app/layout.h"
@@ -51,59 +52,33 @@ bool pressed(const KeyFrame& keys, KeyCode code) {
 
 // ---- the actions ------------------------------------------------------------------------------
 
-void run_undo(App& app, KeyFrame& keys) {
-    undo(app, keys.time);
-}
-void run_redo(App& app, KeyFrame&) {
-    redo(app);
-}
-void run_save_as(App& app, KeyFrame&) {
-    save_as_dialog(app);
-}
-void run_save(App& app, KeyFrame&) {
-    save_drawing(app);
-}
-void run_open(App& app, KeyFrame&) {
-    open_dialog(app);
-}
-void run_export(App& app, KeyFrame&) {
-    export_dialog(app);
-}
-void add_layer(App& app, KeyFrame&) {
-    layer_action(app, LayerAction::AddLayer);
-}
-void toggle_ui(App& app, KeyFrame&) {
-    app.ui_hidden = !app.ui_hidden;
-}
-
 void run_selection(App& app, SelectionCommand code, const KeyFrame& keys) {
     selection_command(app, static_cast<uint32_t>(code), 0, keys.time);
 }
-void invert_selection(App& app, KeyFrame& keys) {
-    run_selection(app, SelectionCommand::Invert, keys);
-}
-void select_all(App& app, KeyFrame& keys) {
-    run_selection(app, SelectionCommand::SelectAll, keys);
-}
-void deselect(App& app, KeyFrame& keys) {
-    run_selection(app, SelectionCommand::Deselect, keys);
-}
-void clear_selection(App& app, KeyFrame& keys) {
-    run_selection(app, SelectionCommand::Clear, keys);
-}
-void transform_tool(App& app, KeyFrame&) {
-    set_tool(app, Tool::Transform);
+
+// The clipboard commands and their chords; the first whose chord matches a press is taken.
+struct ClipboardKey {
+    CommandId id;
+    SelectionCommand code;
+};
+constexpr ClipboardKey CLIPBOARD_KEYS[] = {
+    {CommandId::CopyMerged, SelectionCommand::CopyMerged},
+    {CommandId::Copy, SelectionCommand::Copy},
+    {CommandId::Cut, SelectionCommand::Cut},
+    {CommandId::Paste, SelectionCommand::Paste},
+};
+
+// Whether the press is the chord: its key with exactly its Ctrl and Shift, and no Alt.
+bool press_is(const KeyPress& p, const KeyChord& chord) {
+    return p.code == chord.key && p.mods.ctrl == chord.ctrl && p.mods.shift == chord.shift &&
+           !p.mods.alt;
 }
 
-// The clipboard command of a Ctrl press (Shift picks the merged copy), if it has one.
+// The clipboard command of a press, if it has one.
 std::optional<SelectionCommand> clipboard_command(const KeyPress& p) {
-    if (!p.mods.ctrl || p.mods.alt) return std::nullopt;
-    if (p.code == key('C')) {
-        return p.mods.shift ? SelectionCommand::CopyMerged : SelectionCommand::Copy;
+    for (const ClipboardKey& k : CLIPBOARD_KEYS) {
+        if (press_is(p, command(k.id).keys[0])) return k.code;
     }
-    if (p.mods.shift) return std::nullopt;
-    if (p.code == key('X')) return SelectionCommand::Cut;
-    if (p.code == key('V')) return SelectionCommand::Paste;
     return std::nullopt;
 }
 
@@ -156,65 +131,83 @@ void toggle_mirror(App& app, KeyFrame&) {
 
 // How a row reads its key.
 enum class Read : uint8_t {
-    Plain,      // a press without Ctrl or Shift (or Alt), consumed: taken out of the frame
-    Ctrl,       // Ctrl + the key without Shift (or Alt), consumed
-    CtrlShift,  // Ctrl + Shift + the key (no Alt), consumed
-    Alone,      // the key pressed (the press stays) while no modifier is held
-    Frame,      // every frame: the action reads (and may take out) the keys itself
+    Command,  // the command's chords, tried in order; the press is taken out of the frame
+    Alone,    // the key pressed (the press stays) while no modifier is held
+    Frame,    // every frame: the action reads (and may take out) the keys itself
 };
 
 struct Shortcut {
     Read read;
-    KeyCode key;
-    void (*run)(App&, KeyFrame&);
+    CommandId command = CommandId::Undo;  // the command of a Read::Command row
+    KeyCode key = KeyCode::None;          // the key of a Read::Alone row
+    void (*run)(App&, KeyFrame&) = nullptr;
     bool otherwise = false;  // tried only when no row of its chain fired (the rows just above it,
                              // back to the first without `otherwise`)
 };
 constexpr bool OTHERWISE = true;
 
+constexpr Shortcut chorded(CommandId id, bool otherwise = false) {
+    return {Read::Command, id, KeyCode::None, nullptr, otherwise};
+}
+constexpr Shortcut alone(KeyCode code, void (*run)(App&, KeyFrame&)) {
+    return {Read::Alone, CommandId::Undo, code, run};
+}
+constexpr Shortcut every_frame(void (*run)(App&, KeyFrame&)) {
+    return {Read::Frame, CommandId::Undo, KeyCode::None, run};
+}
+
 // In the order they run.
-// clang-format off
 constexpr Shortcut SHORTCUTS[] = {
-    {Read::CtrlShift, key('Z'),           run_redo},
-    {Read::Ctrl,      key('Y'),           run_redo, OTHERWISE},
-    {Read::Ctrl,      key('Z'),           run_undo, OTHERWISE},
-    {Read::CtrlShift, key('S'),           run_save_as},
-    {Read::Ctrl,      key('S'),           run_save, OTHERWISE},
-    {Read::Ctrl,      key('O'),           run_open},
-    {Read::Ctrl,      key('E'),           run_export},
-    {Read::CtrlShift, key('N'),           add_layer},
-    {Read::CtrlShift, key('I'),           invert_selection},
-    {Read::Ctrl,      key('A'),           select_all},
-    {Read::Ctrl,      key('D'),           deselect},
-    {Read::Plain,     KeyCode::Delete,    clear_selection},
-    {Read::Plain,     KeyCode::Backspace, clear_selection, OTHERWISE},
-    {Read::Ctrl,      key('T'),           transform_tool},
-    {Read::Frame,     KeyCode::None,      clipboard_keys},
-    {Read::Plain,     KeyCode::Tab,       toggle_ui},
-    {Read::Frame,     KeyCode::None,      tool_letters},
-    {Read::Frame,     KeyCode::None,      size_keys},
-    {Read::Frame,     KeyCode::None,      resolve_fit},
-    {Read::Alone,     key('0'),           fit_keeping_turn},
-    {Read::Alone,     key('1'),           actual_size},
-    {Read::Alone,     key('R'),           reset_rotation},
-    {Read::Alone,     key('H'),           toggle_mirror},
+    chorded(CommandId::Redo),  // Ctrl+Shift+Z, else Ctrl+Y
+    chorded(CommandId::Undo, OTHERWISE),
+    chorded(CommandId::SaveAs),
+    chorded(CommandId::Save, OTHERWISE),
+    chorded(CommandId::Open),
+    chorded(CommandId::Export),
+    chorded(CommandId::NewLayer),
+    chorded(CommandId::InvertSelection),
+    chorded(CommandId::SelectAll),
+    chorded(CommandId::Deselect),
+    chorded(CommandId::ClearSelection),  // Delete, else Backspace
+    chorded(CommandId::TransformTool),
+    every_frame(clipboard_keys),
+    chorded(CommandId::HideInterface),
+    every_frame(tool_letters),
+    every_frame(size_keys),
+    every_frame(resolve_fit),
+    alone(key('0'), fit_keeping_turn),
+    alone(key('1'), actual_size),
+    alone(key('R'), reset_rotation),
+    alone(key('H'), toggle_mirror),
 };
-// clang-format on
+
+// A chord with Ctrl and Shift is taken only with both held, one with Ctrl alone only without
+// Shift, and a bare key only with neither.
+bool chord_fires(KeyFrame& keys, const KeyChord& chord) {
+    return chord.key != KeyCode::None && consume(keys, chord.key, chord.ctrl, chord.shift);
+}
 
 bool fires(const Shortcut& row, KeyFrame& keys) {
     switch (row.read) {
-        case Read::Plain:
-            return consume(keys, row.key, false, false);
-        case Read::Ctrl:
-            return consume(keys, row.key, true, false);
-        case Read::CtrlShift:
-            return consume(keys, row.key, true, true);
+        case Read::Command: {
+            const auto& chords = command(row.command).keys;
+            return std::any_of(chords.begin(), chords.end(),
+                               [&](const KeyChord& k) { return chord_fires(keys, k); });
+        }
         case Read::Alone:
             return no_modifier(keys.held) && pressed(keys, row.key);
         case Read::Frame:
             return true;
     }
     return false;
+}
+
+void run_row(App& app, const Shortcut& row, KeyFrame& keys) {
+    if (row.read == Read::Command) {
+        run_command(app, row.command, keys.time);
+    } else {
+        row.run(app, keys);
+    }
 }
 
 }  // namespace
@@ -256,7 +249,7 @@ void run_shortcuts(App& app, KeyFrame& keys) {
         if (!row.otherwise) chain_fired = false;
         if (chain_fired || !fires(row, keys)) continue;
         chain_fired = true;
-        row.run(app, keys);
+        run_row(app, row, keys);
     }
 }
 

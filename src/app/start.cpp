@@ -20,6 +20,7 @@
 #include "os/relaunch.h"
 #include "platform/gpu_backend.h"
 #include "platform/window_shell.h"
+#include "ui/fonts.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
@@ -106,6 +107,12 @@ int run_program(int argc, char** argv) {
 
     Settings settings = read_start_settings();
     set_current_language(system_language(settings.lang));
+    // Baking the glyphs takes about as long as opening the window and its OpenGL context, so the
+    // two run side by side. Without a display to open, the start ends with that error alone.
+    FontsAhead fonts;
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
+        fonts = bake_fonts_ahead(system_language(settings.lang));
+    }
 
     // Off the main thread: a recent file's folder may be on a slow or unreachable disk.
     std::thread([config = config_dir(), recent = settings.recent] {
@@ -122,7 +129,7 @@ int run_program(int argc, char** argv) {
     platform::apply_gpu_backend();
     const auto failure = platform::run_window_shell(
         platform::WindowOptions{},
-        make_shell_app(std::move(settings), std::get<LaunchArgs>(command)));
+        make_shell_app(std::move(settings), std::get<LaunchArgs>(command), std::move(fonts)));
     if (!failure) return 0;
     if (failure->gpu && !platform::gpu_backend_chosen()) {
         return gpu_fallback(failure->error, argv, argc);

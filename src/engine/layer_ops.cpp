@@ -276,6 +276,12 @@ void set_layer_from_image(Document& doc, size_t index, const RgbaImage& image, i
     put_image(doc.layers[index], doc.width, doc.height, image, ox, oy);
 }
 
+void add_picture_layer(Document& doc, std::string name, const RgbaImage& image, int32_t ox,
+                       int32_t oy) {
+    add_layer(doc, std::move(name));
+    set_layer_from_image(doc, doc.active, image, ox, oy);
+}
+
 RgbaImage layer_to_image(uint32_t width, uint32_t height, const TileMap<Tile>& tiles) {
     RgbaImage img = RgbaImage::blank(width, height);
     for_each_straight_row(tiles, width, height,

@@ -63,6 +63,9 @@ std::optional<Rect> content_bounds(const std::optional<Rect>& selection_rect,
 // or an image whose pixel buffer is shorter than its size says.
 void set_layer_from_image(Document& doc, size_t index, const RgbaImage& image, int32_t ox,
                           int32_t oy);
+// A new layer named `name` (add_layer) holding `image` at (ox, oy) (set_layer_from_image).
+void add_picture_layer(Document& doc, std::string name, const RgbaImage& image, int32_t ox,
+                       int32_t oy);
 // The layer's tiles as a straight-alpha width x height picture.
 RgbaImage layer_to_image(uint32_t width, uint32_t height, const TileMap<Tile>& tiles);
 

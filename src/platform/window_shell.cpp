@@ -448,6 +448,7 @@ void on_area_realize(GtkGLArea* area, gpointer data) {
                               std::to_string(minor)}}});
         return;
     }
+    if (s.app.prepare) s.app.prepare();
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();

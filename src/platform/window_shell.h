@@ -91,6 +91,9 @@ class WindowShell {
 
 // What the window calls in the application, all on the main thread.
 struct ShellApp {
+    // Once, when the OpenGL context is made, before Dear ImGui's context exists: work started
+    // ahead of the window that must not overlap the toolkit's finishes here.
+    std::function<void()> prepare;
     // Once, when the OpenGL context and Dear ImGui are ready, before the first frame.
     std::function<void(WindowShell&)> create;
     // Once a frame before the input is fed: may append synthetic events (a test script's) to

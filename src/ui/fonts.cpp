@@ -1,11 +1,14 @@
 #include "ui/fonts.h"
 
 #include <imgui_freetype.h>
+#include <malloc.h>
 
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <utility>
 
 #include "os/logging.h"
 #include "ui/fonts/embedded_fonts.h"
@@ -149,19 +152,19 @@ void space_small_punctuation(ImFont& font) {
     }
 }
 
-// Adds every family size to the atlas and builds it with FreeType.
-bool build_atlas(UiFonts& fonts, float ppp) {
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+// Adds every family size to the atlas and builds it with FreeType. Needs no ImGui context.
+bool build_atlas(ImFontAtlas* atlas, const FontDefinitions& defs, float ppp,
+                 std::vector<BakedFont>& baked) {
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-    fonts.baked.clear();
+    baked.clear();
     for (const BakedFont& baked_size : BAKED_SIZES) {
         ImFont* first = nullptr;
-        const auto& names = fonts.in_atlas.families[static_cast<size_t>(baked_size.family)];
+        const auto& names = defs.families[static_cast<size_t>(baked_size.family)];
         for (const std::string& name : names) {
-            const auto it = fonts.in_atlas.font_data.find(name);
-            if (it == fonts.in_atlas.font_data.end()) continue;
+            const auto it = defs.font_data.find(name);
+            if (it == defs.font_data.end()) continue;
             const FontData& data = it->second;
             if (data.bytes.size() > static_cast<size_t>(INT_MAX)) continue;
             ImFontConfig cfg;
@@ -191,17 +194,31 @@ bool build_atlas(UiFonts& fonts, float ppp) {
             }
             if (!first) first = font;
         }
-        fonts.baked.push_back({baked_size.family, baked_size.size, first});
+        baked.push_back({baked_size.family, baked_size.size, first});
     }
     if (!atlas->Build()) return false;
-    for (BakedFont& b : fonts.baked) {
+    for (BakedFont& b : baked) {
         if (!b.font) continue;
         b.font->Scale = 1.0f / ppp;
         centre_ink(*b.font);
         space_small_punctuation(*b.font);
     }
-    ImGui::GetIO().FontDefault = font_for(fonts, TextStyle::Body);
     return true;
+}
+
+// Builds the atlas from in_atlas. A system font FreeType cannot open fails the whole atlas; then
+// it goes on without the system fonts (dropped from in_atlas) rather than with no text at all.
+void bake(ImFontAtlas* atlas, FontDefinitions& in_atlas, float ppp, std::vector<BakedFont>& baked) {
+    if (build_atlas(atlas, in_atlas, ppp, baked)) return;
+    std::erase_if(in_atlas.font_data,
+                  [](const auto& entry) { return is_system_font_name(entry.first); });
+    for (auto& family : in_atlas.families) std::erase_if(family, is_system_font_name);
+    build_atlas(atlas, in_atlas, ppp, baked);
+}
+
+const SystemFontSource& installed_fonts() {
+    static const SystemFontSource installed = installed_system_fonts();
+    return installed;
 }
 
 }  // namespace
@@ -313,7 +330,56 @@ float effective_pixels_per_point(const UiFonts& fonts) {
     return ppp > 0.0f && std::isfinite(ppp) ? ppp : 1.0f;
 }
 
+// Hands the atlas baked ahead to the context when it was baked for these definitions and scale.
+bool take_baked_ahead(UiFonts& fonts, const FontDefinitions& defs, float ppp) {
+    const std::unique_ptr<BakedAhead> ahead = std::move(fonts.ahead);
+    ImGuiIO& io = ImGui::GetIO();
+    // A texture made from the context's atlas would go on showing the old glyphs.
+    if (!ahead || !ahead->atlas || io.Fonts->TexID != ImTextureID{}) return false;
+    if (ahead->pixels_per_point != ppp || !(ahead->requested == defs)) return false;
+    // The context deletes whatever atlas it holds at its end, as it would its own.
+    IM_DELETE(io.Fonts);
+    io.Fonts = std::exchange(ahead->atlas, nullptr);
+    fonts.current = std::move(ahead->requested);
+    // Moving the map keeps its nodes, and so the glyph ranges the atlas points to.
+    fonts.in_atlas = std::move(ahead->in_atlas);
+    fonts.baked = std::move(ahead->baked);
+    return true;
+}
+
 }  // namespace
+
+BakedAhead::~BakedAhead() {
+    if (atlas) IM_DELETE(atlas);
+}
+
+FontsAhead bake_fonts_ahead(Language lang) {
+    return std::async(std::launch::async, [lang] {
+        auto ahead = std::make_unique<BakedAhead>();
+        ahead->requested = font_definitions(lang, installed_fonts());
+        ahead->in_atlas = ahead->requested;
+        ahead->atlas = IM_NEW(ImFontAtlas)();
+        bake(ahead->atlas, ahead->in_atlas, ahead->pixels_per_point, ahead->baked);
+        // The renderer uploads the atlas as RGBA; the atlas keeps the conversion.
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        ahead->atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+        // FreeType's working memory was freed into this thread's own heap arena, which keeps
+        // it unless asked.
+        malloc_trim(0);
+        return ahead;
+    });
+}
+
+void wait_for_fonts_ahead(UiFonts& fonts, FontsAhead& ahead) {
+    if (!ahead.valid()) return;
+    try {
+        fonts.ahead = ahead.get();
+    } catch (const std::exception& e) {
+        // The first set_fonts bakes on the spot instead.
+        os::log_target("ivelorn::ui").warn("fonts baked ahead: {}", e.what());
+    }
+}
 
 bool set_fonts(UiFonts& fonts, FontDefinitions defs) {
     const float ppp = effective_pixels_per_point(fonts);
@@ -330,21 +396,18 @@ bool set_fonts(UiFonts& fonts, FontDefinitions defs) {
         return false;
     }
     fonts.pending.reset();
-    fonts.current = std::move(defs);
-    fonts.in_atlas = fonts.current;
-    if (!build_atlas(fonts, ppp)) {
-        // A system font FreeType cannot open fails the whole atlas; go on without them rather
-        // than with no text at all.
-        std::erase_if(fonts.in_atlas.font_data,
-                      [](const auto& entry) { return is_system_font_name(entry.first); });
-        for (auto& family : fonts.in_atlas.families) std::erase_if(family, is_system_font_name);
-        build_atlas(fonts, ppp);
+    const bool ahead = take_baked_ahead(fonts, defs, ppp);
+    if (!ahead) {
+        fonts.current = std::move(defs);
+        fonts.in_atlas = fonts.current;
+        bake(ImGui::GetIO().Fonts, fonts.in_atlas, ppp, fonts.baked);
     }
+    ImGui::GetIO().FontDefault = font_for(fonts, TextStyle::Body);
     fonts.built_pixels_per_point = ppp;
     ++fonts.generation;
     os::log_target("ivelorn::ui")
-        .debug("glyph atlas built (generation {}, {} fonts)", fonts.generation,
-               ImGui::GetIO().Fonts->ConfigData.Size);
+        .debug("glyph atlas built (generation {}, {} fonts{})", fonts.generation,
+               ImGui::GetIO().Fonts->ConfigData.Size, ahead ? ", baked ahead" : "");
     return true;
 }
 
@@ -365,8 +428,7 @@ bool set_up_fonts(UiFonts& fonts, Language lang, const SystemFontSource& system)
 }
 
 bool set_up_fonts(UiFonts& fonts, Language lang) {
-    static const SystemFontSource installed = installed_system_fonts();
-    return set_up_fonts(fonts, lang, installed);
+    return set_up_fonts(fonts, lang, installed_fonts());
 }
 
 ImFont* font_for(const UiFonts& fonts, FontFamily family, float size) {

@@ -30,7 +30,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +107,23 @@ struct BakedFont {
     ImFont* font;
 };
 
+// An atlas baked on a thread of its own while the window and its OpenGL context are made, the
+// two longest waits of a start. Owns the atlas until set_fonts takes it.
+struct BakedAhead {
+    FontDefinitions requested;  // what it was baked for
+    FontDefinitions in_atlas;   // the same, less any font that failed; the atlas points into it
+    float pixels_per_point = 1.0f;
+    ImFontAtlas* atlas = nullptr;  // made with ImGui's allocator, as a context's own atlas is
+    std::vector<BakedFont> baked;
+
+    BakedAhead() = default;
+    BakedAhead(const BakedAhead&) = delete;
+    BakedAhead& operator=(const BakedAhead&) = delete;
+    ~BakedAhead();
+};
+
+using FontsAhead = std::future<std::unique_ptr<BakedAhead>>;
+
 // The fonts of one ImGui context: what its atlas was built from and where each size landed.
 struct UiFonts {
     FontDefinitions current;   // the definitions last handed over
@@ -118,10 +137,22 @@ struct UiFonts {
     // Definitions handed over during a frame, when ImGui's atlas may not change; built by
     // apply_pending_fonts before the next frame.
     std::optional<FontDefinitions> pending;
+    // An atlas baked ahead for the first set_fonts; dropped by it whether used or not.
+    std::unique_ptr<BakedAhead> ahead;
 };
 
 // The family sizes baked into the atlas: one per text style; other sizes scale the nearest.
 std::span<const BakedFont> baked_font_sizes();
+
+// Starts baking the atlas of the language's fonts at the unscaled display scale, on a thread of
+// its own: it needs no ImGui context.
+FontsAhead bake_fonts_ahead(Language lang);
+
+// Waits for the atlas baked ahead and keeps it for the next set_fonts, which takes it instead of
+// baking when it was baked for the same definitions and display scale. Call it before the ImGui
+// context exists: the bake allocates through ImGui, which counts allocations in the current
+// context without a lock.
+void wait_for_fonts_ahead(UiFonts& fonts, FontsAhead& ahead);
 
 // Hands the definitions to the current ImGui context; rebuilds the atlas only when they (or the
 // display scale) changed. Returns whether it rebuilt. Between NewFrame and Render the atlas is in

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "app/canvas_test_util.h"
 #include "app/documents_test_util.h"
 #include "engine/layer_ops.h"
 #include "files/native_document.h"
@@ -14,6 +15,9 @@
 namespace ivelorn {
 namespace {
 
+using test::button;
+using test::moved;
+using test::run;
 using test::settle_saves;
 using test::TempConfigDir;
 using test::touch;
@@ -191,6 +195,28 @@ TEST(DropFiles, APictureBecomesACentredLayerAboveTheActiveOne) {
     EXPECT_EQ(app.drawing->revision, 2u);
     EXPECT_EQ(app.drawing->undo_stack.size(), 1u);
     ASSERT_TRUE(undo_step(*app.drawing));
+    EXPECT_EQ(app.drawing->document.layers.size(), 2u);
+}
+
+// A live stroke owns the drawing until its release: a picture dropped meanwhile is ignored, and
+// the stroke lands on its own layer as one undo step.
+TEST(DropFiles, APictureDroppedDuringAStrokeIsIgnored) {
+    TempConfigDir cfg;
+    App app;
+    new_document(app, 400, 300);
+    const auto png = write_png(cfg.dir / "stamp.png", 100, 100);
+    run(app, {moved(100, 100), button(true, 100, 100)});
+    run(app, {moved(200, 150)});
+    ASSERT_TRUE(stroke_is_live(*app.drawing));
+    drop_files(app, {png.string()});
+    run(app, {button(false, 200, 150)});
+    const OpenDrawing& d = *app.drawing;
+    ASSERT_EQ(d.document.layers.size(), 1u);
+    EXPECT_EQ(d.document.active, 0u);
+    EXPECT_FALSE(d.document.layers[0].tiles.empty());
+    EXPECT_EQ(d.undo_stack.size(), 1u);
+    // After the release a drop is taken again.
+    drop_files(app, {png.string()});
     EXPECT_EQ(app.drawing->document.layers.size(), 2u);
 }
 

@@ -34,6 +34,35 @@ TEST(OpenDrawingNew, StartsCleanWithEveryTileDirty) {
     EXPECT_TRUE(d.undo_stack.empty() && d.redo_stack.empty());
 }
 
+// The changes that take no undo step: what each counts, marks and redraws.
+TEST(NamedChanges, CountMarkAndRedrawAsNamed) {
+    struct Case {
+        const char* name;
+        void (*change)(OpenDrawing&);
+        uint64_t revision;
+        bool modified;
+        bool redraws;
+    };
+    const Case cases[] = {
+        {"selection change", count_selection_change, 2, false, false},
+        {"change without an undo step", count_change_whole, 2, true, true},
+        {"marked modified", mark_modified, 1, true, false},
+        {"marked saved", mark_saved, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDrawing d = open_drawing_new(document_new(300, 600), std::nullopt);
+        d.tile_cache.dirty.clear();
+        d.modified = true;
+        if (c.change != mark_saved) d.modified = false;
+        c.change(d);
+        EXPECT_EQ(d.revision, c.revision);
+        EXPECT_EQ(d.modified, c.modified);
+        EXPECT_EQ(d.tile_cache.dirty.size(), c.redraws ? 6u : 0u);
+        EXPECT_TRUE(d.undo_stack.empty());
+    }
+}
+
 // An "edit": snapshot, then change the canvas width so each state is recognisable.
 void edit(OpenDrawing& d, uint32_t width) {
     begin_edit(d);

@@ -421,6 +421,26 @@ TEST(LayerImages, SetLayerFromImagePlacement) {
     EXPECT_EQ(doc.layers[0].tiles.size(), 2u);
 }
 
+TEST(LayerImages, APictureBecomesANewLayerAboveTheActiveOne) {
+    // The active index past the end puts the layer on top, like add_layer.
+    for (const size_t active : {size_t{0}, size_t{1}, size_t{7}}) {
+        SCOPED_TRACE(active);
+        Document doc = document_new(300, 20);
+        add_layer(doc, "top");
+        doc.active = active;
+        RgbaImage img = RgbaImage::blank(2, 2);
+        std::fill(img.pixels.begin(), img.pixels.end(), uint8_t(255));
+        add_picture_layer(doc, "picture", img, 5, -1);
+        const size_t at = std::min<size_t>(active + 1, 2);
+        ASSERT_EQ(doc.layers.size(), 3u);
+        EXPECT_EQ(doc.active, at);
+        EXPECT_EQ(doc.layers[at].name, "picture");
+        EXPECT_EQ(doc.layers[at].id, 3u);
+        EXPECT_EQ(px_at(doc, at, 5, 0), (Px{255, 255, 255, 255}));
+        EXPECT_EQ(px_at(doc, at, 6, 1), (Px{0, 0, 0, 0}));  // its first row fell above the canvas
+    }
+}
+
 TEST(LayerImages, RoundTripIsLossless) {
     Document doc = document_new(260, 3);
     std::mt19937 rng(5);

@@ -361,5 +361,57 @@ TEST_F(FontAtlas, UnreadableSystemFontFallsBackToGeist) {
     EXPECT_FALSE(set_up_fonts(fonts, Language::En, s));
 }
 
+// What a context's atlas shows: its texture and where each glyph of the body font sits.
+struct AtlasLook {
+    std::vector<unsigned char> texture;
+    int width = 0, height = 0;
+    std::vector<float> glyphs;  // x0 y0 x1 y1 advance of every glyph
+
+    friend bool operator==(const AtlasLook&, const AtlasLook&) = default;
+};
+
+AtlasLook atlas_look(const UiFonts& fonts) {
+    AtlasLook look;
+    unsigned char* pixels = nullptr;
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &look.width, &look.height);
+    look.texture.assign(pixels, pixels + size_t(look.width) * size_t(look.height));
+    for (const ImFontGlyph& g : font_for(fonts, TextStyle::Body)->Glyphs) {
+        look.glyphs.insert(look.glyphs.end(), {g.X0, g.Y0, g.X1, g.Y1, g.AdvanceX});
+    }
+    return look;
+}
+
+// The start bakes the atlas on a thread while the window opens; the first set-up takes it when it
+// was baked for the same language, and the glyphs are those a bake on the spot gives.
+TEST(FontsAhead, TheFirstSetUpTakesTheAtlasBakedForItsLanguage) {
+    struct Case {
+        Language baked_for, set_up;
+        bool taken;
+    };
+    for (const Case& c :
+         {Case{Language::Ja, Language::Ja, true}, Case{Language::En, Language::En, true},
+          Case{Language::En, Language::Ja, false}}) {
+        UiFonts ahead;
+        FontsAhead baking = bake_fonts_ahead(c.baked_for);
+        wait_for_fonts_ahead(ahead, baking);  // before the context, as the window does
+        ASSERT_NE(ahead.ahead, nullptr);
+        const ImFontAtlas* baked_atlas = ahead.ahead->atlas;
+        ImGuiContext* ctx = ImGui::CreateContext();
+        EXPECT_TRUE(set_up_fonts(ahead, c.set_up));
+        EXPECT_EQ(ImGui::GetIO().Fonts == baked_atlas, c.taken);
+        EXPECT_EQ(ahead.ahead, nullptr);
+        EXPECT_EQ(ImGui::GetIO().FontDefault, font_for(ahead, TextStyle::Body));
+        const AtlasLook taken = atlas_look(ahead);
+        ImGui::DestroyContext(ctx);
+
+        ctx = ImGui::CreateContext();
+        UiFonts on_the_spot;
+        set_up_fonts(on_the_spot, c.set_up);
+        EXPECT_TRUE(atlas_look(on_the_spot) == taken);
+        EXPECT_EQ(on_the_spot.in_atlas, ahead.in_atlas);
+        ImGui::DestroyContext(ctx);
+    }
+}
+
 }  // namespace
 }  // namespace ivelorn

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/document_commands.h"
 #include "app/flipbook.h"
 #include "app/layer_actions.h"
@@ -30,6 +31,7 @@
 #include "app/qa/arguments.h"
 #include "app/qa/overrun_watch.h"
 #include "app/workspace/adjustments.h"
+#include "app/workspace/canvas_size_dialog.h"
 #include "app/workspace/panel_state.h"
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tools/active_tool.h"
@@ -107,10 +109,10 @@ void cmd_write(App& app, QaHost& host, const QaArgs& a) {
 }
 
 void cmd_undo(App& app, QaHost& host, const QaArgs&) {
-    undo(app, host.time());
+    run_command(app, CommandId::Undo, host.time());
 }
-void cmd_redo(App& app, QaHost&, const QaArgs&) {
-    redo(app);
+void cmd_redo(App& app, QaHost& host, const QaArgs&) {
+    run_command(app, CommandId::Redo, host.time());
 }
 
 void cmd_view(App& app, QaHost& host, const QaArgs& a) {
@@ -139,8 +141,8 @@ void cmd_view(App& app, QaHost& host, const QaArgs& a) {
     d.view = v;
 }
 
-void cmd_hideui(App& app, QaHost&, const QaArgs&) {
-    app.ui_hidden = !app.ui_hidden;
+void cmd_hideui(App& app, QaHost& host, const QaArgs&) {
+    run_command(app, CommandId::HideInterface, host.time());
 }
 
 void cmd_gallery(App& app, QaHost&, const QaArgs& a) {
@@ -152,10 +154,9 @@ void cmd_refimg(App& app, QaHost& host, const QaArgs& a) {
 }
 
 // QA only: the canvas-size dialog opens as its menu entry opens it.
-void cmd_canvasdialog(App& app, QaHost&, const QaArgs&) {
+void cmd_canvasdialog(App& app, QaHost& host, const QaArgs&) {
     if (!app.drawing) return;
-    const Document& doc = app.drawing->document;
-    app.canvas_size_state = CanvasSizeState{doc.width, doc.height, false, true};
+    run_command(app, CommandId::CanvasSize, host.time());
     app.popup = Popup::None;
 }
 
@@ -344,8 +345,7 @@ void cmd_shape(App& app, QaHost& host, const QaArgs& a) {
     if (!layer) return;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     // Like a stroke of the brush or eraser, but the selection does not limit it.
     Stroke s = stroke_new(active_brush(app), app.settings.color, active_tool_facts(app).erases,
                           layer->alpha_lock, doc.width, doc.height);
@@ -410,8 +410,7 @@ void cmd_retouch(App& app, QaHost& host, const QaArgs& a) {
     if (word == "expand") mode = RetouchMode::Expand;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     const Settings& set = app.settings;
     RetouchStroke s =
         retouch_stroke_new(mode, set.retouch_size, set.retouch_strength, doc.width, doc.height);
@@ -433,8 +432,7 @@ void cmd_fill(App& app, QaHost& host, const QaArgs& a) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
     const Settings& s = app.settings;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     const std::vector<TileKey> keys =
         fill_region(d.document, sat_cast<int32_t>(a.nums[0]), sat_cast<int32_t>(a.nums[1]),
                     packed_rgb(s.color), s.fill_tolerance, s.fill_all_layers, s.fill_gap);
@@ -448,29 +446,36 @@ constexpr CommandRow PAINTING_COMMANDS[] = {
 
 // ---- layers and canvas ------------------------------------------------------------------------
 
-void cmd_layer(App& app, QaHost&, const QaArgs& a) {
-    struct Row {
-        std::string_view name;
-        LayerAction action;
-    };
-    constexpr std::array<Row, 6> ACTIONS{{{"up", LayerAction::MoveUp},
-                                          {"down", LayerAction::MoveDown},
-                                          {"dup", LayerAction::Duplicate},
-                                          {"del", LayerAction::Delete},
-                                          {"merge", LayerAction::MergeDown},
-                                          {"clear", LayerAction::ClearLayer}}};
-    LayerAction action = LayerAction::AddLayer;
-    for (const Row& r : ACTIONS) {
-        if (r.name == a.text) action = r.action;
+// A QA word and the command it names.
+struct CommandWord {
+    std::string_view word;
+    CommandId id;
+};
+
+// The command `word` names in `words`, else `otherwise`.
+template <size_t N>
+CommandId command_of(std::string_view word, const std::array<CommandWord, N>& words,
+                     CommandId otherwise) {
+    for (const CommandWord& w : words) {
+        if (w.word == word) return w.id;
     }
-    layer_action(app, action);
+    return otherwise;
+}
+
+void cmd_layer(App& app, QaHost& host, const QaArgs& a) {
+    constexpr std::array<CommandWord, 6> WORDS{{{"up", CommandId::MoveUp},
+                                                {"down", CommandId::MoveDown},
+                                                {"dup", CommandId::Duplicate},
+                                                {"del", CommandId::DeleteLayer},
+                                                {"merge", CommandId::MergeDown},
+                                                {"clear", CommandId::ClearLayer}}};
+    run_command(app, command_of(a.text, WORDS, CommandId::NewLayer), host.time());
 }
 
 void cmd_layerset(App& app, QaHost&, const QaArgs& a) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     const std::string_view prop = qa_first_word(a.text);
     const std::optional<std::string_view> value = qa_after_first_comma(a.text);
     if (Layer* layer = active_layer(app)) {
@@ -506,33 +511,19 @@ void cmd_reference(App& app, QaHost&, const QaArgs&) {
     if (Layer* layer = active_layer(app)) layer->reference = !layer->reference;
 }
 
-void cmd_canvas(App& app, QaHost&, const QaArgs& a) {
-    struct Row {
-        std::string_view name;
-        LayerAction action;
-    };
-    constexpr std::array<Row, 5> OPS{{{"crop", LayerAction::CropToSelection},
-                                      {"rotcw", LayerAction::RotateClockwise},
-                                      {"rotccw", LayerAction::RotateCounterClockwise},
-                                      {"flipv", LayerAction::FlipVertical},
-                                      {"flatten", LayerAction::Flatten}}};
-    for (const Row& r : OPS) {
-        if (r.name == a.text) return layer_action(app, r.action);
-    }
+// The canvas commands by word, else a new size W,H (",scale" resizes the picture too): one undo
+// step even at the same size, unlike the dialog's Apply.
+void cmd_canvas(App& app, QaHost& host, const QaArgs& a) {
+    constexpr std::array<CommandWord, 5> WORDS{{{"crop", CommandId::CropToSelection},
+                                                {"rotcw", CommandId::RotateClockwise},
+                                                {"rotccw", CommandId::RotateCounterClockwise},
+                                                {"flipv", CommandId::FlipVertical},
+                                                {"flatten", CommandId::Flatten}}};
+    const CommandId id = command_of(a.text, WORDS, CommandId::CanvasSize);
+    if (id != CommandId::CanvasSize) return run_command(app, id, host.time());
     if (a.nums.size() < 2 || !app.drawing) return;
-    OpenDrawing& d = *app.drawing;
-    Document& doc = d.document;
-    commit_pending_work(app);
-    begin_edit(d);
-    // The offset is taken from the size the canvas really gets, so that the picture stays
-    // centred when a side is clamped.
-    const uint32_t w = std::clamp<uint32_t>(sat_cast<uint32_t>(a.nums[0]), 1, MAX_CANVAS_SIDE);
-    const uint32_t h = std::clamp<uint32_t>(sat_cast<uint32_t>(a.nums[1]), 1, MAX_CANVAS_SIDE);
-    const auto ox = int32_t((int64_t(w) - int64_t(doc.width)) / 2);
-    const auto oy = int32_t((int64_t(h) - int64_t(doc.height)) / 2);
-    resize_canvas(doc, w, h, a.text.ends_with("scale"), ox, oy);
-    d.view.reset();
-    commit_edit_whole(d);
+    resize_canvas_edit(app, sat_cast<uint32_t>(a.nums[0]), sat_cast<uint32_t>(a.nums[1]),
+                       a.text.ends_with("scale"));
 }
 
 constexpr CommandRow LAYER_COMMANDS[] = {
@@ -597,32 +588,24 @@ std::optional<int32_t> qa_i32(std::string_view text) {
 }
 
 void cmd_sel(App& app, QaHost& host, const QaArgs& a) {
-    struct Row {
-        std::string_view name;
-        SelectionCommand command;
-    };
-    constexpr std::array<Row, 7> COMMANDS{{{"all", SelectionCommand::SelectAll},
-                                           {"invert", SelectionCommand::Invert},
-                                           {"grow", SelectionCommand::GrowShrink},
-                                           {"feather", SelectionCommand::Feather},
-                                           {"layer", SelectionCommand::FromLayerAlpha},
-                                           {"clear", SelectionCommand::Clear},
-                                           {"fill", SelectionCommand::Fill}}};
-    const std::string_view word = qa_first_word(a.text);
-    SelectionCommand command = SelectionCommand::Deselect;
-    for (const Row& r : COMMANDS) {
-        if (r.name == word) command = r.command;
-    }
+    constexpr std::array<CommandWord, 7> WORDS{{{"all", CommandId::SelectAll},
+                                                {"invert", CommandId::InvertSelection},
+                                                {"grow", CommandId::GrowSelection},
+                                                {"feather", CommandId::FeatherSelection},
+                                                {"layer", CommandId::SelectLayerContent},
+                                                {"clear", CommandId::ClearSelection},
+                                                {"fill", CommandId::FillSelection}}};
+    const CommandId id = command_of(qa_first_word(a.text), WORDS, CommandId::Deselect);
     const std::optional<std::string_view> amount = qa_after_first_comma(a.text);
     const int32_t n = amount ? qa_i32(*amount).value_or(4) : 4;
-    selection_command(app, uint32_t(command), n, host.time());
+    run_command(app, id, host.time(), n);
 }
 
 void cmd_copy(App& app, QaHost& host, const QaArgs&) {
-    selection_command(app, uint32_t(SelectionCommand::Copy), 0, host.time());
+    run_command(app, CommandId::Copy, host.time());
 }
 void cmd_paste(App& app, QaHost& host, const QaArgs&) {
-    selection_command(app, uint32_t(SelectionCommand::Paste), 0, host.time());
+    run_command(app, CommandId::Paste, host.time());
 }
 
 // A gradient from (X1, Y1) to (X2, Y2), radial when ARGS ends with "radial", written at once.
@@ -633,8 +616,7 @@ void cmd_gradient(App& app, QaHost& host, const QaArgs& a) {
     Layer* layer = active_layer(app);
     if (!layer) return;
     OpenDrawing& d = *app.drawing;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     Stroke s = gradient_fill(d.document, app.settings.color, {a.nums[0], a.nums[1]},
                              {a.nums[2], a.nums[3]}, radial);
     commit_edit(d, commit_stroke(s, *layer));
@@ -648,8 +630,8 @@ constexpr CommandRow SELECTION_COMMANDS[] = {
 
 // ---- flip-book --------------------------------------------------------------------------------
 
-void cmd_flipbook(App& app, QaHost&, const QaArgs&) {
-    toggle_flipbook(app);
+void cmd_flipbook(App& app, QaHost& host, const QaArgs&) {
+    run_command(app, CommandId::Flipbook, host.time());
 }
 
 // Frames are numbered from 1, the background not counted; anything unreadable is the first.

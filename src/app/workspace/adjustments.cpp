@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/frame_steps.h"
+#include "app/pending_work.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 #include "ui/i18n.h"
@@ -158,7 +159,7 @@ void apply_filter_with_undo(App& app, const FilterParams& params, double ui_time
         set_status_message(app, std::string(tr(LOCKED_LAYER_MESSAGE)), ui_time);
         return;
     }
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     Layer& layer = doc.layers[doc.active];
     layer.tiles = apply_filter(layer, params, doc.selection, doc.width, doc.height);
     commit_edit_whole(d);

@@ -106,24 +106,37 @@ void keep_proportions(CanvasSizeState& s, bool width_changed, bool height_change
     }
 }
 
+void open_canvas_size_dialog(App& app) {
+    if (!app.drawing) return;
+    const Document& doc = app.drawing->document;
+    app.canvas_size_state = CanvasSizeState{doc.width, doc.height, false, true};
+}
+
 bool apply_canvas_size(App& app, const CanvasSizeState& s) {
     if (!app.drawing) return true;
     if (stroke_is_live(*app.drawing)) return false;
     const uint32_t w = std::clamp(s.width, SIDE_MIN, SIDE_MAX);
     const uint32_t h = std::clamp(s.height, SIDE_MIN, SIDE_MAX);
     if (w == app.drawing->document.width && h == app.drawing->document.height) return true;
+    resize_canvas_edit(app, w, h, s.resize_picture);
+    return true;
+}
+
+void resize_canvas_edit(App& app, uint32_t width, uint32_t height, bool resize_picture) {
     // The transform and the adjustment were set up for the old size: they become their own
     // undo steps first.
-    commit_pending_work(app);
+    if (!begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    begin_edit(d);
+    // The offset is taken from the size the canvas really gets, so that the picture stays
+    // centred when a side is clamped.
+    const uint32_t w = std::clamp(width, SIDE_MIN, SIDE_MAX);
+    const uint32_t h = std::clamp(height, SIDE_MIN, SIDE_MAX);
     const auto dx = int32_t((int64_t(w) - int64_t(doc.width)) / 2);
     const auto dy = int32_t((int64_t(h) - int64_t(doc.height)) / 2);
-    resize_canvas(doc, w, h, s.resize_picture, dx, dy);
+    resize_canvas(doc, w, h, resize_picture, dx, dy);
     d.view.reset();
     commit_edit_whole(d);
-    return true;
 }
 
 void canvas_size_dialog(App& app, platform::WindowShell&) {

@@ -17,9 +17,17 @@ uint32_t proportional_side(uint32_t changed, uint32_t changed_before, uint32_t o
 void keep_proportions(CanvasSizeState& state, bool width_changed, bool height_changed,
                       uint32_t canvas_width, uint32_t canvas_height);
 
-// Resizes the drawing as the dialog says, as one undo step, committing a pending transform or
-// adjustment first and asking for a fit of the view; nothing when the size is the drawing's
-// (whatever Resize the picture too says). Returns false, doing nothing, while a stroke is live.
+// Opens the dialog on the drawing's size (nothing without a drawing).
+void open_canvas_size_dialog(App& app);
+
+// Resizes the drawing as the dialog says, as one undo step (resize_canvas_edit); nothing when the
+// size is the drawing's (whatever Resize the picture too says). Returns false, doing nothing,
+// while a stroke is live.
 bool apply_canvas_size(App& app, const CanvasSizeState& state);
+
+// The new size, each side clamped to 1..MAX_CANVAS_SIDE, as one undo step even when it is the
+// drawing's: a pending transform or adjustment is committed first, the picture stays centred (or
+// is scaled with `resize_picture`), and the view asks for a fit. Nothing while a stroke is live.
+void resize_canvas_edit(App& app, uint32_t width, uint32_t height, bool resize_picture);
 
 }  // namespace ivelorn

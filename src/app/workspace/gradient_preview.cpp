@@ -110,13 +110,13 @@ void update_gradient_preview(App& app, const ViewRect& rect,
 
     // 1. The shrunk drawing.
     const uint32_t scale = preview_scale(d.view->zoom);
-    if (!preview || preview->scale != scale || preview->revision != d.revision ||
+    if (!preview || preview->scale != scale || preview->drawing_revision != d.revision ||
         preview->frame != canvas.frame || preview->onion != canvas.onion ||
         preview->textures.service != service) {
         preview.reset();  // its textures go before new ones are made
         preview.emplace();
         preview->scale = scale;
-        preview->revision = d.revision;
+        preview->drawing_revision = d.revision;
         preview->frame = canvas.frame;
         preview->onion = canvas.onion;
         preview->small = shrunk_shell(doc, scale);

@@ -35,7 +35,7 @@ struct App;
 struct GradientPreview {
     uint32_t scale = 1;  // canvas pixels per preview pixel, a power of two
     // What the shrunk drawing was made for.
-    uint64_t revision = 0;
+    uint64_t drawing_revision = 0;
     uint64_t frame = 0;
     bool onion = false;
     // The drawing shrunk by `scale`: its layers and selection hold the `shrunk` tiles only.

@@ -402,7 +402,7 @@ void open_recovery(App& app) {
         return;
     }
     OpenDrawing d = open_drawing_new(std::move(*doc), std::nullopt);
-    d.modified = true;
+    mark_modified(d);
     replace_drawing(app, std::move(d));
 }
 

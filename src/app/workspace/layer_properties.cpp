@@ -6,11 +6,9 @@
 namespace ivelorn {
 
 void toggle_layer_visibility(App& app, size_t layer) {
-    if (!app.drawing || stroke_is_live(*app.drawing)) return;
+    if (!app.drawing || layer >= app.drawing->document.layers.size()) return;
+    if (!begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
-    if (layer >= d.document.layers.size()) return;
-    commit_pending_work(app);
-    begin_edit(d);
     d.document.layers[layer].visible = !d.document.layers[layer].visible;
     commit_edit_whole(d);
 }
@@ -39,10 +37,7 @@ void apply_layer_properties(App& app, const Layer& copy, bool pointer_held, bool
     }
     // A live stroke owns the drawing until its release.
     if (stroke_is_live(d)) return;
-    if (!in_progress) {
-        commit_pending_work(app);
-        begin_edit(d);
-    }
+    if (!in_progress && !begin_edit(app)) return;
     in_progress = pointer_held || name_differs;
     // One reference layer at most.
     if (turns_reference_on) {
@@ -59,7 +54,7 @@ void apply_layer_properties(App& app, const Layer& copy, bool pointer_held, bool
     if (picture_differs) {
         commit_edit_whole(d);
     } else {
-        d.modified = true;
+        mark_modified(d);
     }
 }
 

@@ -18,11 +18,10 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/layer_actions.h"
+#include "app/command_table.h"
 #include "app/workspace/layer_properties.h"
 #include "app/workspace/panel_state.h"
 #include "app/workspace/panels.h"
-#include "app/workspace/selection_commands.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 #include "ui/layer_thumbnail.h"
@@ -224,43 +223,32 @@ void property_rows(App& app, PanelState& ps) {
 
 void action_row(App& app, PanelState& ps, double ui_time) {
     const ThemeColors& c = *app.theme_colors;
-    const Document& doc = app.drawing->document;
-    const size_t count = doc.layers.size();
     struct Action {
-        std::string_view label;
+        CommandId command;
         Icon icon;
-        std::optional<LayerAction> action;  // none: select the layer's content
-        bool enabled;
     };
-    const std::array<Action, 7> actions{{
-        {"Duplicate", Icon::Duplicate, LayerAction::Duplicate, true},
-        {"Merge down", Icon::Merge, LayerAction::MergeDown, doc.active > 0},
-        {"Move up", Icon::Up, LayerAction::MoveUp, doc.active + 1 < count},
-        {"Move down", Icon::Down, LayerAction::MoveDown, doc.active > 0},
-        {"Clear layer", Icon::Close, LayerAction::ClearLayer, true},
-        {"Delete layer", Icon::Trash, LayerAction::Delete, count >= 2},
-        {"Select layer content", Icon::Select, std::nullopt, true},
+    constexpr std::array<Action, 7> actions{{
+        {CommandId::Duplicate, Icon::Duplicate},
+        {CommandId::MergeDown, Icon::Merge},
+        {CommandId::MoveUp, Icon::Up},
+        {CommandId::MoveDown, Icon::Down},
+        {CommandId::ClearLayer, Icon::Close},
+        {CommandId::DeleteLayer, Icon::Trash},
+        {CommandId::SelectLayerContent, Icon::Select},
     }};
-    std::optional<LayerAction> layer_command;
-    bool select_content = false;
+    // The command runs after the row is laid out, so that every button sees the same drawing.
+    std::optional<CommandId> clicked;
     for (size_t i = 0; i < actions.size(); ++i) {
         const Action& a = actions[i];
+        const bool enabled = command_enabled(app, a.command);
         if (i > 0) ImGui::SameLine(0.0f, 2.0f);
         ImGui::PushID(static_cast<int>(i));
-        const Interaction r = hover_tooltip(icon_button(ps.icons, a.icon, false, a.enabled, c),
-                                            tr(a.label), std::nullopt, c);
+        const Interaction r = hover_tooltip(icon_button(ps.icons, a.icon, false, enabled, c),
+                                            tr(command(a.command).label), std::nullopt, c);
         ImGui::PopID();
-        if (!r.clicked || !a.enabled) continue;
-        if (a.action) {
-            layer_command = a.action;
-        } else {
-            select_content = true;
-        }
+        if (r.clicked && enabled) clicked = a.command;
     }
-    if (layer_command) layer_action(app, *layer_command);
-    if (select_content) {
-        selection_command(app, uint32_t(SelectionCommand::FromLayerAlpha), 0, ui_time);
-    }
+    if (clicked) run_command(app, *clicked, ui_time);
 }
 
 }  // namespace
@@ -276,8 +264,9 @@ void layers_panel_at(App& app, float width, double ui_time) {
     ImGui::SameLine(content - 30.0f + ImGui::GetStyle().WindowPadding.x);
     ImGui::SetCursorPosY(heading_y + (text_size(FontFamily::SansSemibold, 14, "L").y - 26) / 2);
     const Interaction add = hover_tooltip(icon_button(ps.icons, Icon::Plus, false, true, c),
-                                          tr("New layer"), "Ctrl+Shift+N", c);
-    if (add.clicked) layer_action(app, LayerAction::AddLayer);
+                                          tr(command(CommandId::NewLayer).label),
+                                          command_key_label(CommandId::NewLayer), c);
+    if (add.clicked) run_command(app, CommandId::NewLayer, ui_time);
 
     if (app.drawing) {
         layer_rows(app, ps, content);

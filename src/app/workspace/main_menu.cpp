@@ -17,10 +17,7 @@
 #include <optional>
 
 #include "app/app.h"
-#include "app/closing.h"
-#include "app/document_commands.h"
-#include "app/flipbook.h"
-#include "app/layer_actions.h"
+#include "app/command_table.h"
 #include "app/pending_work.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/panels.h"
@@ -43,31 +40,16 @@ constexpr float LN_4 = 1.3862944f;
 constexpr float ROW_INSET = 8.0f;  // composite rows line up with the menu rows' text
 constexpr float GAP = 8.0f;        // between the parts of a composite row
 
-// The layer and canvas commands of the menu, in its order.
-struct CanvasCommand {
-    std::string_view label;
-    LayerAction action;
+// The file commands, and the layer and canvas commands, in the menu's order.
+constexpr CommandId FILE_COMMANDS[] = {
+    CommandId::Open,
+    CommandId::Save,
+    CommandId::SaveAs,
+    CommandId::Export,
 };
-constexpr CanvasCommand CANVAS_COMMANDS[] = {
-    {"Crop to selection", LayerAction::CropToSelection},
-    {"Rotate 90° clockwise", LayerAction::RotateClockwise},
-    {"Rotate 90° counter-clockwise", LayerAction::RotateCounterClockwise},
-    {"Flip canvas horizontally", LayerAction::FlipHorizontal},
-    {"Flip canvas vertically", LayerAction::FlipVertical},
-    {"Flatten layers", LayerAction::Flatten},
-};
-
-// The file commands: label, shortcut shown at the right, command.
-struct FileCommand {
-    std::string_view label;
-    std::string_view shortcut;
-    void (*run)(App&);
-};
-constexpr FileCommand FILE_COMMANDS[] = {
-    {"Open…", "Ctrl+O", open_dialog},
-    {"Save", "Ctrl+S", save_drawing},
-    {"Save as…", "Ctrl+Shift+S", save_as_dialog},
-    {"Export…", "Ctrl+E", export_dialog},
+constexpr CommandId CANVAS_COMMANDS[] = {
+    CommandId::CropToSelection, CommandId::RotateClockwise, CommandId::RotateCounterClockwise,
+    CommandId::FlipHorizontal,  CommandId::FlipVertical,    CommandId::Flatten,
 };
 
 // The check entries that invert one setting, with their hover texts.
@@ -213,51 +195,37 @@ void version_line(const ThemeColors& c) {
              c.text_tertiary);
 }
 
-void open_canvas_size(App& app) {
-    if (!app.drawing) return;
-    const Document& doc = app.drawing->document;
-    app.canvas_size_state = CanvasSizeState{doc.width, doc.height, false, true};
+// A command's row with its key label; true when it was clicked (and the command has run).
+bool command_row(App& app, CommandId id, const ThemeColors& c) {
+    const std::optional<std::string> keys = command_key_label(id);
+    if (!menu_row(tr(command(id).label), keys, false, false, c).clicked) return false;
+    run_command(app, id);
+    return true;
+}
+
+// A check row that runs a command.
+bool command_check_row(App& app, CommandId id, bool checked, std::string_view hover,
+                       const ThemeColors& c) {
+    if (!check_row(command(id).label, checked, hover, c).clicked) return false;
+    run_command(app, id);
+    return true;
 }
 
 // The rows; true when a closing entry was clicked.
 bool main_menu(App& app, const ThemeColors& c) {
-    if (menu_row(tr("New canvas…"), std::nullopt, false, false, c).clicked) {
-        app.popup = Popup::None;
-        request_close_drawing(app);
-        return false;
-    }
+    if (command_row(app, CommandId::NewCanvas, c)) return false;
     bool close = false;
-    for (const FileCommand& f : FILE_COMMANDS) {
-        if (menu_row(tr(f.label), f.shortcut, false, false, c).clicked) {
-            f.run(app);
-            close = true;
-        }
-    }
+    for (const CommandId id : FILE_COMMANDS) close |= command_row(app, id, c);
     divider_row(ImGui::GetContentRegionAvail().x, c);
 
     const bool flipbook = app.drawing && app.drawing->document.anim;
-    if (check_row("Flipbook", flipbook,
-                  "Each layer above the background is one frame of an animation; export it as a "
-                  "GIF.",
-                  c)
-            .clicked) {
-        toggle_flipbook(app);
-        close = true;
-    }
-    if (menu_row(tr("Reference image…"), std::nullopt, false, false, c).clicked) {
-        start_file_dialog(app, FileDialogKind::ReferenceImage);
-        close = true;
-    }
-    if (menu_row(tr("Canvas size…"), std::nullopt, false, false, c).clicked) {
-        open_canvas_size(app);
-        close = true;
-    }
-    for (const CanvasCommand& cmd : CANVAS_COMMANDS) {
-        if (menu_row(tr(cmd.label), std::nullopt, false, false, c).clicked) {
-            layer_action(app, cmd.action);
-            close = true;
-        }
-    }
+    close |= command_check_row(app, CommandId::Flipbook, flipbook,
+                               "Each layer above the background is one frame of an animation; "
+                               "export it as a GIF.",
+                               c);
+    close |= command_row(app, CommandId::ReferenceImage, c);
+    close |= command_row(app, CommandId::CanvasSize, c);
+    for (const CommandId id : CANVAS_COMMANDS) close |= command_row(app, id, c);
     divider_row(ImGui::GetContentRegionAvail().x, c);
 
     symmetry_row(app, c);
@@ -267,12 +235,12 @@ bool main_menu(App& app, const ThemeColors& c) {
     divider_row(ImGui::GetContentRegionAvail().x, c);
 
     const bool transparent = app.drawing && !app.drawing->document.paper;
-    if (check_row("Transparent background", transparent, "", c).clicked) {
-        toggle_transparent_background(app);
-    }
+    command_check_row(app, CommandId::TransparentBackground, transparent, "", c);
     toggle_rows(app, INPUT_TOGGLES, c);
-    if (menu_row(tr("Hide interface"), "Tab", app.ui_hidden, true, c).clicked) {
-        app.ui_hidden = !app.ui_hidden;
+    const CommandId hide = CommandId::HideInterface;
+    if (menu_row(tr(command(hide).label), command_key_label(hide), app.ui_hidden, true, c)
+            .clicked) {
+        run_command(app, hide);
     }
     divider_row(ImGui::GetContentRegionAvail().x, c);
 
@@ -316,10 +284,8 @@ std::string_view pressure_word(float pressure_curve) {
 }
 
 void toggle_transparent_background(App& app) {
-    if (!app.drawing || stroke_is_live(*app.drawing)) return;
-    commit_pending_work(app);
+    if (!begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
-    begin_edit(d);
     if (d.document.paper) {
         d.document.paper.reset();
     } else {

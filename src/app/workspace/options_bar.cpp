@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "ui/floating_layers.h"
@@ -36,20 +37,10 @@ constexpr float PADDING_X = 12.0f;     // the bar's inner margin left and right
 constexpr float SCREEN_MARGIN = 8.0f;  // kept free at either side of the window
 constexpr float SWITCH_WIDTH = 34.0f;
 
-// The selection buttons: label, command, amount, and whether they need a selection.
-struct SelectionButton {
-    std::string_view label;
-    SelectionCommand code;
-    int32_t amount;
-    bool needs_selection;
-};
-constexpr SelectionButton SELECTION_BUTTONS[] = {
-    {"All", SelectionCommand::SelectAll, 0, false},
-    {"Invert", SelectionCommand::Invert, 0, false},
-    {"Grow", SelectionCommand::GrowShrink, 4, true},
-    {"Shrink", SelectionCommand::GrowShrink, -4, true},
-    {"Feather", SelectionCommand::Feather, 6, true},
-    {"Deselect", SelectionCommand::Deselect, 0, true},
+// The selection buttons, their labels, amounts and greying from the command table.
+constexpr CommandId SELECTION_BUTTONS[] = {
+    CommandId::SelectAll,       CommandId::InvertSelection,  CommandId::GrowSelection,
+    CommandId::ShrinkSelection, CommandId::FeatherSelection, CommandId::Deselect,
 };
 
 // The controls flow left to right on 28-point rows, a new row when the next would make the bar
@@ -163,17 +154,16 @@ std::optional<PendingSelectionCommand> select_options(App& app, FlowRow& row,
         tolerance_slider(row, "Tolerance", s.wand_tolerance, c);
     }
     float buttons = -GAP;
-    for (const SelectionButton& b : SELECTION_BUTTONS) {
-        buttons += GAP + text_button_width(tr(b.label), std::nullopt);
+    for (const CommandId id : SELECTION_BUTTONS) {
+        buttons += GAP + text_button_width(tr(command(id).label), std::nullopt);
     }
     vertical_rule(row, buttons, c);
-    const bool has_selection = app.drawing->document.selection.has_value();
     std::optional<PendingSelectionCommand> pending;
-    for (const SelectionButton& b : SELECTION_BUTTONS) {
-        row.next(text_button_width(tr(b.label), std::nullopt), ROW_HEIGHT);
-        const bool enabled = !b.needs_selection || has_selection;
-        if (text_button(tr(b.label), std::nullopt, enabled, false, c).clicked) {
-            pending = PendingSelectionCommand{b.code, b.amount};
+    for (const CommandId id : SELECTION_BUTTONS) {
+        const std::string_view label = tr(command(id).label);
+        row.next(text_button_width(label, std::nullopt), ROW_HEIGHT);
+        if (text_button(label, std::nullopt, command_enabled(app, id), false, c).clicked) {
+            pending = PendingSelectionCommand{id};
         }
     }
     return pending;
@@ -189,9 +179,7 @@ void options_bar(App& app, platform::WindowShell& shell) {
         if (const OptionsBody body = tool_facts(app.tool).options_body) pending = body(app, row, c);
     }
     end_bottom_bar();
-    if (pending) {
-        selection_command(app, static_cast<uint32_t>(pending->code), pending->amount, shell.time());
-    }
+    if (pending) run_command(app, pending->command, shell.time());
 }
 
 }  // namespace ivelorn

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/workspace/selection_commands.h"
+#include "app/command_table.h"
 
 namespace ivelorn {
 
@@ -15,8 +15,7 @@ class FlowRow;
 
 // The selection command a button of this frame asked for.
 struct PendingSelectionCommand {
-    SelectionCommand code;
-    int32_t amount = 0;
+    CommandId command;
 };
 
 // A tool's controls laid out along the bar's row; the selection command a button asked for.

@@ -39,10 +39,10 @@ const TextureCache<ThumbnailStamp>::Entry& layer_thumbnail_entry(App& app, Panel
     const std::string key = std::to_string(app.drawing_serial) + "/" + std::to_string(layer.id);
     if (auto* e = ps.thumbnails.find(key)) {
         ThumbnailStamp& s = e->stamp;
-        if (s.revision == d.revision) return *e;
+        if (s.drawing_revision == d.revision) return *e;
         if (s.canvas_width == doc.width && s.canvas_height == doc.height &&
             same_tiles(s.tiles, layer.tiles)) {
-            s.revision = d.revision;
+            s.drawing_revision = d.revision;
             return *e;
         }
     }

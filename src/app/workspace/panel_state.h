@@ -19,7 +19,7 @@ struct App;
 // What a layer thumbnail was made from. Holding the layer's tiles keeps their addresses from being
 // reused and makes any later write copy a tile first, so comparing the maps finds every change.
 struct ThumbnailStamp {
-    uint64_t revision = 0;
+    uint64_t drawing_revision = 0;
     uint32_t canvas_width = 0, canvas_height = 0;
     TileMap<Tile> tiles;
 };

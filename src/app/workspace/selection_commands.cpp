@@ -25,21 +25,15 @@ namespace {
 
 constexpr const char* PASTED_LAYER_NAME = "Pasted";
 
-// Whether commands that change the drawing may run now.
-bool command_allowed(const App& app) {
-    return app.drawing && !stroke_is_live(*app.drawing) && !transform_pending(app) &&
-           !adjustment_pending(app);
-}
-
 void show(App& app, std::string text, double ui_time) {
     set_status_message(app, std::move(text), ui_time);
 }
 
 // A selection-only command: one undo step and a revision when `applies`.
 template <class F>
-void change_selection(OpenDrawing& d, bool applies, F&& change) {
-    if (!applies) return;
-    begin_edit(d);
+void change_selection(App& app, bool applies, F&& change) {
+    if (!applies || !begin_edit(app)) return;
+    OpenDrawing& d = *app.drawing;
     change(d.document);
     count_selection_change(d);
 }
@@ -62,8 +56,8 @@ void clear_selected(App& app, double ui_time) {
     if (!command_allowed(app)) return;
     Layer* layer = unlocked_active_layer(app, ui_time);
     if (!layer) return;
+    if (!begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
-    begin_edit(d);
     Document& doc = d.document;
     layer = &doc.layers[doc.active];
     if (doc.selection) {
@@ -75,9 +69,8 @@ void clear_selected(App& app, double ui_time) {
 }
 
 void fill_selected(App& app, double ui_time) {
-    if (!unlocked_active_layer(app, ui_time)) return;
+    if (!unlocked_active_layer(app, ui_time) || !begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
-    begin_edit(d);
     commit_edit(d, fill_selection(d.document, packed_rgb(app.settings.color)));
     add_recent_colour(app.settings, app.settings.color);
 }
@@ -132,24 +125,24 @@ void selection_command(App& app, uint32_t code, int32_t amount, double ui_time) 
     const bool has_selection = d.document.selection.has_value();
     switch (command) {
         case SelectionCommand::SelectAll:
-            change_selection(d, true, [](Document& doc) { select_all(doc); });
+            change_selection(app, true, [](Document& doc) { select_all(doc); });
             break;
         case SelectionCommand::Deselect:
-            change_selection(d, has_selection, [](Document& doc) { doc.selection.reset(); });
+            change_selection(app, has_selection, [](Document& doc) { doc.selection.reset(); });
             break;
         case SelectionCommand::Invert:
-            change_selection(d, true, [](Document& doc) { invert_selection(doc); });
+            change_selection(app, true, [](Document& doc) { invert_selection(doc); });
             break;
         case SelectionCommand::GrowShrink:
-            change_selection(d, has_selection,
+            change_selection(app, has_selection,
                              [&](Document& doc) { grow_shrink_selection(doc, float(amount)); });
             break;
         case SelectionCommand::Feather:
-            change_selection(d, has_selection,
+            change_selection(app, has_selection,
                              [&](Document& doc) { feather_selection(doc, float(amount)); });
             break;
         case SelectionCommand::FromLayerAlpha:
-            change_selection(d, true,
+            change_selection(app, true,
                              [](Document& doc) { selection_from_layer_alpha(doc, doc.active); });
             break;
         case SelectionCommand::Clear:
@@ -192,14 +185,12 @@ void paste_answer(App& app, const platform::ClipboardReceived& answer, double ui
 }
 
 void paste_picture(App& app, const RgbaImage& image) {
-    if (!command_allowed(app)) return;
+    if (!command_allowed(app) || !begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    begin_edit(d);
-    add_layer(doc, PASTED_LAYER_NAME);
     const auto [x, y] =
         paste_position(app.copy_origin, doc.width, doc.height, image.width, image.height);
-    set_layer_from_image(doc, doc.active, image, x, y);
+    add_picture_layer(doc, PASTED_LAYER_NAME, image, x, y);
     doc.selection.reset();
     commit_edit_whole(d);
     set_tool(app, Tool::Transform);

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/closing.h"
+#include "app/command_table.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/active_tool.h"
 #include "engine/numeric.h"
@@ -100,26 +100,29 @@ Interaction colour_swatch(RowCursor& row, App& app) {
     return hover_tooltip(r, tr("Colour"), std::nullopt, c);
 }
 
+// A command's button, with its label and key label in the tooltip; true when it ran.
+bool command_button(RowCursor& row, App& app, Icon icon, CommandId id, double ui_time) {
+    const std::optional<std::string> keys = command_key_label(id);
+    const bool enabled = command_enabled(app, id);
+    if (!toolbar_icon_button(row, app, icon, false, enabled, command(id).label, keys).clicked) {
+        return false;
+    }
+    run_command(app, id, ui_time);
+    return true;
+}
+
 void left_group(App& app, platform::WindowShell& shell, RowCursor row) {
     const ThemeColors& c = *app.theme_colors;
-    if (toolbar_icon_button(row, app, Icon::Folder, false, true, "Gallery", std::nullopt).clicked) {
-        request_close_drawing(app);
-        if (!app.drawing) return;
+    if (command_button(row, app, Icon::Folder, CommandId::Gallery, shell.time()) && !app.drawing) {
+        return;
     }
     const Interaction menu = toolbar_icon_button(row, app, Icon::Panel, app.popup == Popup::Menu,
                                                  true, "Menu", std::nullopt);
     keep_anchor("menu", menu);
     if (menu.clicked) toggle_popup(app, Popup::Menu);
     vertical_rule(row, c);
-    const bool can_undo = app.drawing && !app.drawing->undo_stack.empty();
-    if (toolbar_icon_button(row, app, Icon::Undo, false, can_undo, "Undo", "Ctrl+Z").clicked) {
-        undo(app, shell.time());
-    }
-    const bool can_redo = app.drawing && !app.drawing->redo_stack.empty();
-    if (toolbar_icon_button(row, app, Icon::Redo, false, can_redo, "Redo", "Ctrl+Shift+Z")
-            .clicked) {
-        redo(app);
-    }
+    command_button(row, app, Icon::Undo, CommandId::Undo, shell.time());
+    command_button(row, app, Icon::Redo, CommandId::Redo, shell.time());
 }
 
 void right_group(App& app, RowCursor row) {

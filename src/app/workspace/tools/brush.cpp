@@ -24,8 +24,7 @@ void brush_press(App& app, const ToolPress& press) {
     CanvasInput& in = d.canvas_input;
     Document& doc = d.document;
     const Layer& layer = doc.layers[doc.active];
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     take_press(in, press);
     in.press_time = press.time;
     Stroke s = stroke_new(active_brush(app), app.settings.color, active_tool_facts(app).erases,

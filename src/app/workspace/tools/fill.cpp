@@ -27,8 +27,7 @@ constexpr float LASSO_STEP_POINTS = 1.5f;
 void bucket_press(App& app, const ToolPress& press) {
     OpenDrawing& d = *app.drawing;
     const Settings& s = app.settings;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     const std::vector<TileKey> keys =
         fill_region(d.document, sat_cast<int32_t>(std::floor(press.at.x)),
                     sat_cast<int32_t>(std::floor(press.at.y)), packed_rgb(s.color),
@@ -82,8 +81,7 @@ void fill_release(App& app, platform::Modifiers mods) {
     const std::vector<Vec2> points = std::move(lasso->points);
     in.gesture = std::monostate{};
     if (points.size() < 3) return;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     const std::vector<TileKey> keys =
         lasso_fill(d.document, points, packed_rgb(app.settings.color));
     if (keys.empty()) {

@@ -55,8 +55,7 @@ void gradient_frame(App& app) {
 void gradient_press(App& app, const ToolPress& press) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     take_press(in, press);
     in.gesture = GradientGesture{press.at, press.at, false, std::nullopt};
 }

@@ -31,8 +31,7 @@ void retouch_press(App& app, const ToolPress& press) {
     CanvasInput& in = d.canvas_input;
     Document& doc = d.document;
     const Settings& set = app.settings;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     RetouchStroke s = retouch_stroke_new(set.retouch, set.retouch_size, set.retouch_strength,
                                          doc.width, doc.height);
     if (doc.selection) s.selection = *doc.selection;

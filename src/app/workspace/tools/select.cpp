@@ -75,10 +75,6 @@ std::vector<Vec2> selection_shape_points(SelectShape shape, std::span<const Vec2
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-void count_selection_change(OpenDrawing& d) {
-    d.revision += 1;
-}
-
 void selection_press(App& app, Vec2 at, platform::Modifiers mods) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;

@@ -37,9 +37,6 @@ void selection_press(App& app, Vec2 at, platform::Modifiers mods);
 void selection_drag_to(App& app, Vec2 at, float zoom);
 void selection_release(App& app, platform::Modifiers mods);
 
-// A change of the selection counted: a revision, without marking the drawing modified.
-void count_selection_change(OpenDrawing& drawing);
-
 // The dragged shape's outline as the canvas shows it: the drag's points, the lasso closed through
 // the pointer when it is known, in canvas pixels; none for a single point.
 std::vector<Vec2> drag_preview_polygon(std::span<const Vec2> points, SelectShape shape, bool square,

@@ -25,8 +25,7 @@ void smudge_press(App& app, const ToolPress& press) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
     Document& doc = d.document;
-    commit_pending_work(app);
-    begin_edit(d);
+    if (!begin_edit(app)) return;
     take_press(in, press);
     in.press_time = press.time;
     SmudgeStroke s =
