@@ -57,11 +57,11 @@ void canvas_frame(App& app, const std::shared_ptr<TextureService>& service) {
     OpenDrawing& d = *app.drawing;
     gradient_frame(app);
     CanvasInput& in = d.canvas_input;
-    if (in.live_stroke) {
-        d.tile_cache.dirty.insert(in.live_stroke->touched.begin(), in.live_stroke->touched.end());
-        in.live_stroke->touched.clear();
+    if (Stroke* live = live_stroke(in.gesture)) {
+        d.tile_cache.dirty.insert(live->touched.begin(), live->touched.end());
+        live->touched.clear();
     }
-    const Stroke* live = in.live_stroke ? &*in.live_stroke : nullptr;
+    const Stroke* live = live_stroke(in.gesture);
     update_tile_textures(d.tile_cache, service, d.document, live, d.view->zoom, d.document.active,
                          false);
 #ifdef IVELORN_GRADIENT_PREVIEW

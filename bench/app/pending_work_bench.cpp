@@ -13,9 +13,9 @@
 #include "app/app.h"
 #include "app/workspace/adjustments.h"
 #include "app/workspace/tile_cache.h"
-#include "busy_document.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/transform.h"
+#include "busy_document.h"
 #include "engine/filter.h"
 #include "engine/layer_ops.h"
 

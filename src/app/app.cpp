@@ -128,8 +128,7 @@ void app_on_exit(App& app) {
 }
 
 bool stroke_is_live(const OpenDrawing& drawing) {
-    const CanvasInput& in = drawing.canvas_input;
-    return in.live_stroke || in.live_smudge || in.live_retouch;
+    return stroke_is_live(drawing.canvas_input.gesture);
 }
 
 void undo(App& app, double ui_time) {

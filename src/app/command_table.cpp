@@ -10,7 +10,7 @@
 #include "app/workspace/canvas_size_dialog.h"
 #include "app/workspace/main_menu.h"
 #include "app/workspace/selection_commands.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 
 namespace ivelorn {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/workers.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/transform.h"
 #include "files/formats.h"
 #include "files/open.h"

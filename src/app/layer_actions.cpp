@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/pending_work.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "engine/bounds.h"
 #include "engine/layer_ops.h"
@@ -149,8 +150,8 @@ void paint_stroke_points(App& app, std::span<const StrokeSample> samples) {
     commit_pending_work(app);
     begin_edit(d);
     Layer& layer = doc.layers[doc.active];
-    Stroke s = stroke_new(brush, app.settings.color, app.tool == Tool::Eraser, layer.alpha_lock,
-                          doc.width, doc.height);
+    Stroke s = stroke_new(brush, app.settings.color, active_tool_facts(app).erases,
+                          layer.alpha_lock, doc.width, doc.height);
     if (doc.selection) s.selection = *doc.selection;
     s.symmetry = app.settings.symmetry;
     for (const StrokeSample& sample : samples)

@@ -14,6 +14,7 @@
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/panel_state.h"
 #include "app/workspace/panels.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
@@ -91,11 +92,10 @@ void layout_screen(App& app, platform::WindowShell& shell, FrameEvents events) {
     ImGui::End();
     if (app.ui_hidden || !app.drawing) return;
 
-    if (!adjustment_pending(app) && tool_facts(app.tool).side_sliders) side_sliders(app, shell);
+    if (!adjustment_pending(app) && active_tool_facts(app).side_sliders) side_sliders(app, shell);
     popup_sheet(app, shell);
     if (transform_pending(app)) transform_bar(app, shell);
-    const bool has_options =
-        app.tool == Tool::Fill || app.tool == Tool::Select || app.tool == Tool::Retouch;
+    const bool has_options = active_tool_facts(app).options_body != nullptr;
     if (has_options && !transform_pending(app) && !adjustment_pending(app)) options_bar(app, shell);
 }
 

@@ -18,7 +18,7 @@
 #include "app/layer_actions.h"
 #include "app/layout.h"
 #include "app/workspace/selection_commands.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
 
 namespace ivelorn {

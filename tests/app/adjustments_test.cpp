@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "app/pending_work.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 
 namespace ivelorn {
 namespace {

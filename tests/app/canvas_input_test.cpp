@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "app/workspace/tool_input.h"
 #include "app/canvas_test_util.h"
+#include "app/workspace/tools/tool_behaviour.h"
 
 namespace ivelorn {
 namespace {
@@ -80,7 +80,7 @@ TEST(CanvasPress, HiddenAndLockedLayersAreRefusedWithTheirMessages) {
         EXPECT_DOUBLE_EQ(app.status.expires_at, 7.5);
         const OpenDrawing& d = *app.drawing;
         EXPECT_TRUE(d.undo_stack.empty());
-        EXPECT_FALSE(d.canvas_input.live_stroke);
+        EXPECT_FALSE(live_stroke(d.canvas_input.gesture));
         EXPECT_TRUE(d.canvas_input.owner.is_none());
     }
 }
@@ -146,15 +146,15 @@ TEST(CanvasStroke, ShiftPressDrawsAStraightLineFromTheLastStrokeEnd) {
     platform::Modifiers shift;
     shift.shift = true;
     run(app, {down(500, 300)}, 2.0, shift);
-    ASSERT_TRUE(d.canvas_input.quick_shape);
+    ASSERT_TRUE(test::quick_shape(d));
     const auto line_start = [&] {
-        return std::get<QuickShape::Line>(d.canvas_input.quick_shape->shape).start;
+        return std::get<QuickShape::Line>(test::quick_shape(d)->shape).start;
     };
     EXPECT_EQ(line_start(), *d.canvas_input.last_stroke_end);
     run(app, {moved(520, 320)}, 2.1, shift);
     EXPECT_EQ(line_start(), *d.canvas_input.last_stroke_end);
     run(app, {up(520, 320)}, 2.2, shift);
-    EXPECT_FALSE(d.canvas_input.quick_shape);
+    EXPECT_FALSE(test::quick_shape(d));
 }
 
 TEST(CanvasTouch, FrameWithATouchHandlesOnlyTheTouch) {

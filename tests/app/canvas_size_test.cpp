@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/canvas_test_util.h"
 #include "app/qa/commands.h"
 #include "app/workspace/canvas_size_dialog.h"
 #include "engine/layer_ops.h"
@@ -91,10 +92,10 @@ TEST(CanvasSize, TheSameSizeChangesNothing) {
 
 TEST(CanvasSize, ApplyWaitsForALiveStroke) {
     App app = app_with(300, 200);
-    app.drawing->canvas_input.live_stroke = stroke_new(Brush{}, Rgb{}, false, false, 300, 200);
+    test::start_fake_stroke(*app.drawing, stroke_new(Brush{}, Rgb{}, false, false, 300, 200));
     EXPECT_FALSE(apply_canvas_size(app, {400, 400, false, true}));
     EXPECT_EQ(app.drawing->document.width, 300u);
-    app.drawing->canvas_input.live_stroke.reset();
+    app.drawing->canvas_input.gesture = std::monostate{};
     EXPECT_TRUE(apply_canvas_size(app, {400, 400, false, true}));
     EXPECT_EQ(app.drawing->document.width, 400u);
 }

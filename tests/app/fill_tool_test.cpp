@@ -66,10 +66,10 @@ TEST(LassoFillRelease, PaintsThePolygonAsOneUndoStep) {
     run(app, {moved(300, 210)});
     run(app, {moved(300.5f, 210)});  // under 1.5 points from the last: not collected
     run(app, {moved(300, 250)});
-    EXPECT_EQ(d.canvas_input.points.size(), 3u);
+    EXPECT_EQ(test::drag_points(d).size(), 3u);
     EXPECT_TRUE(d.undo_stack.empty());  // the release takes the snapshot
     run(app, {button(false, 300, 250)});
-    EXPECT_TRUE(d.canvas_input.points.empty());
+    EXPECT_TRUE(test::drag_points(d).empty());
     EXPECT_EQ(d.undo_stack.size(), 1u);
     EXPECT_EQ(pixel(app, 45, 15), 0xFF140AC8u);  // inside the triangle
     EXPECT_EQ(pixel(app, 15, 45), 0u);

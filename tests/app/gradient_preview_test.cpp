@@ -218,7 +218,7 @@ TEST(GradientPreview, RendersOnlyWhatChangedOnScreenAndGoesAtTheRelease) {
     const size_t on_screen = drag.preview().shown.size();
     EXPECT_EQ(on_screen, 16u);
     EXPECT_EQ(drag.gpu->uploads, 16);
-    EXPECT_TRUE(d.canvas_input.live_stroke->touched.empty());  // no canvas tile to redraw
+    EXPECT_TRUE(live_stroke(d.canvas_input.gesture)->touched.empty());  // no canvas tile to redraw
 
     update_gradient_preview(drag.app, RECT, drag.gpu);  // a frame without a move
     EXPECT_EQ(drag.gpu->uploads, 16);

@@ -69,16 +69,16 @@ TEST(GradientDrag, TheReleaseWritesTheWholeGradientForTheLastPoint) {
     EXPECT_EQ(d.undo_stack.size(), 1u);
     gradient_drag(app, drag_to({100, 10}));
     gradient_drag(app, drag_to({200, 10}));
-    EXPECT_FALSE(d.canvas_input.live_stroke);
+    EXPECT_FALSE(live_stroke(d.canvas_input.gesture));
     gradient_frame(app);
-    ASSERT_TRUE(d.canvas_input.live_stroke);
-    EXPECT_TRUE(d.canvas_input.live_stroke->coverage.empty());
-    EXPECT_TRUE(d.canvas_input.live_stroke->touched.empty());
-    EXPECT_EQ(d.canvas_input.live_stroke->colour, (Rgb{10, 20, 30}));
+    ASSERT_TRUE(live_stroke(d.canvas_input.gesture));
+    EXPECT_TRUE(live_stroke(d.canvas_input.gesture)->coverage.empty());
+    EXPECT_TRUE(live_stroke(d.canvas_input.gesture)->touched.empty());
+    EXPECT_EQ(live_stroke(d.canvas_input.gesture)->colour, (Rgb{10, 20, 30}));
 
     gradient_drag(app, drag_to({400, 10}));
     gradient_release(app, {});
-    EXPECT_FALSE(d.canvas_input.live_stroke);
+    EXPECT_FALSE(live_stroke(d.canvas_input.gesture));
     EXPECT_EQ(d.undo_stack.size(), 1u);
     EXPECT_TRUE(d.modified);
 

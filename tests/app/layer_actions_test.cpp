@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/canvas_test_util.h"
+
 namespace ivelorn {
 namespace {
 
@@ -51,7 +53,7 @@ TEST(LayerAction, CommandsMakeOneUndoStepAndRefitOnlyWhenTheyShouldFit) {
 
 TEST(LayerAction, NothingWhileAStrokeIsLive) {
     App app = app_with(300, 200);
-    app.drawing->canvas_input.live_stroke = stroke_new(Brush{}, Rgb{}, false, false, 300, 200);
+    test::start_fake_stroke(*app.drawing, stroke_new(Brush{}, Rgb{}, false, false, 300, 200));
     layer_action(app, LayerAction::AddLayer);
     EXPECT_EQ(app.drawing->document.layers.size(), 1u);
     EXPECT_TRUE(app.drawing->undo_stack.empty());

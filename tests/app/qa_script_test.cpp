@@ -1,10 +1,10 @@
-#include "app/qa/script.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "app/qa/script.h"
 
 namespace ivelorn {
 namespace {

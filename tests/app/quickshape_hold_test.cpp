@@ -46,8 +46,7 @@ void draw_line(App& app, Vec2 from, Vec2 to) {
 }
 
 const QuickShape* shape_of(const App& app) {
-    const auto& q = app.drawing->canvas_input.quick_shape;
-    return q ? &*q : nullptr;
+    return test::quick_shape(*app.drawing);
 }
 
 TEST(QuickShapeHold, RecognisesAfterHoldingStillFor055Seconds) {
@@ -100,13 +99,13 @@ TEST(QuickShapeHold, OneAttemptPerArming) {
         test::run(app, {moved(300.0f + 5.0f * float(i), i % 2 ? 260.0f : 340.0f)},
                   0.5 + 0.0125 * i);
     }
-    CanvasInput& in = app.drawing->canvas_input;
+    const auto hold_timer = [&] { return test::gesture<BrushGesture>(*app.drawing)->hold_timer; };
     test::run(app, {}, 1.6);
     EXPECT_FALSE(shape_of(app));
-    EXPECT_FALSE(in.hold_timer);             // tried once; holding on tries nothing more
+    EXPECT_FALSE(hold_timer());              // tried once; holding on tries nothing more
     test::run(app, {moved(501, 340)}, 1.7);  // any move arms it again
-    ASSERT_TRUE(in.hold_timer);
-    EXPECT_DOUBLE_EQ(in.hold_timer->time, 1.7);
+    ASSERT_TRUE(hold_timer());
+    EXPECT_DOUBLE_EQ(hold_timer()->time, 1.7);
 }
 
 TEST(QuickShapeHold, ARecognisedEllipseIgnoresMovesAndIsCommittedAsDrawn) {
@@ -175,9 +174,9 @@ TEST(QuickShapeHold, ShiftLineIsTheOutlineInTwoPixelSteps) {
     platform::Modifiers shift;
     shift.shift = true;
     test::run(app, {moved(450, 300), down(450, 300)}, 1.0, shift);
-    ASSERT_TRUE(d.canvas_input.live_stroke);
+    ASSERT_TRUE(live_stroke(d.canvas_input.gesture));
     // 150 px: 75 steps of 2 px after the first point.
-    EXPECT_EQ(d.canvas_input.live_stroke->samples.size(), 76u);
+    EXPECT_EQ(live_stroke(d.canvas_input.gesture)->samples.size(), 76u);
     test::run(app, {up(450, 300)}, 1.1, shift);
     EXPECT_TRUE(painted(app, 50, 100));
     EXPECT_TRUE(painted(app, 125, 100));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/app.h"
+#include "app/canvas_test_util.h"
 #include "engine/bounds.h"
 #include "engine/document.h"
 
@@ -124,12 +125,12 @@ TEST(SelectionDrag, LassoPointsStayOneAndAHalfScreenPointsApart) {
     selection_press(app, {0, 0}, {});
     // At zoom 0.5, 1.5 screen points are 3 canvas pixels.
     for (const float x : {1.0f, 2.9f, 3.0f, 4.0f, 6.5f}) selection_drag_to(app, {x, 0}, 0.5f);
-    EXPECT_EQ(app.drawing->canvas_input.points, (std::vector<Vec2>{{0, 0}, {3, 0}, {6.5f, 0}}));
+    EXPECT_EQ(test::drag_points(*app.drawing), (std::vector<Vec2>{{0, 0}, {3, 0}, {6.5f, 0}}));
     // The boxes hold only the press point and the latest one.
     app.settings.select_shape = SelectShape::Ellipse;
     selection_drag_to(app, {9, 9}, 0.5f);
     selection_drag_to(app, {7, 8}, 0.5f);
-    EXPECT_EQ(app.drawing->canvas_input.points, (std::vector<Vec2>{{0, 0}, {7, 8}}));
+    EXPECT_EQ(test::drag_points(*app.drawing), (std::vector<Vec2>{{0, 0}, {7, 8}}));
 }
 
 TEST(SelectionRelease, SubtractingFromNothingLeavesNothing) {
@@ -157,7 +158,7 @@ TEST(MagicWand, SelectsTheAreaAtTheClickOnce) {
     EXPECT_EQ(app.drawing->undo_stack.size(), 1u);
     EXPECT_EQ(app.drawing->revision, 2u);
     EXPECT_FALSE(app.drawing->modified);
-    EXPECT_TRUE(app.drawing->canvas_input.points.empty());  // no drag follows a wand click
+    EXPECT_TRUE(test::drag_points(*app.drawing).empty());  // no drag follows a wand click
 
     // Off the canvas: nothing at all.
     for (const Vec2 p : {Vec2{-0.5f, 5}, Vec2{100, 5}, Vec2{5, 80}, Vec2{5, -1e30f}}) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/canvas_test_util.h"
 #include "app/workspace/clipboard_picture.h"
 #include "engine/bounds.h"
 #include "engine/document.h"
@@ -106,7 +107,7 @@ TEST(SelectionCommand, NothingRunsWhileAStrokeIsLive) {
     App app = app_with_drawing(clip);
     OpenDrawing& d = *app.drawing;
     paint_rect(d.document, 0, {0, 0, 10, 10}, {255, 0, 0, 255});
-    d.canvas_input.live_stroke = stroke_new(Brush{}, {}, false, false, 300, 200);
+    test::start_fake_stroke(d, stroke_new(Brush{}, {}, false, false, 300, 200));
     for (uint32_t code = 0; code <= 7; ++code) selection_command(app, code, 4, 1.0);
     run(app, SelectionCommand::Cut);
     EXPECT_TRUE(d.undo_stack.empty());
@@ -321,7 +322,7 @@ TEST(Paste, AnswersWithoutAPictureSaySo) {
     // A good picture while a stroke is live is dropped without a word.
     FakeClipboard clip;
     App app = app_with_drawing(clip);
-    app.drawing->canvas_input.live_stroke = stroke_new(Brush{}, {}, false, false, 300, 200);
+    test::start_fake_stroke(*app.drawing, stroke_new(Brush{}, {}, false, false, 300, 200));
     paste_answer(app, {"image/png", png}, 1.0);
     EXPECT_FALSE(app.status.text);
     EXPECT_EQ(app.drawing->document.layers.size(), 1u);

@@ -52,7 +52,7 @@ TEST(SmudgeTool, EachMoveCommitsItsTilesAndTheReleaseKeepsTheSnapshot) {
     EXPECT_TRUE(d.modified);
     EXPECT_GT(d.revision, 1u);
     EXPECT_TRUE(d.tile_cache.dirty.contains({0, 0}));
-    EXPECT_TRUE(d.canvas_input.live_smudge->touched.empty());
+    EXPECT_TRUE(test::gesture<SmudgeGesture>(d)->live_smudge.touched.empty());
     run(app, {button(false, 370, 300)});
     EXPECT_FALSE(stroke_is_live(d));
     ASSERT_EQ(d.undo_stack.size(), 1u);

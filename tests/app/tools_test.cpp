@@ -6,7 +6,8 @@
 #include "app/canvas_test_util.h"
 #include "app/shortcuts.h"
 #include "app/workspace/canvas_input.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
 
 namespace ivelorn {
@@ -50,6 +51,38 @@ TEST(ToolFacts, EveryToolHasOneRowWithItsOwnKeyAndWord) {
     EXPECT_EQ(letters.size(), std::size(ALL_TOOLS));
     EXPECT_EQ(words.size(), std::size(ALL_TOOLS));
     EXPECT_EQ(all_tool_facts().size(), std::size(ALL_TOOLS));
+}
+
+// What the toolbar, the brushes sheet, the loupe, QuickShape and the options bar read of each tool.
+TEST(ToolFacts, InterfaceFactsByTool) {
+    const struct {
+        Tool tool;
+        std::string_view label;
+        Icon icon;
+        std::string_view sheet_anchor;
+        bool erases, shows_loupe, quickshape, has_options;
+    } cases[] = {
+        {Tool::Brush, "Brush", Icon::Pen, "brush", false, false, true, false},
+        {Tool::Eraser, "Eraser", Icon::Eraser, "eraser", true, false, true, false},
+        {Tool::Fill, "Fill", Icon::Fill, "", false, false, false, true},
+        {Tool::Picker, "Eyedropper", Icon::Eyedropper, "", false, true, false, false},
+        {Tool::Smudge, "Smudge", Icon::Blur, "", false, false, false, false},
+        {Tool::Transform, "Transform", Icon::Move, "", false, false, false, false},
+        {Tool::Select, "Select", Icon::Select, "", false, false, false, true},
+        {Tool::Retouch, "Blur & liquify", Icon::Mosaic, "", false, false, false, true},
+    };
+    static_assert(std::size(cases) == std::size(ALL_TOOLS));
+    for (const auto& c : cases) {
+        const ToolFacts& f = tool_facts(c.tool);
+        SCOPED_TRACE(f.qa_name);
+        EXPECT_EQ(f.label, c.label);
+        EXPECT_EQ(f.icon, c.icon);
+        EXPECT_EQ(f.sheet_anchor, c.sheet_anchor);
+        EXPECT_EQ(f.erases, c.erases);
+        EXPECT_EQ(f.shows_loupe, c.shows_loupe);
+        EXPECT_EQ(f.quickshape, c.quickshape);
+        EXPECT_EQ(f.options_body != nullptr, c.has_options);
+    }
 }
 
 // One scripted press, drag and release per tool: what each leaves on the undo stack, what is
@@ -179,9 +212,14 @@ TEST(ToolChange, MidDragAbandonsSelectionDragsAndGivesAnUnmovedGradientBack) {
         app.settings.fill_mode = FillMode::LassoFill;
         OpenDrawing& d = *app.drawing;
         run(app, {button(true, 400, 300)});
-        d.canvas_input.points = {{10, 10}, {50, 40}, {10, 60}};  // the drag so far
+        std::visit(  // the drag so far
+            [](auto& g) {
+                if constexpr (requires { g.points; }) g.points = {{10, 10}, {50, 40}, {10, 60}};
+            },
+            d.canvas_input.gesture);
+        EXPECT_EQ(test::drag_points(d).size(), 3u);
         set_tool(app, Tool::Brush);
-        EXPECT_TRUE(d.canvas_input.points.empty());
+        EXPECT_TRUE(test::drag_points(d).empty());
         EXPECT_TRUE(d.canvas_input.owner.is_none());
         EXPECT_TRUE(d.undo_stack.empty());
         EXPECT_FALSE(d.document.selection);
@@ -194,14 +232,14 @@ TEST(ToolChange, MidDragAbandonsSelectionDragsAndGivesAnUnmovedGradientBack) {
         App g = app_with_painted_drawing(Tool::Fill);
         OpenDrawing& gd = *g.drawing;
         begin_edit(gd);
-        gd.canvas_input.gradient_start = gd.canvas_input.gradient_end = Vec2{10, 10};
+        gd.canvas_input.gesture = GradientGesture{Vec2{10, 10}, Vec2{10, 10}};
         gd.canvas_input.owner = PressOwner::mouse();
         if (release) {
             canvas_release(g, {});
         } else {
             set_tool(g, Tool::Brush);
         }
-        EXPECT_FALSE(gd.canvas_input.gradient_start);
+        EXPECT_FALSE(test::gesture<GradientGesture>(gd));
         EXPECT_TRUE(gd.undo_stack.empty());
         EXPECT_FALSE(gd.modified);
     }

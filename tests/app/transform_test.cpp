@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "engine/bounds.h"
 #include "engine/selection.h"
 

@@ -34,7 +34,7 @@
 #include "app/workspace/canvas_size_dialog.h"
 #include "app/workspace/panel_state.h"
 #include "app/workspace/selection_commands.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/select.h"
 #include "app/workspace/tools/tool_facts.h"
@@ -225,20 +225,13 @@ constexpr CommandRow DOCUMENT_COMMANDS[] = {
 
 // ---- tools and settings -----------------------------------------------------------------------
 
-// Any word but a tool's QA name chooses the brush. Only the transform tool is entered through
-// set_tool, which lifts the pixels; any other is set as it is, so that a script can look at a
-// pending transform or adjustment with another tool active (nothing is committed, and the tool
-// before is not kept).
+// Any word but a tool's QA name chooses the brush (set_tool_as_is says how it is set).
 void cmd_tool(App& app, QaHost&, const QaArgs& a) {
     Tool tool = Tool::Brush;
     for (const ToolFacts& t : all_tool_facts()) {
         if (t.qa_name == a.text) tool = t.tool;
     }
-    if (tool == Tool::Transform) {
-        set_tool(app, tool);
-    } else {
-        app.tool = tool;
-    }
+    set_tool_as_is(app, tool);
 }
 
 void cmd_size(App& app, QaHost&, const QaArgs& a) {
@@ -354,7 +347,7 @@ void cmd_shape(App& app, QaHost& host, const QaArgs& a) {
     Document& doc = d.document;
     if (!begin_edit(app)) return;
     // Like a stroke of the brush or eraser, but the selection does not limit it.
-    Stroke s = stroke_new(active_brush(app), app.settings.color, app.tool == Tool::Eraser,
+    Stroke s = stroke_new(active_brush(app), app.settings.color, active_tool_facts(app).erases,
                           layer->alpha_lock, doc.width, doc.height);
     s.symmetry = app.settings.symmetry;
     for (const StrokeSample& sample : samples)

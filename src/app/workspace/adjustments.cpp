@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 #include "ui/i18n.h"
 

@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "app/workspace/adjustments.h"
 #include "app/workspace/panels.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 

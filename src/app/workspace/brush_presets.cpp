@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/workspace/tools/active_tool.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
@@ -21,7 +22,7 @@ bool is_builtin_preset(std::string_view name) {
 }
 
 uint64_t& target_preset(App& app) {
-    return app.tool == Tool::Eraser ? app.settings.eraser : app.settings.brush;
+    return active_tool_facts(app).erases ? app.settings.eraser : app.settings.brush;
 }
 
 void reset_preset(Settings& s, size_t index) {

@@ -15,6 +15,7 @@
 #include "app/workspace/brush_presets.h"
 #include "app/workspace/panel_state.h"
 #include "app/workspace/panels.h"
+#include "app/workspace/tools/active_tool.h"
 #include "ui/brush_preview.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
@@ -108,7 +109,7 @@ void brushes_panel(App& app, platform::WindowShell&, float width) {
     PanelState& ps = begin_panel(app);
     Settings& s = app.settings;
     const float content = width - 16.0f;
-    panel_heading(tr(app.tool == Tool::Eraser ? "Eraser brush" : "Brushes"), c);
+    panel_heading(tr(active_tool_facts(app).erases ? "Eraser brush" : "Brushes"), c);
     ImGui::Dummy(ImVec2(content, 4.0f));
     if (s.brushes.empty()) return;
     uint64_t& target = target_preset(app);

@@ -7,6 +7,7 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/selection_outline.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
@@ -207,7 +208,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
         return CanvasCursor::Default;
     }
 
-    const ToolFacts& tool = tool_facts(app.tool);
+    const ToolFacts& tool = active_tool_facts(app);
     const bool painting_tool = tool.symmetry_guides;
     if (app.settings.symmetry.mode != SymmetryMode::Off && painting_tool) {
         const ImU32 guide = colour_u32(faded(colours.accent, 0.7f));
@@ -228,7 +229,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
         cursor = CanvasCursor::Grab;
     } else if (pointer.over_canvas && in.last_pointer) {
         const Vec2 p = *in.last_pointer;
-        if (pointer.alt_held || app.tool == Tool::Picker) draw_loupe(app, list, rect, p);
+        if (pointer.alt_held || tool.shows_loupe) draw_loupe(app, list, rect, p);
         if (pointer.alt_held || tool.cursor == ToolCursor::Crosshair) {
             cursor = CanvasCursor::Crosshair;
         } else {

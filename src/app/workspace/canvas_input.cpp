@@ -9,11 +9,8 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
-#include "app/workspace/quickshape_hold.h"
-#include "app/workspace/tool_input.h"
 #include "app/workspace/tools/eyedropper.h"
-#include "app/workspace/tools/gradient.h"
-#include "app/workspace/tools/retouch.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 #include "engine/numeric.h"
 #include "os/logging.h"
@@ -179,7 +176,7 @@ float touch_pressure(std::optional<float> force, float pressure_curve) {
 
 std::optional<GestureDelta> measure_gesture(CanvasInput& in) {
     if (in.touch_points.size() < 2) {
-        in.gesture.reset();
+        in.touch_gesture.reset();
         return std::nullopt;
     }
     TouchGesture now;
@@ -200,8 +197,8 @@ std::optional<GestureDelta> measure_gesture(CanvasInput& in) {
     GestureDelta g;
     g.touches = in.touch_points.size();
     g.centre = now.centre;
-    if (in.gesture && in.gesture->ids == now.ids) {
-        const TouchGesture& before = *in.gesture;
+    if (in.touch_gesture && in.touch_gesture->ids == now.ids) {
+        const TouchGesture& before = *in.touch_gesture;
         g.centre = before.centre;
         g.translation = {now.centre.x - before.centre.x, now.centre.y - before.centre.y};
         if (before.spread > 0.5f && now.spread > 0.5f) g.zoom = now.spread / before.spread;
@@ -211,7 +208,7 @@ std::optional<GestureDelta> measure_gesture(CanvasInput& in) {
         if (turn < -PI) turn += TWO_PI_F;
         g.rotation = turn;
     }
-    in.gesture = std::move(now);
+    in.touch_gesture = std::move(now);
     return g;
 }
 
@@ -234,16 +231,11 @@ void canvas_focus_lost(App& app, double) {
     CanvasInput& in = app.drawing->canvas_input;
     in.touches.clear();
     in.touch_points.clear();
-    in.gesture.reset();
+    in.touch_gesture.reset();
     in.pan_anchor.reset();
     in.eyedropper_drag = false;
-    // No release will come for what was held: finish the press now. A smudge or Blur & liquify
-    // stroke, which wrote into the layer as it went, is taken back instead.
-    if (in.live_smudge || in.live_retouch) {
-        cancel_gesture(app);
-    } else if (!in.owner.is_none()) {
-        canvas_release(app, {});
-    }
+    // No release will come for what was held: the tool finishes the press now, or takes it back.
+    if (!in.owner.is_none()) tool_behaviour(app.tool).focus_lost(app);
 }
 
 CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
@@ -267,20 +259,16 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
         }
     }
 
-    // Per-frame work of a live stroke.
-    const double dt = f.time - in.retouch_time;
+    // The active tool's work of the frame.
+    const ToolFrame tool_frame{f.time, f.time - in.retouch_time};
     in.retouch_time = f.time;
-    if (retouch_hold_dab(d, dt)) repaint.now = true;
-    if (!in.live_retouch && quickshape_hold_check(app, f.time)) {
-        repaint.within(HOLD_FRAME_SECONDS);
-    }
+    tool_behaviour(app.tool).frame(app, tool_frame, repaint);
     if (d.playing && f.held) d.playing = false;
     resolve_view(d, f.rect);
     view_gestures(app, f);
-    gradient_frame(app);
-    if (in.live_stroke) {
-        d.tile_cache.dirty.insert(in.live_stroke->touched.begin(), in.live_stroke->touched.end());
-        in.live_stroke->touched.clear();
+    if (Stroke* live = live_stroke(in.gesture)) {
+        d.tile_cache.dirty.insert(live->touched.begin(), live->touched.end());
+        live->touched.clear();
         repaint.now = true;
     }
     return repaint;
@@ -364,7 +352,7 @@ void canvas_view(App& app, platform::WindowShell& shell,
     }
     const auto [frame, onion] = shown_frame(d, f.time);
     collect_released_textures();
-    const Stroke* live = d.canvas_input.live_stroke ? &*d.canvas_input.live_stroke : nullptr;
+    const Stroke* live = live_stroke(d.canvas_input.gesture);
     const size_t uploaded = update_tile_textures(d.tile_cache, gl_texture_service(), d.document,
                                                  live, d.view->zoom, frame, onion);
 

@@ -1,6 +1,6 @@
 // The canvas widget: the pointer, touch and gesture state of the open drawing, and the per-frame
-// handling that turns the frame's input into presses, drags and releases (tool_input.h) and into
-// pans, zooms and turns of the View.
+// handling that turns the frame's input into presses, drags and releases (tools/tool_behaviour.h)
+// and into pans, zooms and turns of the View.
 //
 // canvas_view, once a frame while a drawing is open:
 //   1. reads the frame's input (events, modifiers, wheel, hover) into a CanvasFrame;
@@ -24,11 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/workspace/tools/tool_behaviour.h"
+#include "app/workspace/tools/tool_gesture.h"
 #include "app/workspace/view.h"
-#include "engine/quick_shape.h"
-#include "engine/retouch.h"
-#include "engine/smudge.h"
-#include "engine/stroke.h"
 #include "platform/raw_input.h"
 #include "platform/window_shell.h"
 
@@ -36,7 +34,6 @@ namespace ivelorn {
 
 struct App;
 struct OpenDrawing;
-enum class SelectCombine : uint8_t;
 
 // Who owns the current press: nobody, the mouse, or one touch.
 struct PressOwner {
@@ -48,11 +45,6 @@ struct PressOwner {
     static PressOwner touch(uint64_t id) { return {Kind::Touch, id}; }
     bool is_none() const { return kind == Kind::None; }
     friend bool operator==(PressOwner, PressOwner) = default;
-};
-
-struct HoldTimer {
-    Vec2 at;            // screen point of the anchor
-    double time = 0.0;  // UI time of the anchor
 };
 
 struct SelectionOutline {
@@ -76,32 +68,19 @@ struct TouchGesture {
 };
 
 struct CanvasInput {
-    std::optional<HoldTimer> hold_timer;
     PressOwner owner;
-    std::vector<Vec2> points;  // a selection or lasso-fill drag, in canvas pixels
-    // The shape the live stroke has been replaced by (a recognised hold, a Shift line).
-    std::optional<QuickShape> quick_shape;
-    float quick_shape_pressure = 1.0f;
+    ToolGesture gesture;         // the pressing tool's own state (tools/tool_gesture.h)
     std::set<uint64_t> touches;  // ids currently down
+    // Where each touch is, for the two-finger gesture.
+    std::map<uint64_t, Vec2> touch_points;
+    std::optional<TouchGesture> touch_gesture;
     double press_time = 0.0;
     double retouch_time = 0.0;
     std::optional<Vec2> pan_anchor;
     std::optional<Vec2> last_pointer;
-    std::optional<Vec2> last_stroke_end;
-    std::optional<Vec2> gradient_start;
-    std::optional<Vec2> gradient_end;
-    float last_pressure = 1.0f;
+    std::optional<Vec2> last_stroke_end;  // outlives its stroke: a Shift press draws a line from it
     bool eyedropper_drag = false;
-    SelectCombine drag_combine{};
-    std::optional<Stroke> live_stroke;
-    std::optional<SmudgeStroke> live_smudge;    // writes into the layer as it goes
-    std::optional<RetouchStroke> live_retouch;  // likewise, and dabs once a frame while held
     std::optional<SelectionOutline> selection_outline;
-    // Where each touch is, for the two-finger gesture.
-    std::map<uint64_t, Vec2> touch_points;
-    std::optional<TouchGesture> gesture;
-    // Selection tools and the gradient: the gradient's end moved since its stroke was built.
-    bool gradient_stale = false;
 };
 
 // What the canvas reads from the toolkit in one frame (UI points and seconds).
@@ -117,12 +96,6 @@ struct CanvasFrame {
     bool held = false;         // a pointer button is held down on the canvas widget
     // Whether the topmost UI layer at a screen point is none or the canvas's own.
     std::function<bool(Vec2)> canvas_on_top;
-};
-
-struct CanvasRepaint {
-    bool now = false;
-    std::optional<double> after;  // seconds
-    void within(double seconds) { after = after ? std::min(*after, seconds) : seconds; }
 };
 
 // The pen-pressure exponent of a pressure_curve setting: clamped to 0.25..4, 1 for NaN (the

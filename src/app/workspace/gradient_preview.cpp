@@ -99,9 +99,9 @@ void update_gradient_preview(App& app, const ViewRect& rect,
                              const std::shared_ptr<TextureService>& service) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    const CanvasInput& in = d.canvas_input;
+    const auto* g = std::get_if<GradientGesture>(&d.canvas_input.gesture);
     std::optional<GradientPreview>& preview = d.gradient_preview;
-    if (!in.gradient_start || !in.gradient_end || !d.view || !service) {
+    if (!g || !d.view || !service) {
         preview.reset();
         return;
     }
@@ -135,15 +135,15 @@ void update_gradient_preview(App& app, const ViewRect& rect,
 
     // Pressed but not moved yet: the drawing is shrunk in the press's frame, so that the first
     // move's frame only renders.
-    if (!in.live_stroke) {
+    if (!g->live_stroke) {
         p.shown.clear();
         return;
     }
 
     // 3. Rendered: all of them for a changed gradient, else the newcomers.
-    const Vec2 start = *in.gradient_start, end = *in.gradient_end;
+    const Vec2 start = g->gradient_start, end = g->gradient_end;
     const bool radial = app.settings.fill_mode == FillMode::RadialGradient;
-    const Rgb colour = in.live_stroke->colour;
+    const Rgb colour = g->live_stroke->colour;
     const bool changed = p.shown.empty() || p.start != start || p.end != end ||
                          p.radial != radial || p.colour != colour;
     std::vector<TileKey> render;

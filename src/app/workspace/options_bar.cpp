@@ -7,6 +7,8 @@
 //      rows when one would be wider than the window; they store their choices in the settings
 //      (select_combine in the App) at once;
 //   3. a selection button only fills the frame's command slot, which runs after the bar.
+#include "app/workspace/options_bar.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -18,6 +20,7 @@
 #include "app/app.h"
 #include "app/command_table.h"
 #include "app/workspace/panels.h"
+#include "app/workspace/tools/tool_facts.h"
 #include "ui/floating_layers.h"
 #include "ui/flow_row.h"
 #include "ui/i18n.h"
@@ -33,11 +36,6 @@ constexpr float ROW_GAP = 6.0f;
 constexpr float PADDING_X = 12.0f;     // the bar's inner margin left and right
 constexpr float SCREEN_MARGIN = 8.0f;  // kept free at either side of the window
 constexpr float SWITCH_WIDTH = 34.0f;
-
-// The selection command a button of this frame asked for.
-struct PendingSelectionCommand {
-    CommandId command;
-};
 
 // The selection buttons, their labels, amounts and greying from the command table.
 constexpr CommandId SELECTION_BUTTONS[] = {
@@ -103,21 +101,25 @@ void tolerance_slider(FlowRow& row, std::string_view label, uint8_t& value, cons
     value = uint8_t(v);
 }
 
-void retouch_options(App& app, FlowRow& row, const ThemeColors& c) {
+}  // namespace
+
+std::optional<PendingSelectionCommand> retouch_options(App& app, FlowRow& row,
+                                                       const ThemeColors& c) {
     constexpr std::array<std::string_view, 6> MODES = {"Blur",       "Push",  "Twirl right",
                                                        "Twirl left", "Pinch", "Expand"};
     RetouchMode& mode = app.settings.retouch;
     if (const auto picked = segments(row, MODES, size_t(mode), c)) mode = RetouchMode(*picked);
+    return std::nullopt;
 }
 
-void fill_options(App& app, FlowRow& row, const ThemeColors& c) {
+std::optional<PendingSelectionCommand> fill_options(App& app, FlowRow& row, const ThemeColors& c) {
     constexpr std::array<std::string_view, 4> MODES = {"Bucket", "Linear gradient",
                                                        "Radial gradient", "Lasso fill"};
     Settings& s = app.settings;
     if (const auto picked = segments(row, MODES, size_t(s.fill_mode), c)) {
         s.fill_mode = FillMode(*picked);
     }
-    if (s.fill_mode != FillMode::Bucket) return;
+    if (s.fill_mode != FillMode::Bucket) return std::nullopt;
     const float tolerance = int_slider_width(tr("Tolerance"), s.fill_tolerance);
     const float gaps = int_slider_width(tr("Close gaps"), s.fill_gap);
     const std::string_view label = tr("All layers");
@@ -133,6 +135,7 @@ void fill_options(App& app, FlowRow& row, const ThemeColors& c) {
     toggle_switch(s.fill_all_layers, c);
     row.next(label_size.x, label_size.y);
     small_label(label, c.text_secondary);
+    return std::nullopt;
 }
 
 std::optional<PendingSelectionCommand> select_options(App& app, FlowRow& row,
@@ -166,33 +169,14 @@ std::optional<PendingSelectionCommand> select_options(App& app, FlowRow& row,
     return pending;
 }
 
-// The active tool's controls; the selection command a button asked for.
-std::optional<PendingSelectionCommand> tool_options(App& app, const ThemeColors& c) {
-    FlowRow row = controls_row();
-    switch (app.tool) {
-        case Tool::Retouch:
-            retouch_options(app, row, c);
-            break;
-        case Tool::Fill:
-            fill_options(app, row, c);
-            break;
-        case Tool::Select:
-            return select_options(app, row, c);
-        default:
-            break;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 void options_bar(App& app, platform::WindowShell& shell) {
     if (!app.drawing) return;  // a menu command of this frame may have closed it
     const ThemeColors& c = *app.theme_colors;
     std::optional<PendingSelectionCommand> pending;
     if (begin_bottom_bar("##options-bar", c, 18.0f, ImVec2(PADDING_X, 8.0f))) {
         keep_on_layer(UiLayer::Middle);
-        pending = tool_options(app, c);
+        FlowRow row = controls_row();
+        if (const OptionsBody body = tool_facts(app.tool).options_body) pending = body(app, row, c);
     }
     end_bottom_bar();
     if (pending) run_command(app, pending->command, shell.time());

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/workspace/panels.h"
+#include "app/workspace/tools/active_tool.h"
 #include "ui/floating_layers.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -27,7 +28,7 @@ struct Sheet {
 Sheet sheet_of(const App& app) {
     switch (app.popup) {
         case Popup::Brushes:
-            return {app.tool == Tool::Eraser ? "eraser" : "brush", 360.0f, brushes_panel};
+            return {active_tool_facts(app).erases ? "eraser" : "brush", 360.0f, brushes_panel};
         case Popup::Layers:
             return {"layers", 320.0f, layers_panel};
         case Popup::Colour:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/workspace/tools/active_tool.h"
 #include "engine/shape_outline.h"
 #include "os/logging.h"
 
@@ -25,29 +26,27 @@ float median_pressure(std::span<const StrokeSample> samples) {
     return p[p.size() / 2];
 }
 
-void stroke_quick_shape(OpenDrawing& d, const QuickShape& shape, float pressure) {
-    CanvasInput& in = d.canvas_input;
-    if (!in.live_stroke) return;
-    Stroke fresh = stroke_restart(*in.live_stroke);
+void stroke_quick_shape(OpenDrawing& d, BrushGesture& g, const QuickShape& shape, float pressure) {
+    Stroke fresh = stroke_restart(g.live_stroke);
     std::vector<StrokeSample> samples;
     for (const Vec2 p : shape_outline_points(shape)) samples.push_back({p.x, p.y, pressure});
     stroke_replay(fresh, samples);
-    for (const auto& [key, tile] : in.live_stroke->coverage) d.tile_cache.dirty.insert(key);
-    in.live_stroke = std::move(fresh);
-    in.quick_shape = shape;
-    in.quick_shape_pressure = pressure;
+    for (const auto& [key, tile] : g.live_stroke.coverage) d.tile_cache.dirty.insert(key);
+    g.live_stroke = std::move(fresh);
+    g.quick_shape = shape;
+    g.quick_shape_pressure = pressure;
 }
 
 bool quickshape_hold_check(App& app, double now) {
     if (!app.drawing) return false;
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
-    if (app.tool != Tool::Brush && app.tool != Tool::Eraser) return false;
-    if (!app.settings.quickshape || !in.live_stroke || in.quick_shape) return false;
-    if (in.hold_timer && now - in.hold_timer->time >= HOLD_SECONDS) {
-        in.hold_timer.reset();
-        if (const std::optional<QuickShape> shape = recognise_shape(in.live_stroke->samples)) {
-            stroke_quick_shape(d, *shape, median_pressure(in.live_stroke->samples));
+    if (!active_tool_facts(app).quickshape) return false;
+    auto* g = std::get_if<BrushGesture>(&d.canvas_input.gesture);
+    if (!app.settings.quickshape || !g || g->quick_shape) return false;
+    if (g->hold_timer && now - g->hold_timer->time >= HOLD_SECONDS) {
+        g->hold_timer.reset();
+        if (const std::optional<QuickShape> shape = recognise_shape(g->live_stroke.samples)) {
+            stroke_quick_shape(d, *g, *shape, median_pressure(g->live_stroke.samples));
             os::log_target("ivelorn::gui").debug("quickshape: {}", quick_shape_debug(*shape));
         }
     }

@@ -12,7 +12,7 @@
 
 #include <span>
 
-#include "app/workspace/canvas_input.h"
+#include "app/workspace/tools/tool_gesture.h"
 #include "engine/quick_shape.h"
 
 namespace ivelorn {
@@ -33,10 +33,10 @@ bool hold_reanchors(const std::optional<HoldTimer>& timer, Vec2 screen);
 // middle one for an even count). 1 for no samples.
 float median_pressure(std::span<const StrokeSample> samples);
 
-// Replaces the live stroke by the shape's outline drawn at `pressure` (the same brush, colour,
-// flags, selection and symmetry); the old stroke's tiles are redrawn without it. Nothing without
-// a live stroke.
-void stroke_quick_shape(OpenDrawing& drawing, const QuickShape& shape, float pressure);
+// Replaces the gesture's live stroke by the shape's outline drawn at `pressure` (the same brush,
+// colour, flags, selection and symmetry); the old stroke's tiles are redrawn without it.
+void stroke_quick_shape(OpenDrawing& drawing, BrushGesture& gesture, const QuickShape& shape,
+                        float pressure);
 
 // The hold check of one frame at UI time `now`; true when a frame should come within
 // HOLD_FRAME_SECONDS (a recognition can still happen).

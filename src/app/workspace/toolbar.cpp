@@ -9,7 +9,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -18,7 +17,7 @@
 #include "app/app.h"
 #include "app/command_table.h"
 #include "app/workspace/panels.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
 #include "engine/numeric.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -39,26 +38,10 @@ constexpr float TITLE_MARGIN = 12.0f;     // kept between the title and a group 
 constexpr float LEFT_GROUP_WIDTH = 4 * ICON_BUTTON_WIDTH + 1 + 4 * GAP;
 constexpr float RIGHT_GROUP_WIDTH = SWATCH_SIDE + 10 * ICON_BUTTON_WIDTH + 2 + 12 * GAP;
 
-struct ToolbarTool {
-    std::string_view label;  // translated when shown
-    Tool tool;
-    Icon icon;
-    std::string_view letter;
-    std::optional<std::string_view> anchor;
-};
-
 // In the order they are placed from the right edge leftwards, so that on screen they read, left
 // to right: Brush, Eraser, Smudge, Blur & liquify, Fill, Eyedropper, Select, Transform.
-constexpr std::array<ToolbarTool, 8> TOOLBAR_TOOLS{{
-    {"Transform", Tool::Transform, Icon::Move, "V", std::nullopt},
-    {"Select", Tool::Select, Icon::Select, "M", std::nullopt},
-    {"Eyedropper", Tool::Picker, Icon::Eyedropper, "I", std::nullopt},
-    {"Fill", Tool::Fill, Icon::Fill, "G", std::nullopt},
-    {"Blur & liquify", Tool::Retouch, Icon::Mosaic, "U", std::nullopt},
-    {"Smudge", Tool::Smudge, Icon::Blur, "S", std::nullopt},
-    {"Eraser", Tool::Eraser, Icon::Eraser, "E", "eraser"},
-    {"Brush", Tool::Brush, Icon::Pen, "B", "brush"},
-}};
+constexpr Tool TOOLBAR_ORDER[] = {Tool::Transform, Tool::Select, Tool::Picker, Tool::Fill,
+                                  Tool::Retouch,   Tool::Smudge, Tool::Eraser, Tool::Brush};
 
 // Places items along a row, vertically centred, GAP apart; leftwards when `leftwards` is set.
 struct RowCursor {
@@ -158,16 +141,19 @@ void right_group(App& app, RowCursor row) {
     keep_anchor("adjust", adjust);
     if (adjust.clicked) toggle_popup(app, Popup::Adjustments);
     vertical_rule(row, c);
-    for (const ToolbarTool& t : TOOLBAR_TOOLS) {
-        const Interaction r =
-            toolbar_icon_button(row, app, t.icon, app.tool == t.tool, true, t.label, t.letter);
-        if (t.anchor) keep_anchor(*t.anchor, r);
+    for (const Tool tool : TOOLBAR_ORDER) {
+        const ToolFacts& t = tool_facts(tool);
+        const bool active = is_active_tool(app, tool);
+        const Interaction r = toolbar_icon_button(row, app, t.icon, active, true, t.label,
+                                                  std::string_view(&t.letter, 1));
+        const bool has_sheet = !t.sheet_anchor.empty();
+        if (has_sheet) keep_anchor(t.sheet_anchor, r);
         if (!r.clicked) continue;
         // A second click on the active Brush or Eraser opens (or closes) the brushes sheet.
-        if (t.anchor && app.tool == t.tool) {
+        if (has_sheet && active) {
             toggle_popup(app, Popup::Brushes);
         } else {
-            set_tool(app, t.tool);
+            set_tool(app, tool);
             if (app.popup == Popup::Brushes) app.popup = Popup::None;
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/open_drawing.h"
+
 namespace ivelorn {
 namespace {
 
@@ -131,6 +133,12 @@ void sanitize_view(View& view) {
         if (view.rotation < 0.0f) view.rotation += TWO_PI_F;
         if (!(view.rotation < TWO_PI_F)) view.rotation = 0.0f;
     }
+}
+
+View& resolve_view(OpenDrawing& d, const ViewRect& rect) {
+    if (!d.view) d.view = fit_view(std::nullopt, d.document.width, d.document.height, rect);
+    sanitize_view(*d.view);
+    return *d.view;
 }
 
 }  // namespace ivelorn

@@ -7,6 +7,7 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/quickshape_hold.h"
+#include "app/workspace/tools/active_tool.h"
 #include "engine/stroke_apply.h"
 
 namespace ivelorn {
@@ -26,58 +27,54 @@ void brush_press(App& app, const ToolPress& press) {
     if (!begin_edit(app)) return;
     take_press(in, press);
     in.press_time = press.time;
-    Stroke s = stroke_new(active_brush(app), app.settings.color, app.tool == Tool::Eraser,
+    Stroke s = stroke_new(active_brush(app), app.settings.color, active_tool_facts(app).erases,
                           layer.alpha_lock, doc.width, doc.height);
     if (doc.selection) s.selection = *doc.selection;
     s.symmetry = app.settings.symmetry;
-    in.hold_timer = HoldTimer{press.screen, press.time};
-    in.quick_shape.reset();
+    BrushGesture& g = in.gesture.emplace<BrushGesture>();
+    g.live_stroke = std::move(s);
+    g.hold_timer = HoldTimer{press.screen, press.time};
     if (press.mods.shift && in.last_stroke_end) {
-        in.live_stroke = std::move(s);
-        stroke_quick_shape(d, QuickShape{QuickShape::Line{*in.last_stroke_end, press.at}},
+        stroke_quick_shape(d, g, QuickShape{QuickShape::Line{*in.last_stroke_end, press.at}},
                            press.pressure);
     } else {
-        stroke_add_point(s, press.at.x, press.at.y, press.pressure);
-        in.live_stroke = std::move(s);
+        stroke_add_point(g.live_stroke, press.at.x, press.at.y, press.pressure);
     }
-    in.last_pressure = press.pressure;
 }
 
 void brush_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
-    if (!in.live_stroke) return;
-    if (hold_reanchors(in.hold_timer, drag.screen))
-        in.hold_timer = HoldTimer{drag.screen, drag.time};
-    if (in.quick_shape) {
+    auto* g = std::get_if<BrushGesture>(&d.canvas_input.gesture);
+    if (!g) return;
+    if (hold_reanchors(g->hold_timer, drag.screen))
+        g->hold_timer = HoldTimer{drag.screen, drag.time};
+    if (g->quick_shape) {
         // A line's end follows the pointer; other shapes stay as recognised.
-        if (const auto* line = std::get_if<QuickShape::Line>(&in.quick_shape->shape)) {
-            stroke_quick_shape(d, QuickShape{QuickShape::Line{line->start, drag.at}},
-                               in.quick_shape_pressure);
+        if (const auto* line = std::get_if<QuickShape::Line>(&g->quick_shape->shape)) {
+            stroke_quick_shape(d, *g, QuickShape{QuickShape::Line{line->start, drag.at}},
+                               g->quick_shape_pressure);
         }
     } else {
-        stroke_add_point(*in.live_stroke, drag.at.x, drag.at.y, drag.pressure);
+        stroke_add_point(g->live_stroke, drag.at.x, drag.at.y, drag.pressure);
     }
-    in.last_pressure = drag.pressure;
 }
 
 void brush_release(App& app, platform::Modifiers) {
     CanvasInput& in = app.drawing->canvas_input;
-    in.hold_timer.reset();
-    in.quick_shape.reset();
     const std::optional<Stroke> s = commit_live_stroke(*app.drawing);
     if (!s) return;
     in.last_stroke_end.reset();
     if (!s->samples.empty()) in.last_stroke_end = Vec2{s->samples.back().x, s->samples.back().y};
     // An eraser stroke takes no colour.
-    if (app.tool == Tool::Brush) add_recent_colour(app.settings, app.settings.color);
+    if (!active_tool_facts(app).erases) add_recent_colour(app.settings, app.settings.color);
 }
 
 void brush_cancel(App& app) {
-    CanvasInput& in = app.drawing->canvas_input;
-    in.hold_timer.reset();
-    in.quick_shape.reset();
     drop_live_stroke(*app.drawing);
+}
+
+void brush_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint) {
+    if (quickshape_hold_check(app, frame.time)) repaint.within(HOLD_FRAME_SECONDS);
 }
 
 // The symmetry guides, which brush and eraser strokes follow, are drawn with the canvas.
@@ -85,9 +82,10 @@ void brush_overlay(const App&, ImDrawList*, const ViewRect&) {}
 
 std::optional<Stroke> commit_live_stroke(OpenDrawing& d) {
     CanvasInput& in = d.canvas_input;
-    if (!in.live_stroke) return std::nullopt;
-    Stroke s = std::move(*in.live_stroke);
-    in.live_stroke.reset();
+    Stroke* live = live_stroke(in.gesture);
+    if (!live) return std::nullopt;
+    Stroke s = std::move(*live);
+    in.gesture = std::monostate{};
     stroke_finish(s);
     Document& doc = d.document;
     if (s.coverage.empty() || doc.active >= doc.layers.size()) {
@@ -102,9 +100,10 @@ std::optional<Stroke> commit_live_stroke(OpenDrawing& d) {
 
 void drop_live_stroke(OpenDrawing& d) {
     CanvasInput& in = d.canvas_input;
-    if (!in.live_stroke) return;
-    dirty_coverage(d, *in.live_stroke);
-    in.live_stroke.reset();
+    const Stroke* live = live_stroke(in.gesture);
+    if (!live) return;
+    dirty_coverage(d, *live);
+    in.gesture = std::monostate{};
     abandon_edit(d);
 }
 

@@ -21,15 +21,18 @@ void brush_press(App& app, const ToolPress& press);
 void brush_drag(App& app, const ToolDrag& drag);
 void brush_release(App& app, platform::Modifiers mods);
 void brush_cancel(App& app);
+// The QuickShape hold check (quickshape_hold.h).
+void brush_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint);
 void brush_overlay(const App& app, ImDrawList* list, const ViewRect& rect);
 
-// The live stroke (a brush, eraser or gradient stroke) finished and written into the active
-// layer, committing the edit begun at its press, and handed back. A stroke that painted nothing,
+// The live stroke (a brush, eraser or gradient stroke) taken out of the gesture, which ends,
+// finished and written into the active layer, committing the edit begun at its press, and handed
+// back. A stroke that painted nothing,
 // or whose layer is gone, abandons the edit and gives none. None also when there is no stroke.
 std::optional<Stroke> commit_live_stroke(OpenDrawing& drawing);
 
-// The live stroke dropped unwritten, its tiles redrawn without it, and the edit begun at its press
-// abandoned. Nothing when there is none.
+// The live stroke dropped unwritten with its gesture, its tiles redrawn without it, and the edit
+// begun at its press abandoned. Nothing when there is none.
 void drop_live_stroke(OpenDrawing& drawing);
 
 }  // namespace ivelorn

@@ -49,7 +49,7 @@ void fill_press(App& app, const ToolPress& press) {
             break;
         case FillMode::LassoFill:
             take_press(app.drawing->canvas_input, press);
-            app.drawing->canvas_input.points = {press.at};
+            app.drawing->canvas_input.gesture = LassoFillGesture{{press.at}};
             break;
         default:
             gradient_press(app, press);
@@ -59,26 +59,27 @@ void fill_press(App& app, const ToolPress& press) {
 
 void fill_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
-    if (!in.points.empty()) {
-        const Vec2 last = in.points.back();
+    if (auto* lasso = std::get_if<LassoFillGesture>(&d.canvas_input.gesture)) {
+        const Vec2 last = lasso->points.back();
         const float zoom = d.view ? d.view->zoom : 1.0f;
         if (zoom * std::hypot(drag.at.x - last.x, drag.at.y - last.y) >= LASSO_STEP_POINTS) {
-            in.points.push_back(drag.at);
+            lasso->points.push_back(drag.at);
         }
         return;
     }
-    if (in.gradient_start) gradient_drag(app, drag);
+    gradient_drag(app, drag);
 }
 
 void fill_release(App& app, platform::Modifiers mods) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
-    if (in.points.empty()) {
-        if (in.gradient_start) gradient_release(app, mods);
+    auto* lasso = std::get_if<LassoFillGesture>(&in.gesture);
+    if (!lasso) {
+        gradient_release(app, mods);
         return;
     }
-    const std::vector<Vec2> points = std::exchange(in.points, {});
+    const std::vector<Vec2> points = std::move(lasso->points);
+    in.gesture = std::monostate{};
     if (points.size() < 3) return;
     if (!begin_edit(app)) return;
     const std::vector<TileKey> keys =
@@ -92,18 +93,23 @@ void fill_release(App& app, platform::Modifiers mods) {
 }
 
 void fill_cancel(App& app) {
-    app.drawing->canvas_input.points.clear();
+    end_gesture<LassoFillGesture>(app.drawing->canvas_input.gesture);
     gradient_cancel(app);
+}
+
+void fill_frame(App& app, const ToolFrame&, CanvasRepaint&) {
+    gradient_frame(app);
 }
 
 void fill_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
     const OpenDrawing& d = *app.drawing;
     const CanvasInput& in = d.canvas_input;
-    if (!in.points.empty() && d.view) {
+    const auto* lasso = std::get_if<LassoFillGesture>(&in.gesture);
+    if (lasso && d.view) {
         std::optional<Vec2> pointer;
         if (in.last_pointer) pointer = screen_to_canvas(*d.view, rect, *in.last_pointer);
         draw_drag_preview(app, list, rect,
-                          drag_preview_polygon(in.points, SelectShape::Lasso, false,
+                          drag_preview_polygon(lasso->points, SelectShape::Lasso, false,
                                                pointer ? &*pointer : nullptr));
     }
     gradient_overlay(app, list, rect);

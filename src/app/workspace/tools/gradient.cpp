@@ -46,12 +46,10 @@ Stroke gradient_fill(const Document& doc, Rgb colour, Vec2 start, Vec2 end, bool
 void gradient_frame(App& app) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
-    if (!in.gradient_stale) return;
-    in.gradient_stale = false;
-    if (in.gradient_start && !in.live_stroke) {
-        in.live_stroke = gradient_stroke(d.document, app.settings.color);
-    }
+    auto* g = std::get_if<GradientGesture>(&d.canvas_input.gesture);
+    if (!g || !g->gradient_stale) return;
+    g->gradient_stale = false;
+    if (!g->live_stroke) g->live_stroke = gradient_stroke(d.document, app.settings.color);
 }
 
 void gradient_press(App& app, const ToolPress& press) {
@@ -59,57 +57,53 @@ void gradient_press(App& app, const ToolPress& press) {
     CanvasInput& in = d.canvas_input;
     if (!begin_edit(app)) return;
     take_press(in, press);
-    in.gradient_start = press.at;
-    in.gradient_end = press.at;
-    in.gradient_stale = false;
+    in.gesture = GradientGesture{press.at, press.at, false, std::nullopt};
 }
 
 void gradient_drag(App& app, const ToolDrag& drag) {
-    CanvasInput& in = app.drawing->canvas_input;
-    if (!in.gradient_start) return;
-    in.gradient_end = drag.at;
-    in.gradient_stale = true;
+    auto* g = std::get_if<GradientGesture>(&app.drawing->canvas_input.gesture);
+    if (!g) return;
+    g->gradient_end = drag.at;
+    g->gradient_stale = true;
 }
 
 void gradient_release(App& app, platform::Modifiers) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
-    if (!in.gradient_start) return;
+    auto* g = std::get_if<GradientGesture>(&in.gesture);
+    if (!g) return;
     gradient_frame(app);  // a move that no frame has seen yet still counts
-    const Vec2 start = *in.gradient_start;
-    const Vec2 end = in.gradient_end.value_or(start);
-    in.gradient_start.reset();
-    in.gradient_end.reset();
-    if (!in.live_stroke) {
+    if (!g->live_stroke) {
+        in.gesture = std::monostate{};
         abandon_edit(d);  // pressed and released without a move
         return;
     }
     // The gradient for where the pointer ended, at full size over every tile it covers.
-    in.live_stroke = gradient_fill(d.document, app.settings.color, start, end,
-                                   app.settings.fill_mode == FillMode::RadialGradient);
+    g->live_stroke =
+        gradient_fill(d.document, app.settings.color, g->gradient_start, g->gradient_end,
+                      app.settings.fill_mode == FillMode::RadialGradient);
     if (commit_live_stroke(d)) add_recent_colour(app.settings, app.settings.color);
 }
 
 void gradient_cancel(App& app) {
     OpenDrawing& d = *app.drawing;
     CanvasInput& in = d.canvas_input;
-    in.gradient_stale = false;
-    if (!in.gradient_start) return;
-    in.gradient_start.reset();
-    in.gradient_end.reset();
-    if (in.live_stroke) {
+    const auto* g = std::get_if<GradientGesture>(&in.gesture);
+    if (!g) return;
+    if (g->live_stroke) {
         drop_live_stroke(d);
     } else {
+        in.gesture = std::monostate{};
         abandon_edit(d);
     }
 }
 
 void gradient_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
     const OpenDrawing& d = *app.drawing;
-    const CanvasInput& in = d.canvas_input;
-    if (!in.gradient_start || !in.gradient_end || !d.view) return;
-    const Vec2 s = canvas_to_screen(*d.view, rect, *in.gradient_start);
-    const Vec2 e = canvas_to_screen(*d.view, rect, *in.gradient_end);
+    const auto* g = std::get_if<GradientGesture>(&d.canvas_input.gesture);
+    if (!g || !d.view) return;
+    const Vec2 s = canvas_to_screen(*d.view, rect, g->gradient_start);
+    const Vec2 e = canvas_to_screen(*d.view, rect, g->gradient_end);
     const ImVec2 a(s.x, s.y), b(e.x, e.y);
     list->AddLine(a, b, IM_COL32(0, 0, 0, 110), 3.0f);
     list->AddLine(a, b, IM_COL32_WHITE, 1.5f);

@@ -36,51 +36,51 @@ void retouch_press(App& app, const ToolPress& press) {
                                          doc.width, doc.height);
     if (doc.selection) s.selection = *doc.selection;
     retouch_stroke_to(s, doc.layers[doc.active], press.at.x, press.at.y, press.pressure);
-    in.live_retouch = std::move(s);
+    in.gesture = RetouchGesture{std::move(s), press.pressure};
     take_press(in, press);
-    in.last_pressure = press.pressure;
     in.retouch_time = press.time;
 }
 
 void retouch_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
     Document& doc = d.document;
-    if (!in.live_retouch || doc.active >= doc.layers.size()) return;
-    retouch_stroke_to(*in.live_retouch, doc.layers[doc.active], drag.at.x, drag.at.y,
-                      drag.pressure);
-    in.last_pressure = drag.pressure;
-    commit_touched(d, *in.live_retouch);
+    auto* g = std::get_if<RetouchGesture>(&d.canvas_input.gesture);
+    if (!g || doc.active >= doc.layers.size()) return;
+    retouch_stroke_to(g->live_retouch, doc.layers[doc.active], drag.at.x, drag.at.y, drag.pressure);
+    g->last_pressure = drag.pressure;
+    commit_touched(d, g->live_retouch);
 }
 
 // The layer already holds the result; the snapshot taken at the press stays as the undo step.
 void retouch_release(App& app, platform::Modifiers) {
-    app.drawing->canvas_input.live_retouch.reset();
+    end_gesture<RetouchGesture>(app.drawing->canvas_input.gesture);
 }
 
 // The layer was written as the stroke went: the snapshot of the press is put back.
 void retouch_cancel(App& app) {
     OpenDrawing& d = *app.drawing;
-    if (!d.canvas_input.live_retouch) return;
-    d.canvas_input.live_retouch.reset();
+    if (!std::holds_alternative<RetouchGesture>(d.canvas_input.gesture)) return;
+    d.canvas_input.gesture = std::monostate{};
     revert_edit(d);
 }
 
 // The brush outline is drawn by the canvas, as for the brush.
 void retouch_overlay(const App&, ImDrawList*, const ViewRect&) {}
 
-bool retouch_hold_dab(OpenDrawing& d, double dt) {
-    CanvasInput& in = d.canvas_input;
+void retouch_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint) {
+    OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    if (!in.live_retouch) return false;
-    RetouchStroke& s = *in.live_retouch;
+    auto* g = std::get_if<RetouchGesture>(&d.canvas_input.gesture);
+    if (!g) return;
+    const double dt = frame.dt;
+    RetouchStroke& s = g->live_retouch;
     if (s.last && s.mode != RetouchMode::Push && doc.active < doc.layers.size()) {
         const auto rate = static_cast<float>(
             std::min(std::clamp(dt, 0.0, LONGEST_FRAME) * HOLD_RATE_PER_SECOND, 1.0));
-        retouch_dab(s, doc.layers[doc.active], *s.last, *s.last, in.last_pressure, rate);
+        retouch_dab(s, doc.layers[doc.active], *s.last, *s.last, g->last_pressure, rate);
     }
     commit_touched(d, s);
-    return true;
+    repaint.now = true;
 }
 
 }  // namespace ivelorn

@@ -12,11 +12,10 @@ void retouch_press(App& app, const ToolPress& press);
 void retouch_drag(App& app, const ToolDrag& drag);
 void retouch_release(App& app, platform::Modifiers mods);
 void retouch_cancel(App& app);
-void retouch_overlay(const App& app, ImDrawList* list, const ViewRect& rect);
-
 // Once a frame while a retouch stroke is live: one more dab at the last point (not for Push), its
-// strength scaled by the frame time `dt` in seconds, and its tiles committed. True when a stroke
-// is live (the canvas then keeps frames coming).
-bool retouch_hold_dab(OpenDrawing& drawing, double dt);
+// strength scaled by the frame time `dt` in seconds, and its tiles committed; the canvas then
+// keeps frames coming.
+void retouch_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint);
+void retouch_overlay(const App& app, ImDrawList* list, const ViewRect& rect);
 
 }  // namespace ivelorn

@@ -78,11 +78,9 @@ std::vector<Vec2> selection_shape_points(SelectShape shape, std::span<const Vec2
 void selection_press(App& app, Vec2 at, platform::Modifiers mods) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
     const SelectCombine combine = press_combine(mods, app.select_combine);
     if (app.settings.select_shape != SelectShape::MagicWand) {
-        in.points = {at};
-        in.drag_combine = combine;
+        d.canvas_input.gesture = SelectGesture{{at}, combine};
         return;
     }
     const int32_t x = sat_cast<int32_t>(std::floor(at.x));
@@ -101,8 +99,9 @@ void selection_press(App& app, Vec2 at, platform::Modifiers mods) {
 
 void selection_drag_to(App& app, Vec2 at, float zoom) {
     if (!app.drawing) return;
-    std::vector<Vec2>& points = app.drawing->canvas_input.points;
-    if (points.empty()) return;
+    auto* drag = std::get_if<SelectGesture>(&app.drawing->canvas_input.gesture);
+    if (!drag) return;
+    std::vector<Vec2>& points = drag->points;
     if (app.settings.select_shape == SelectShape::Lasso) {
         const Vec2 last = points.back();
         if (zoom * std::hypot(at.x - last.x, at.y - last.y) >= LASSO_STEP_POINTS) {
@@ -116,10 +115,12 @@ void selection_drag_to(App& app, Vec2 at, float zoom) {
 void selection_release(App& app, platform::Modifiers mods) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
-    const std::vector<Vec2> points = std::exchange(in.points, {});
-    if (points.empty()) return;
-    const bool square = in.drag_combine == SelectCombine::New && mods.shift;
+    auto* drag = std::get_if<SelectGesture>(&d.canvas_input.gesture);
+    if (!drag) return;
+    const std::vector<Vec2> points = std::move(drag->points);
+    const SelectCombine combine = drag->drag_combine;
+    d.canvas_input.gesture = std::monostate{};
+    const bool square = combine == SelectCombine::New && mods.shift;
     const std::vector<Vec2> polygon =
         selection_shape_points(app.settings.select_shape, points, square);
     float x0 = polygon.front().x, x1 = x0, y0 = polygon.front().y, y1 = y0;
@@ -131,12 +132,11 @@ void selection_release(App& app, platform::Modifiers mods) {
     }
     // Less than one square pixel is a click (a NaN area counts as one too).
     if (points.size() == 1 || !((y1 - y0) * (x1 - x0) >= 1.0f)) {
-        if (in.drag_combine == SelectCombine::New && d.document.selection) {
+        if (combine == SelectCombine::New && d.document.selection) {
             edit_selection(d, [](Document& doc) { doc.selection.reset(); });
         }
         return;
     }
-    const SelectCombine combine = in.drag_combine;
     edit_selection(d, [&](Document& doc) {
         combine_selection(doc, rasterise_lasso(doc.width, doc.height, polygon), combine);
     });
@@ -181,18 +181,19 @@ void select_release(App& app, platform::Modifiers mods) {
 }
 
 void select_cancel(App& app) {
-    app.drawing->canvas_input.points.clear();
+    end_gesture<SelectGesture>(app.drawing->canvas_input.gesture);
 }
 
 void select_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
     const OpenDrawing& d = *app.drawing;
     const CanvasInput& in = d.canvas_input;
-    if (in.points.empty() || !d.view) return;
+    const auto* drag = std::get_if<SelectGesture>(&in.gesture);
+    if (!drag || !d.view) return;
     std::optional<Vec2> pointer;
     if (in.last_pointer) pointer = screen_to_canvas(*d.view, rect, *in.last_pointer);
-    const bool square = ImGui::GetIO().KeyShift && in.drag_combine == SelectCombine::New;
+    const bool square = ImGui::GetIO().KeyShift && drag->drag_combine == SelectCombine::New;
     draw_drag_preview(app, list, rect,
-                      drag_preview_polygon(in.points, app.settings.select_shape, square,
+                      drag_preview_polygon(drag->points, app.settings.select_shape, square,
                                            pointer ? &*pointer : nullptr));
 }
 

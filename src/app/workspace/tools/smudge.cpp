@@ -32,28 +32,28 @@ void smudge_press(App& app, const ToolPress& press) {
         smudge_stroke_new(active_brush(app), app.settings.smudge_strength, doc.width, doc.height);
     if (doc.selection) s.selection = *doc.selection;
     smudge_stroke_to(s, doc.layers[doc.active], press.at.x, press.at.y, press.pressure);
-    in.live_smudge = std::move(s);
+    in.gesture = SmudgeGesture{std::move(s)};
 }
 
 void smudge_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
     Document& doc = d.document;
-    if (!in.live_smudge || doc.active >= doc.layers.size()) return;
-    smudge_stroke_to(*in.live_smudge, doc.layers[doc.active], drag.at.x, drag.at.y, drag.pressure);
-    commit_touched(d, *in.live_smudge);
+    auto* g = std::get_if<SmudgeGesture>(&d.canvas_input.gesture);
+    if (!g || doc.active >= doc.layers.size()) return;
+    smudge_stroke_to(g->live_smudge, doc.layers[doc.active], drag.at.x, drag.at.y, drag.pressure);
+    commit_touched(d, g->live_smudge);
 }
 
 // The layer already holds the result; the snapshot taken at the press stays as the undo step.
 void smudge_release(App& app, platform::Modifiers) {
-    app.drawing->canvas_input.live_smudge.reset();
+    end_gesture<SmudgeGesture>(app.drawing->canvas_input.gesture);
 }
 
 // The layer was written as the stroke went: the snapshot of the press is put back.
 void smudge_cancel(App& app) {
     OpenDrawing& d = *app.drawing;
-    if (!d.canvas_input.live_smudge) return;
-    d.canvas_input.live_smudge.reset();
+    if (!std::holds_alternative<SmudgeGesture>(d.canvas_input.gesture)) return;
+    d.canvas_input.gesture = std::monostate{};
     revert_edit(d);
 }
 

@@ -1,6 +1,6 @@
-// What the rest of the program knows about each tool, one row per tool: the key and the QA word
-// that choose it, the settings it paints with, its cursor and the interface it brings. What a
-// tool does on the canvas is in its own file beside this one (tool_behaviour.h).
+// What the rest of the program knows about each tool, one row per tool: the key, the QA word and
+// the toolbar button that choose it, the settings it paints with, its cursor and the interface it
+// brings. What a tool does on the canvas is in its own file beside this one (tool_behaviour.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/workspace/options_bar.h"
+#include "ui/icon_paths.h"
 
 namespace ivelorn {
 
@@ -28,6 +30,11 @@ struct ToolFacts {
     Tool tool = Tool::Brush;
     char letter = 0;           // the key that chooses it, pressed without any modifier
     std::string_view qa_name;  // the word of the QA command "tool"
+    std::string_view label;    // the toolbar button's tooltip, translated when shown
+    Icon icon = Icon::Pen;     // the toolbar button's icon
+    // A second click on the active tool's button opens the brushes sheet, anchored at the button
+    // under this name; empty: the button has no sheet.
+    std::string_view sheet_anchor = {};
     // The brush it paints with: the preset at this index, or else a round brush of its own.
     uint64_t Settings::*preset = &Settings::brush;
     std::optional<RoundBrushShape> round = std::nullopt;
@@ -41,6 +48,11 @@ struct ToolFacts {
     bool paints = false;           // the not-allowed cursor over a hidden or locked active layer
     bool symmetry_guides = false;  // its strokes follow the symmetry setting; the guides show
     bool side_sliders = false;     // the size and opacity sliders show beside the canvas
+    bool erases = false;           // its strokes take paint away; it takes no colour
+    bool shows_loupe = false;      // the loupe shows under the pointer without Alt
+    bool quickshape = false;       // a stroke held still may turn into a shape (quickshape_hold.h)
+    // The controls it brings to the options bar; none: the bar does not show.
+    OptionsBody options_body = nullptr;
 };
 
 // Every tool once, in the order the tool keys are tested.

@@ -9,7 +9,8 @@
 
 #include "app/app.h"
 #include "app/workspace/shrink_tiles.h"
-#include "app/workspace/tool_input.h"
+#include "app/workspace/tools/active_tool.h"
+#include "app/workspace/tools/tool_behaviour.h"
 #include "engine/blend.h"
 #include "engine/bounds.h"
 #include "engine/filter.h"
@@ -26,9 +27,9 @@ double toast_time() {
     return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0;
 }
 
-void refuse(App& app, const char* message) {
+bool refuse(App& app, const char* message) {
     set_status_message(app, std::string(tr(message)), toast_time());
-    app.tool = app.previous_tool;
+    return false;
 }
 
 // A pose the resampler can write: finite, and no axis squashed to nothing. Anything else would
@@ -132,18 +133,12 @@ Vec2 transform_point(const TransformPose& t, Vec2 p) {
             t.pivot.y + t.translation.y + u * s + v * c};
 }
 
-void lift_transform(App& app) {
-    if (!app.drawing) {
-        app.tool = app.previous_tool;
-        return;
-    }
+bool lift_transform(App& app) {
+    if (!app.drawing) return false;
     OpenDrawing& d = *app.drawing;
-    if (d.transform) return;
+    if (d.transform) return true;
     Document& doc = d.document;
-    if (doc.active >= doc.layers.size()) {
-        app.tool = app.previous_tool;
-        return;
-    }
+    if (doc.active >= doc.layers.size()) return false;
     Layer& layer = doc.layers[doc.active];
     if (layer.locked) return refuse(app, LOCKED_LAYER_MESSAGE);
     std::optional<SplitLayer> split;
@@ -173,6 +168,7 @@ void lift_transform(App& app) {
     d.transform = std::move(t);
     // The lift is no undo step, but the picture on the canvas has changed.
     commit_edit_whole(d);
+    return true;
 }
 
 void end_transform(App& app, bool commit) {
@@ -206,8 +202,9 @@ void end_transform(App& app, bool commit) {
             invalidate_canvas(d.tile_cache, int32_t(doc.width), int32_t(doc.height));
         }
     }
-    if (app.tool == Tool::Transform) app.tool = app.previous_tool;
     t.texture.reset();
+    // The transform is over, so set_tool's own end_transform finds nothing to do.
+    if (is_active_tool(app, Tool::Transform)) set_tool(app, app.previous_tool);
 }
 
 void transform_bar_action(App& app, TransformBarAction action) {

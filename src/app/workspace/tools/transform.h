@@ -32,8 +32,9 @@ inline constexpr float HANDLE_REACH = 14.0f;
 inline constexpr float ROTATE_HANDLE_OFFSET = 34.0f;
 
 // Entering the tool (set_tool has made it the active tool and kept the one before): lifts the
-// pixels, or goes back to the tool before with a toast when the layer is locked or empty.
-void lift_transform(App& app);
+// pixels; false when it refuses (no drawing or active layer; a locked or empty layer, with a
+// toast), and set_tool then goes back to the tool before. True when a transform is pending.
+bool lift_transform(App& app);
 
 // Commits (writes the transformed pixels as one undo step, when the pose changed) or cancels the
 // pending transform; the tool before comes back. Nothing when none is pending.
