@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/gradient.h"
 #include "busy_document.h"
@@ -56,13 +57,13 @@ class CopyingTextures final : public TextureService {
 void canvas_frame(App& app, const std::shared_ptr<TextureService>& service) {
     OpenDrawing& d = *app.drawing;
     gradient_frame(app);
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     if (Stroke* live = live_stroke(in.gesture)) {
-        d.tile_cache.dirty.insert(live->touched.begin(), live->touched.end());
+        d.tile_cache->dirty.insert(live->touched.begin(), live->touched.end());
         live->touched.clear();
     }
     const Stroke* live = live_stroke(in.gesture);
-    update_tile_textures(d.tile_cache, service, d.document, live, d.view->zoom, d.document.active,
+    update_tile_textures(*d.tile_cache, service, d.document, live, d.view->zoom, d.document.active,
                          false);
 #ifdef IVELORN_GRADIENT_PREVIEW
     update_gradient_preview(app, RECT, service);
@@ -89,7 +90,7 @@ void BM_GradientDragFrame(benchmark::State& state) {
     app.tool = Tool::Fill;
     app.settings.fill_mode = state.range(1) ? FillMode::RadialGradient : FillMode::LinearGradient;
     OpenDrawing& d = *app.drawing;
-    d.view = fit_view(std::nullopt, 3840, 2160, RECT);
+    d.view = std::make_unique<View>(fit_view(std::nullopt, 3840, 2160, RECT));
     if (state.range(0) != 0) d.view->zoom = float(state.range(0)) / 100.0f;
     const auto service = std::make_shared<CopyingTextures>();
     canvas_frame(app, service);  // the drawing opened: every tile has its texture

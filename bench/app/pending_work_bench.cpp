@@ -27,7 +27,7 @@ constexpr ViewRect RECT{0, 52, 1280, 820};
 App busy_app() {
     App app;
     app.drawing = open_drawing_new(bench::busy_document(), std::nullopt);
-    app.drawing->view = fit_view(std::nullopt, 4096, 4096, RECT);
+    app.drawing->view = std::make_unique<View>(fit_view(std::nullopt, 4096, 4096, RECT));
     return app;
 }
 
@@ -48,13 +48,13 @@ void BM_TransformDragFrame(benchmark::State& state) {
     set_tool(app, Tool::Transform);
     OpenDrawing& d = *app.drawing;
     const float zoom = d.view->zoom;
-    render_dirty_tiles(d.tile_cache, d.document, nullptr, zoom, 9, false);  // after the lift
+    render_dirty_tiles(*d.tile_cache, d.document, nullptr, zoom, 9, false);  // after the lift
     transform_canvas_frame(d, RECT, {.drag_started = true, .pointer = Vec2{100, 100}});
     float x = 100;
     for (auto _ : state) {
         x = x > 1000 ? 100 : x + 7;
         const CanvasCursor c = transform_canvas_frame(d, RECT, {.pointer = Vec2{x, 300}});
-        auto tiles = render_dirty_tiles(d.tile_cache, d.document, nullptr, zoom, 9, false);
+        auto tiles = render_dirty_tiles(*d.tile_cache, d.document, nullptr, zoom, 9, false);
         benchmark::DoNotOptimize(c);
         benchmark::DoNotOptimize(tiles);
     }
@@ -92,8 +92,8 @@ void BM_BlurPreviewArrivalFrame(benchmark::State& state) {
     for (auto _ : state) {
         flip = !flip;
         d.document.layers[9].tiles = flip ? after : before;
-        for (const auto& [key, tile] : after) d.tile_cache.dirty.insert(key);
-        auto tiles = render_dirty_tiles(d.tile_cache, d.document, nullptr, zoom, 9, false);
+        for (const auto& [key, tile] : after) d.tile_cache->dirty.insert(key);
+        auto tiles = render_dirty_tiles(*d.tile_cache, d.document, nullptr, zoom, 9, false);
         benchmark::DoNotOptimize(tiles);
     }
 }

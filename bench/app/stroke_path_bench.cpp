@@ -43,7 +43,7 @@ void sine_stroke(std::vector<StrokeSample>& samples, float step, float r) {
 }
 
 void refresh_textures(OpenDrawing& d) {
-    update_tile_textures(d.tile_cache, nullptr, d.document, nullptr, 1.0f,
+    update_tile_textures(*d.tile_cache, nullptr, d.document, nullptr, 1.0f,
                          frame_to_flatten(d.document), false);
 }
 

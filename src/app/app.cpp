@@ -9,6 +9,7 @@
 
 #include "app/frame_steps.h"
 #include "app/workspace/adjustments.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/transform.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
@@ -128,7 +129,7 @@ void app_on_exit(App& app) {
 }
 
 bool stroke_is_live(const OpenDrawing& drawing) {
-    return stroke_is_live(drawing.canvas_input.gesture);
+    return stroke_is_live(drawing.canvas_input->gesture);
 }
 
 void undo(App& app, double ui_time) {

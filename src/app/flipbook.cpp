@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/pending_work.h"
+#include "app/workspace/tile_cache.h"
 #include "engine/numeric.h"
 
 namespace ivelorn {
@@ -56,7 +57,7 @@ void toggle_playback(App& app, double now) {
         d->play_start_time = now;
         d->play_start_frame = std::max(d->document.active, frame_range(d->document).first);
     }
-    invalidate_canvas(d->tile_cache, int32_t(d->document.width), int32_t(d->document.height));
+    invalidate_canvas(*d->tile_cache, int32_t(d->document.width), int32_t(d->document.height));
 }
 
 void go_to_frame(App& app, uint64_t layer) {
@@ -66,7 +67,7 @@ void go_to_frame(App& app, uint64_t layer) {
     if (r.first >= r.count) return;
     d->playing = false;
     d->document.active = std::clamp(layer, r.first, r.count - 1);
-    invalidate_canvas(d->tile_cache, int32_t(d->document.width), int32_t(d->document.height));
+    invalidate_canvas(*d->tile_cache, int32_t(d->document.width), int32_t(d->document.height));
 }
 
 void set_flipbook_settings(App& app, float fps, float onion, bool background) {

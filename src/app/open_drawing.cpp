@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/workspace/adjustments.h"
+#include "app/workspace/canvas_input.h"
+#include "app/workspace/gradient_preview.h"
+#include "app/workspace/tile_cache.h"
+#include "app/workspace/tools/transform_state.h"
+#include "app/workspace/view.h"
 #include "files/lossy_text.h"
 #include "ui/i18n.h"
 
@@ -16,11 +22,17 @@ void count_change(OpenDrawing& d) {
 
 }  // namespace
 
+OpenDrawing::OpenDrawing()
+    : canvas_input(std::make_unique<CanvasInput>()), tile_cache(std::make_unique<TileCache>()) {}
+OpenDrawing::OpenDrawing(OpenDrawing&& o) noexcept = default;
+OpenDrawing& OpenDrawing::operator=(OpenDrawing&& o) noexcept = default;
+OpenDrawing::~OpenDrawing() = default;
+
 OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::path> path) {
     OpenDrawing d;
     d.document = std::move(document);
     d.path = std::move(path);
-    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+    invalidate_canvas(*d.tile_cache, static_cast<int32_t>(d.document.width),
                       static_cast<int32_t>(d.document.height));
     return d;
 }
@@ -56,7 +68,7 @@ void begin_edit(OpenDrawing& d) {
 }
 
 void commit_edit(OpenDrawing& d, const std::vector<TileKey>& keys) {
-    d.tile_cache.dirty.insert(keys.begin(), keys.end());
+    d.tile_cache->dirty.insert(keys.begin(), keys.end());
     count_change(d);
 }
 
@@ -72,7 +84,7 @@ void revert_edit(OpenDrawing& d) {
     if (d.undo_stack.empty()) return;
     d.document = std::move(d.undo_stack.back());
     d.undo_stack.pop_back();
-    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+    invalidate_canvas(*d.tile_cache, static_cast<int32_t>(d.document.width),
                       static_cast<int32_t>(d.document.height));
 }
 
@@ -100,7 +112,7 @@ void count_selection_change(OpenDrawing& d) {
 }
 
 void count_change_whole(OpenDrawing& d) {
-    invalidate_canvas(d.tile_cache, static_cast<int32_t>(d.document.width),
+    invalidate_canvas(*d.tile_cache, static_cast<int32_t>(d.document.width),
                       static_cast<int32_t>(d.document.height));
     count_change(d);
 }

@@ -20,19 +20,23 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/workspace/adjustments.h"
-#include "app/workspace/canvas_input.h"
-#include "app/workspace/gradient_preview.h"
-#include "app/workspace/tile_cache.h"
-#include "app/workspace/tools/transform_state.h"
-#include "app/workspace/view.h"
 #include "engine/document.h"
 
 namespace ivelorn {
+
+// The workspace's records of the drawing, held by pointer so that the document's own header needs
+// none of the workspace's.
+struct AdjustmentPreview;
+struct CanvasInput;
+struct GradientPreview;
+struct TileCache;
+struct TransformState;
+struct View;
 
 inline constexpr size_t UNDO_LIMIT = 80;
 // What the snapshots of the history may take of their own, beyond the tiles they share: only a
@@ -40,25 +44,31 @@ inline constexpr size_t UNDO_LIMIT = 80;
 inline constexpr size_t UNDO_MEMORY_LIMIT = size_t{512} << 20;
 
 struct OpenDrawing {
+    // Makes the drawing's canvas input and tile cache; the other records start empty.
+    OpenDrawing();
+    OpenDrawing(OpenDrawing&& o) noexcept;
+    OpenDrawing& operator=(OpenDrawing&& o) noexcept;
+    ~OpenDrawing();
+
     Document document;
     std::optional<std::filesystem::path> path;  // the native file Save writes to
     std::deque<Document> undo_stack;            // oldest first, at most undo_depth
     std::vector<Document> redo_stack;           // the one to redo last
-    CanvasInput canvas_input;                   // pointer, gesture and live-stroke state
+    std::unique_ptr<CanvasInput> canvas_input;  // pointer, gesture and live-stroke state
     bool playing = false;
     double play_start_time = 0.0;
     uint64_t play_start_frame = 0;
-    TileCache tile_cache;
+    std::unique_ptr<TileCache> tile_cache;
     // What the canvas shows of a gradient while it is dragged.
-    std::optional<GradientPreview> gradient_preview;
-    std::optional<View> view;        // none: a fit is pending
+    std::unique_ptr<GradientPreview> gradient_preview;
+    std::unique_ptr<View> view;      // none: a fit is pending
     uint64_t revision = 1;           // +1 for every change of the drawing
     uint64_t autosave_revision = 1;  // revision at the last autosave
     double autosave_time = 0.0;      // UI time of the last autosave
     bool modified = false;           // changes not saved yet
     // Work waiting for the user's word (pending_work.h): a free transform, an adjustment.
-    std::optional<TransformState> transform;
-    std::optional<AdjustmentPreview> adjustment;
+    std::unique_ptr<TransformState> transform;
+    std::unique_ptr<AdjustmentPreview> adjustment;
 };
 
 // A freshly opened or created drawing: empty history, every canvas tile dirty.

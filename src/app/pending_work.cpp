@@ -26,11 +26,11 @@ bool command_allowed(const App& app) {
 }
 
 bool transform_pending(const App& app) {
-    return app.drawing && app.drawing->transform.has_value();
+    return app.drawing && app.drawing->transform != nullptr;
 }
 
 bool adjustment_pending(const App& app) {
-    return app.drawing && app.drawing->adjustment.has_value();
+    return app.drawing && app.drawing->adjustment != nullptr;
 }
 
 Document committed_document(const OpenDrawing& d) {

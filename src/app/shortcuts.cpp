@@ -111,7 +111,9 @@ void size_keys(App& app, KeyFrame& keys) {
 // The view rectangle here is the window's usable area, not the canvas panel.
 void resolve_fit(App& app, KeyFrame& keys) {
     OpenDrawing& d = *app.drawing;
-    if (!d.view) d.view = fit_view(std::nullopt, d.document.width, d.document.height, keys.content);
+    if (!d.view)
+        d.view = std::make_unique<View>(
+            fit_view(std::nullopt, d.document.width, d.document.height, keys.content));
 }
 void fit_keeping_turn(App& app, KeyFrame& keys) {
     OpenDrawing& d = *app.drawing;

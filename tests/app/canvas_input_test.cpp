@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/canvas_test_util.h"
+#include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/tool_behaviour.h"
 
 namespace ivelorn {
@@ -80,8 +81,8 @@ TEST(CanvasPress, HiddenAndLockedLayersAreRefusedWithTheirMessages) {
         EXPECT_DOUBLE_EQ(app.status.expires_at, 7.5);
         const OpenDrawing& d = *app.drawing;
         EXPECT_TRUE(d.undo_stack.empty());
-        EXPECT_FALSE(live_stroke(d.canvas_input.gesture));
-        EXPECT_TRUE(d.canvas_input.owner.is_none());
+        EXPECT_FALSE(live_stroke(d.canvas_input->gesture));
+        EXPECT_TRUE(d.canvas_input->owner.is_none());
     }
 }
 
@@ -89,12 +90,12 @@ TEST(CanvasStroke, PressDragReleaseCommitsOnceAndUndoRemovesIt) {
     App app = app_with_drawing();
     OpenDrawing& d = *app.drawing;
     run(app, {moved(380, 300), down(380, 300)});
-    EXPECT_EQ(d.canvas_input.owner, PressOwner::mouse());
+    EXPECT_EQ(d.canvas_input->owner, PressOwner::mouse());
     EXPECT_EQ(d.undo_stack.size(), 1u);
     ASSERT_TRUE(stroke_is_live(d));
     const auto repaint = run(app, {moved(420, 310)});
     EXPECT_TRUE(repaint.now);
-    EXPECT_FALSE(d.tile_cache.dirty.empty());
+    EXPECT_FALSE(d.tile_cache->dirty.empty());
     EXPECT_TRUE(d.document.layers[0].tiles.empty());  // not written until the release
     const uint64_t rev = d.revision;
     run(app, {up(420, 310)});
@@ -106,7 +107,7 @@ TEST(CanvasStroke, PressDragReleaseCommitsOnceAndUndoRemovesIt) {
     EXPECT_FALSE(idle.now);
     EXPECT_FALSE(idle.after);
     EXPECT_TRUE(d.modified);
-    ASSERT_TRUE(d.canvas_input.last_stroke_end);
+    ASSERT_TRUE(d.canvas_input->last_stroke_end);
     ASSERT_FALSE(app.settings.recent_colors.empty());
     EXPECT_EQ(app.settings.recent_colors[0], app.settings.color);
     undo(app, 2.0);
@@ -123,7 +124,7 @@ TEST(CanvasStroke, AStrokeThatPaintsNothingGivesItsSnapshotBack) {
     run(app, {up(30, 20)});
     EXPECT_EQ(d.undo_stack.size(), 1u);
     EXPECT_TRUE(d.redo_stack.empty());
-    EXPECT_FALSE(d.canvas_input.last_stroke_end);
+    EXPECT_FALSE(d.canvas_input->last_stroke_end);
 }
 
 TEST(CanvasStroke, EraserCommitAddsNoRecentColour) {
@@ -142,7 +143,7 @@ TEST(CanvasStroke, ShiftPressDrawsAStraightLineFromTheLastStrokeEnd) {
     OpenDrawing& d = *app.drawing;
     run(app, {down(300, 300), moved(305, 300)});
     run(app, {up(305, 300)});
-    ASSERT_TRUE(d.canvas_input.last_stroke_end);
+    ASSERT_TRUE(d.canvas_input->last_stroke_end);
     platform::Modifiers shift;
     shift.shift = true;
     run(app, {down(500, 300)}, 2.0, shift);
@@ -150,9 +151,9 @@ TEST(CanvasStroke, ShiftPressDrawsAStraightLineFromTheLastStrokeEnd) {
     const auto line_start = [&] {
         return std::get<QuickShape::Line>(test::quick_shape(d)->shape).start;
     };
-    EXPECT_EQ(line_start(), *d.canvas_input.last_stroke_end);
+    EXPECT_EQ(line_start(), *d.canvas_input->last_stroke_end);
     run(app, {moved(520, 320)}, 2.1, shift);
-    EXPECT_EQ(line_start(), *d.canvas_input.last_stroke_end);
+    EXPECT_EQ(line_start(), *d.canvas_input->last_stroke_end);
     run(app, {up(520, 320)}, 2.2, shift);
     EXPECT_FALSE(test::quick_shape(d));
 }
@@ -161,13 +162,13 @@ TEST(CanvasTouch, FrameWithATouchHandlesOnlyTheTouch) {
     App app = app_with_drawing();
     OpenDrawing& d = *app.drawing;
     run(app, {touch(7, TouchPhase::Start, 400, 300), down(400, 300)});
-    EXPECT_EQ(d.canvas_input.owner, PressOwner::touch(7));
+    EXPECT_EQ(d.canvas_input->owner, PressOwner::touch(7));
     // Pointer events while a finger is down are skipped.
     run(app, {up(400, 300)});
-    EXPECT_EQ(d.canvas_input.owner, PressOwner::touch(7));
+    EXPECT_EQ(d.canvas_input->owner, PressOwner::touch(7));
     run(app, {touch(7, TouchPhase::End, 400, 300)});
-    EXPECT_TRUE(d.canvas_input.owner.is_none());
-    EXPECT_TRUE(d.canvas_input.touches.empty());
+    EXPECT_TRUE(d.canvas_input->owner.is_none());
+    EXPECT_TRUE(d.canvas_input->touches.empty());
 }
 
 TEST(CanvasTouch, SecondFingerSoonAfterThePressCancelsTheStroke) {
@@ -177,12 +178,12 @@ TEST(CanvasTouch, SecondFingerSoonAfterThePressCancelsTheStroke) {
         run(app, {touch(1, TouchPhase::Start, 400, 300)}, 0.0);
         run(app, {touch(1, TouchPhase::Move, 420, 300)}, 0.1);
         ASSERT_TRUE(stroke_is_live(d));
-        d.tile_cache.dirty.clear();
+        d.tile_cache->dirty.clear();
         run(app, {touch(2, TouchPhase::Start, 500, 300)}, later);
         if (later < 0.35) {
             EXPECT_FALSE(stroke_is_live(d));
             EXPECT_TRUE(d.undo_stack.empty());
-            EXPECT_FALSE(d.tile_cache.dirty.empty());  // its tiles are drawn again without it
+            EXPECT_FALSE(d.tile_cache->dirty.empty());  // its tiles are drawn again without it
         } else {
             EXPECT_TRUE(stroke_is_live(d));
         }
@@ -194,7 +195,7 @@ TEST(CanvasTouch, LoneFingerWithoutFingerPaintingThenTwoFingerGestureMovesTheVie
     app.settings.finger_paints = false;
     OpenDrawing& d = *app.drawing;
     run(app, {touch(1, TouchPhase::Start, 300, 300)});
-    EXPECT_TRUE(d.canvas_input.owner.is_none());
+    EXPECT_TRUE(d.canvas_input->owner.is_none());
     run(app, {touch(2, TouchPhase::Start, 500, 300)});
     const View before = *d.view;
     // Spread the fingers apart and move them: zoom and pan.
@@ -209,12 +210,12 @@ TEST(CanvasTouch, FocusLossForgetsTouchesAndReleasesThePress) {
     run(app, {touch(1, TouchPhase::Start, 400, 300), touch(1, TouchPhase::Move, 420, 300)});
     ASSERT_TRUE(stroke_is_live(d));
     run(app, {platform::FocusChanged{false}});
-    EXPECT_TRUE(d.canvas_input.touches.empty());
-    EXPECT_TRUE(d.canvas_input.owner.is_none());
+    EXPECT_TRUE(d.canvas_input->touches.empty());
+    EXPECT_TRUE(d.canvas_input->owner.is_none());
     EXPECT_FALSE(stroke_is_live(d));
     // Pointer input works again at once.
     run(app, {down(400, 300)});
-    EXPECT_EQ(d.canvas_input.owner, PressOwner::mouse());
+    EXPECT_EQ(d.canvas_input->owner, PressOwner::mouse());
 }
 
 TEST(CanvasWheel, AltTurnsBySteps) {

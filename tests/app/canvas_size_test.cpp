@@ -41,7 +41,7 @@ App app_with(uint32_t w, uint32_t h) {
     Document doc = document_new(w, h);
     layer_tile_mut(doc.layers[0], 0, 0).px.fill(255);  // the top-left tile opaque white
     app.drawing = open_drawing_new(std::move(doc), std::nullopt);
-    app.drawing->view = View{};
+    app.drawing->view = std::make_unique<View>();
     return app;
 }
 
@@ -95,7 +95,7 @@ TEST(CanvasSize, ApplyWaitsForALiveStroke) {
     test::start_fake_stroke(*app.drawing, stroke_new(Brush{}, Rgb{}, false, false, 300, 200));
     EXPECT_FALSE(apply_canvas_size(app, {400, 400, false, true}));
     EXPECT_EQ(app.drawing->document.width, 300u);
-    app.drawing->canvas_input.gesture = std::monostate{};
+    app.drawing->canvas_input->gesture = std::monostate{};
     EXPECT_TRUE(apply_canvas_size(app, {400, 400, false, true}));
     EXPECT_EQ(app.drawing->document.width, 400u);
 }

@@ -43,11 +43,11 @@ inline CanvasRepaint run(App& app, std::vector<platform::RawEvent> events, doubl
 // The gesture in progress when it is a G, else none.
 template <class G>
 G* gesture(OpenDrawing& d) {
-    return std::get_if<G>(&d.canvas_input.gesture);
+    return std::get_if<G>(&d.canvas_input->gesture);
 }
 template <class G>
 const G* gesture(const OpenDrawing& d) {
-    return std::get_if<G>(&d.canvas_input.gesture);
+    return std::get_if<G>(&d.canvas_input->gesture);
 }
 
 // The brush or eraser stroke's recognised shape, or none.
@@ -66,7 +66,7 @@ inline std::vector<Vec2> drag_points(const OpenDrawing& d) {
 // A brush stroke left live as a press leaves it (without its edit), for what a live stroke holds
 // back.
 inline void start_fake_stroke(OpenDrawing& d, Stroke s) {
-    d.canvas_input.gesture = BrushGesture{.live_stroke = std::move(s)};
+    d.canvas_input->gesture = BrushGesture{.live_stroke = std::move(s)};
 }
 
 }  // namespace ivelorn::test

@@ -75,7 +75,7 @@ TEST(CommandTable, EachChordRunsItsCommand) {
         {CommandId::ClearSelection, nothing,
          [](const App& app) { return app.drawing->document.layers[0].tiles.empty(); }},
         {CommandId::TransformTool, nothing,
-         [](const App& app) { return app.drawing->transform.has_value(); }},
+         [](const App& app) { return app.drawing->transform != nullptr; }},
         {CommandId::HideInterface, nothing, [](const App& app) { return app.ui_hidden; }},
     };
     for (const Case& c : cases) {

@@ -95,7 +95,7 @@ TEST(Flipbook, PlaybackAndFramesNeedAFlipbook) {
 TEST(Flipbook, NothingWhileAStrokeIsLive) {
     App app = flipbook_with(4, false);
     OpenDrawing& d = *app.drawing;
-    d.canvas_input.gesture =
+    d.canvas_input->gesture =
         RetouchGesture{retouch_stroke_new(RetouchMode::Blur, 10, 0.5f, 40, 30)};
     toggle_playback(app, 1.0);
     go_to_frame(app, 0);

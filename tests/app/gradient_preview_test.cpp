@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/shrink_tiles.h"
 #include "app/workspace/tools/gradient.h"
 #include "engine/layer_ops.h"
@@ -81,7 +82,7 @@ struct Drag {
         View v;
         v.pan = {float(w) / 2, float(h) / 2};
         v.zoom = zoom;
-        app.drawing->view = v;
+        app.drawing->view = std::make_unique<View>(v);
     }
     void press(Vec2 at) {
         ToolPress p;
@@ -208,7 +209,7 @@ TEST(GradientPreview, ShrunkItIsCloseToTheCanvasPictureAtItsLevel) {
 TEST(GradientPreview, RendersOnlyWhatChangedOnScreenAndGoesAtTheRelease) {
     Drag drag(layered(2048, 2048), 1.0f);
     OpenDrawing& d = *drag.app.drawing;
-    d.tile_cache.dirty.clear();
+    d.tile_cache->dirty.clear();
     drag.press({1000, 1000});
     update_gradient_preview(drag.app, RECT, drag.gpu);  // the press's frame: shrunk, not shown
     EXPECT_EQ(drag.preview().shrunk.size(), 16u);
@@ -218,7 +219,7 @@ TEST(GradientPreview, RendersOnlyWhatChangedOnScreenAndGoesAtTheRelease) {
     const size_t on_screen = drag.preview().shown.size();
     EXPECT_EQ(on_screen, 16u);
     EXPECT_EQ(drag.gpu->uploads, 16);
-    EXPECT_TRUE(live_stroke(d.canvas_input.gesture)->touched.empty());  // no canvas tile to redraw
+    EXPECT_TRUE(live_stroke(d.canvas_input->gesture)->touched.empty());  // no canvas tile to redraw
 
     update_gradient_preview(drag.app, RECT, drag.gpu);  // a frame without a move
     EXPECT_EQ(drag.gpu->uploads, 16);
@@ -234,7 +235,7 @@ TEST(GradientPreview, RendersOnlyWhatChangedOnScreenAndGoesAtTheRelease) {
     update_gradient_preview(drag.app, RECT, drag.gpu);
     EXPECT_FALSE(d.gradient_preview);
     EXPECT_TRUE(drag.gpu->live.empty());
-    EXPECT_EQ(d.tile_cache.dirty.size(), 64u);  // the whole gradient, to be shown at full size
+    EXPECT_EQ(d.tile_cache->dirty.size(), 64u);  // the whole gradient, to be shown at full size
 }
 
 TEST(GradientPreview, PreviewTilesCoverTheirBlockOfCanvasTiles) {

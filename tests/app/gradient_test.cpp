@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/workspace/canvas_input.h"
 #include "engine/selection.h"
 #include "engine/stroke_apply.h"
 
@@ -69,16 +70,16 @@ TEST(GradientDrag, TheReleaseWritesTheWholeGradientForTheLastPoint) {
     EXPECT_EQ(d.undo_stack.size(), 1u);
     gradient_drag(app, drag_to({100, 10}));
     gradient_drag(app, drag_to({200, 10}));
-    EXPECT_FALSE(live_stroke(d.canvas_input.gesture));
+    EXPECT_FALSE(live_stroke(d.canvas_input->gesture));
     gradient_frame(app);
-    ASSERT_TRUE(live_stroke(d.canvas_input.gesture));
-    EXPECT_TRUE(live_stroke(d.canvas_input.gesture)->coverage.empty());
-    EXPECT_TRUE(live_stroke(d.canvas_input.gesture)->touched.empty());
-    EXPECT_EQ(live_stroke(d.canvas_input.gesture)->colour, (Rgb{10, 20, 30}));
+    ASSERT_TRUE(live_stroke(d.canvas_input->gesture));
+    EXPECT_TRUE(live_stroke(d.canvas_input->gesture)->coverage.empty());
+    EXPECT_TRUE(live_stroke(d.canvas_input->gesture)->touched.empty());
+    EXPECT_EQ(live_stroke(d.canvas_input->gesture)->colour, (Rgb{10, 20, 30}));
 
     gradient_drag(app, drag_to({400, 10}));
     gradient_release(app, {});
-    EXPECT_FALSE(live_stroke(d.canvas_input.gesture));
+    EXPECT_FALSE(live_stroke(d.canvas_input->gesture));
     EXPECT_EQ(d.undo_stack.size(), 1u);
     EXPECT_TRUE(d.modified);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/canvas_test_util.h"
+#include "app/workspace/tile_cache.h"
 
 namespace ivelorn {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 App app_with(uint32_t w, uint32_t h) {
     App app;
     app.drawing = open_drawing_new(document_new(w, h), std::nullopt);
-    app.drawing->view = View{};
+    app.drawing->view = std::make_unique<View>();
     return app;
 }
 
@@ -40,7 +41,7 @@ TEST(LayerAction, CommandsMakeOneUndoStepAndRefitOnlyWhenTheyShouldFit) {
         EXPECT_EQ(d.undo_stack.size(), 1u) << int(c.action);
         EXPECT_TRUE(d.modified);
         EXPECT_EQ(d.revision, rev + 1);
-        EXPECT_EQ(d.view.has_value(), !c.refit) << int(c.action);
+        EXPECT_EQ(d.view != nullptr, !c.refit) << int(c.action);
     }
     App app = app_with(300, 200);
     layer_action(app, LayerAction::RotateClockwise);
@@ -101,7 +102,7 @@ TEST(PaintStrokePoints, OneUndoStepEvenOnAHiddenLayer) {
     paint_stroke_points(app, samples);
     EXPECT_EQ(app.drawing->undo_stack.size(), 1u);
     EXPECT_FALSE(app.drawing->document.layers[0].tiles.empty());
-    EXPECT_FALSE(app.drawing->tile_cache.dirty.empty());
+    EXPECT_FALSE(app.drawing->tile_cache->dirty.empty());
     EXPECT_TRUE(app.drawing->modified);
 }
 

@@ -2,32 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include "app/workspace/tile_cache.h"
+
 namespace ivelorn {
 namespace {
 
 TEST(CommitEdit, EmptyListStillCountsAChange) {
     OpenDrawing d = open_drawing_new(document_new(10, 10), std::nullopt);
-    d.tile_cache.dirty.clear();
+    d.tile_cache->dirty.clear();
     EXPECT_FALSE(d.modified);
     EXPECT_EQ(d.revision, 1u);
     commit_edit(d, {});
     EXPECT_TRUE(d.modified);
     EXPECT_EQ(d.revision, 2u);
-    EXPECT_TRUE(d.tile_cache.dirty.empty());
+    EXPECT_TRUE(d.tile_cache->dirty.empty());
 }
 
 TEST(CommitEdit, KeysAreInsertedOnce) {
     OpenDrawing d = open_drawing_new(document_new(600, 600), std::nullopt);
-    d.tile_cache.dirty.clear();
+    d.tile_cache->dirty.clear();
     commit_edit(d, {{0, 0}, {1, 2}});
     commit_edit(d, {{1, 2}});
-    EXPECT_EQ(d.tile_cache.dirty, (TileKeySet{{0, 0}, {1, 2}}));
+    EXPECT_EQ(d.tile_cache->dirty, (TileKeySet{{0, 0}, {1, 2}}));
     EXPECT_EQ(d.revision, 3u);
 }
 
 TEST(OpenDrawingNew, StartsCleanWithEveryTileDirty) {
     const OpenDrawing d = open_drawing_new(document_new(300, 600), "/x/a.ivelorn");
-    EXPECT_EQ(d.tile_cache.dirty.size(), 6u);
+    EXPECT_EQ(d.tile_cache->dirty.size(), 6u);
     EXPECT_FALSE(d.modified);
     EXPECT_EQ(d.revision, 1u);
     EXPECT_EQ(d.autosave_revision, 1u);
@@ -52,13 +54,13 @@ TEST(NamedChanges, CountMarkAndRedrawAsNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenDrawing d = open_drawing_new(document_new(300, 600), std::nullopt);
-        d.tile_cache.dirty.clear();
+        d.tile_cache->dirty.clear();
         d.modified = true;
         if (c.change != mark_saved) d.modified = false;
         c.change(d);
         EXPECT_EQ(d.revision, c.revision);
         EXPECT_EQ(d.modified, c.modified);
-        EXPECT_EQ(d.tile_cache.dirty.size(), c.redraws ? 6u : 0u);
+        EXPECT_EQ(d.tile_cache->dirty.size(), c.redraws ? 6u : 0u);
         EXPECT_TRUE(d.undo_stack.empty());
     }
 }
@@ -98,10 +100,10 @@ TEST(Undo, NewEditClearsRedoAndStepsMarkTheCanvas) {
     edit(d, 500);
     edit(d, 600);
     const uint64_t rev = d.revision;
-    d.tile_cache.dirty.clear();
+    d.tile_cache->dirty.clear();
     ASSERT_TRUE(undo_step(d));
     EXPECT_EQ(d.document.width, 500u);
-    EXPECT_EQ(d.tile_cache.dirty.size(), 2u * 2u) << "dirty with the restored size";
+    EXPECT_EQ(d.tile_cache->dirty.size(), 2u * 2u) << "dirty with the restored size";
     EXPECT_EQ(d.revision, rev + 1);
     ASSERT_TRUE(undo_step(d));
     ASSERT_TRUE(redo_step(d));

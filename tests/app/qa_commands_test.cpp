@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/qa/commands.h"
+#include "app/workspace/tile_cache.h"
 #include "engine/bounds.h"
 #include "qa_fake_host.h"
 
@@ -161,7 +162,7 @@ TEST_F(QaCommands, BenchPaintsItsStrokes) {
     EXPECT_EQ(app.drawing->undo_stack.size(), 3u);
     EXPECT_GT(alpha_at(30, 40), 0);                      // stroke 0 starts at (30, 40)
     EXPECT_GT(alpha_at(30, 86), 0);                      // stroke 2 at (30, 86)
-    EXPECT_TRUE(app.drawing->tile_cache.dirty.empty());  // the one texture refresh ran
+    EXPECT_TRUE(app.drawing->tile_cache->dirty.empty());  // the one texture refresh ran
     ASSERT_EQ(host.lines.size(), 2u);
     EXPECT_TRUE(host.lines[0].starts_with("qa: bench 3 strokes in "));
 }

@@ -25,7 +25,7 @@ RawEvent up(float x, float y) {
 App app_with_drawing() {
     App app;
     app.drawing = open_drawing_new(document_new(300, 200), std::nullopt);
-    app.drawing->view = View{{150.0f, 100.0f}, 1.0f, 0.0f, false};
+    app.drawing->view = std::make_unique<View>(View{{150.0f, 100.0f}, 1.0f, 0.0f, false});
     return app;
 }
 
@@ -170,13 +170,13 @@ TEST(QuickShapeHold, MedianPressureTable) {
 TEST(QuickShapeHold, ShiftLineIsTheOutlineInTwoPixelSteps) {
     App app = app_with_drawing();
     OpenDrawing& d = *app.drawing;
-    d.canvas_input.last_stroke_end = Vec2{50.0f, 100.0f};
+    d.canvas_input->last_stroke_end = Vec2{50.0f, 100.0f};
     platform::Modifiers shift;
     shift.shift = true;
     test::run(app, {moved(450, 300), down(450, 300)}, 1.0, shift);
-    ASSERT_TRUE(live_stroke(d.canvas_input.gesture));
+    ASSERT_TRUE(live_stroke(d.canvas_input->gesture));
     // 150 px: 75 steps of 2 px after the first point.
-    EXPECT_EQ(live_stroke(d.canvas_input.gesture)->samples.size(), 76u);
+    EXPECT_EQ(live_stroke(d.canvas_input->gesture)->samples.size(), 76u);
     test::run(app, {up(450, 300)}, 1.1, shift);
     EXPECT_TRUE(painted(app, 50, 100));
     EXPECT_TRUE(painted(app, 125, 100));

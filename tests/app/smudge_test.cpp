@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/canvas_test_util.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/tile_cache.h"
 
 namespace ivelorn {
 namespace {
@@ -47,11 +48,11 @@ TEST(SmudgeTool, EachMoveCommitsItsTilesAndTheReleaseKeepsTheSnapshot) {
     const TileMap<Tile> before = d.document.layers[0].tiles;
     run(app, {moved(430, 300), button(true, 430, 300)});
     EXPECT_EQ(d.revision, 1u);  // the press lays no dab
-    d.tile_cache.dirty.clear();
+    d.tile_cache->dirty.clear();
     run(app, {moved(370, 300)});
     EXPECT_TRUE(d.modified);
     EXPECT_GT(d.revision, 1u);
-    EXPECT_TRUE(d.tile_cache.dirty.contains({0, 0}));
+    EXPECT_TRUE(d.tile_cache->dirty.contains({0, 0}));
     EXPECT_TRUE(test::gesture<SmudgeGesture>(d)->live_smudge.touched.empty());
     run(app, {button(false, 370, 300)});
     EXPECT_FALSE(stroke_is_live(d));
@@ -71,17 +72,17 @@ TEST(SmudgeTool, YoungPressCancelAndFocusLossPutTheLayerBack) {
         run(app, {touch(1, platform::TouchPhase::Start, 430, 300)}, 0.0);
         run(app, {touch(1, platform::TouchPhase::Move, 370, 300)}, 0.1);
         ASSERT_NE(d.document.layers[0].tiles.at({0, 0})->px, before.at({0, 0})->px);
-        d.tile_cache.dirty.clear();
+        d.tile_cache->dirty.clear();
         if (focus) {
             run(app, {platform::FocusChanged{false}}, 0.2);
         } else {
             run(app, {touch(2, platform::TouchPhase::Start, 600, 300)}, 0.2);
         }
         EXPECT_FALSE(stroke_is_live(d));
-        EXPECT_TRUE(d.canvas_input.owner.is_none());
+        EXPECT_TRUE(d.canvas_input->owner.is_none());
         EXPECT_TRUE(d.undo_stack.empty());
         EXPECT_EQ(d.document.layers[0].tiles.at({0, 0})->px, before.at({0, 0})->px);
-        EXPECT_TRUE(d.tile_cache.dirty.contains({1, 0}));  // the whole canvas
+        EXPECT_TRUE(d.tile_cache->dirty.contains({1, 0}));  // the whole canvas
     }
 }
 

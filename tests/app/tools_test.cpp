@@ -124,15 +124,15 @@ TEST(ToolGesture, PressDragReleaseByTool) {
         };
         const auto before = pixels();
         run(app, {moved(400, 300), button(true, 400, 300)});
-        EXPECT_EQ(d.canvas_input.owner == PressOwner::mouse(), c.taken);
+        EXPECT_EQ(d.canvas_input->owner == PressOwner::mouse(), c.taken);
         EXPECT_EQ(d.undo_stack.size(), c.undo_while_held);
         run(app, {moved(440, 310)});
         EXPECT_EQ(stroke_is_live(d), c.live);
         EXPECT_EQ(d.undo_stack.size(), c.undo_while_held);
         run(app, {button(false, 440, 310)});
-        EXPECT_TRUE(d.canvas_input.owner.is_none());
+        EXPECT_TRUE(d.canvas_input->owner.is_none());
         EXPECT_FALSE(stroke_is_live(d));
-        EXPECT_FALSE(d.canvas_input.eyedropper_drag);
+        EXPECT_FALSE(d.canvas_input->eyedropper_drag);
         EXPECT_EQ(d.undo_stack.size(), c.undo_after);
         EXPECT_EQ(d.modified, c.changed);
         EXPECT_EQ(d.revision, c.revision.value_or(c.changed ? 2u : 1u));
@@ -143,15 +143,15 @@ TEST(ToolGesture, PressDragReleaseByTool) {
 TEST(ToolGesture, PickerSamplesWhileTheMouseIsHeld) {
     App app = app_with_painted_drawing(Tool::Picker);
     run(app, {button(true, 400, 300)});
-    EXPECT_TRUE(app.drawing->canvas_input.eyedropper_drag);
+    EXPECT_TRUE(app.drawing->canvas_input->eyedropper_drag);
     // Alt with the brush picks too, but not with the select tool, whose press Alt changes.
     platform::Modifiers alt;
     alt.alt = true;
     for (const Tool t : {Tool::Brush, Tool::Select}) {
         App other = app_with_painted_drawing(t);
         canvas_press(other, false, 0, {400, 300}, 1.0f, RECT, 1.0, alt);
-        EXPECT_EQ(other.drawing->canvas_input.eyedropper_drag, t == Tool::Brush);
-        EXPECT_EQ(other.drawing->canvas_input.owner.is_none(), t == Tool::Brush);
+        EXPECT_EQ(other.drawing->canvas_input->eyedropper_drag, t == Tool::Brush);
+        EXPECT_EQ(other.drawing->canvas_input->owner.is_none(), t == Tool::Brush);
     }
 }
 
@@ -191,7 +191,7 @@ TEST(ToolChange, MidDragEndsTheGestureAsItsReleaseWould) {
         }
         EXPECT_EQ(app.tool, Tool::Eraser);
         EXPECT_FALSE(stroke_is_live(d));
-        EXPECT_TRUE(d.canvas_input.owner.is_none());
+        EXPECT_TRUE(d.canvas_input->owner.is_none());
         EXPECT_EQ(d.undo_stack.size(), 1u);
         EXPECT_EQ(pixels() != before, c.changed);
         EXPECT_EQ(d.modified, c.changed);
@@ -216,11 +216,11 @@ TEST(ToolChange, MidDragAbandonsSelectionDragsAndGivesAnUnmovedGradientBack) {
             [](auto& g) {
                 if constexpr (requires { g.points; }) g.points = {{10, 10}, {50, 40}, {10, 60}};
             },
-            d.canvas_input.gesture);
+            d.canvas_input->gesture);
         EXPECT_EQ(test::drag_points(d).size(), 3u);
         set_tool(app, Tool::Brush);
         EXPECT_TRUE(test::drag_points(d).empty());
-        EXPECT_TRUE(d.canvas_input.owner.is_none());
+        EXPECT_TRUE(d.canvas_input->owner.is_none());
         EXPECT_TRUE(d.undo_stack.empty());
         EXPECT_FALSE(d.document.selection);
         EXPECT_FALSE(d.modified);
@@ -232,8 +232,8 @@ TEST(ToolChange, MidDragAbandonsSelectionDragsAndGivesAnUnmovedGradientBack) {
         App g = app_with_painted_drawing(Tool::Fill);
         OpenDrawing& gd = *g.drawing;
         begin_edit(gd);
-        gd.canvas_input.gesture = GradientGesture{Vec2{10, 10}, Vec2{10, 10}};
-        gd.canvas_input.owner = PressOwner::mouse();
+        gd.canvas_input->gesture = GradientGesture{Vec2{10, 10}, Vec2{10, 10}};
+        gd.canvas_input->owner = PressOwner::mouse();
         if (release) {
             canvas_release(g, {});
         } else {

@@ -136,7 +136,7 @@ TEST(TransformCanvas, ADragTakesAHandleUntilItStops) {
     App app = app_with_square();
     set_tool(app, Tool::Transform);
     OpenDrawing& d = *app.drawing;
-    d.view = identity_view();
+    d.view = std::make_unique<View>(identity_view());
     ASSERT_TRUE(d.transform);
     EXPECT_EQ(transform_canvas_frame(d, RECT, {.pointer = Vec2{300, 300}, .hovered = true}),
               CanvasCursor::Move);

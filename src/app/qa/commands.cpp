@@ -34,6 +34,7 @@
 #include "app/workspace/canvas_size_dialog.h"
 #include "app/workspace/panel_state.h"
 #include "app/workspace/selection_commands.h"
+#include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/select.h"
@@ -121,7 +122,7 @@ void cmd_view(App& app, QaHost& host, const QaArgs& a) {
     const uint32_t w = d.document.width;
     const uint32_t h = d.document.height;
     const ViewRect screen = host.screen_rect();
-    View v = fit_view(d.view, w, h, screen);
+    View v = d.view ? *d.view : fit_view(std::nullopt, w, h, screen);
     const std::string_view kind = qa_first_word(a.text);
     const std::optional<std::string_view> value_text = qa_after_first_comma(a.text);
     const float value = value_text ? qa_number(*value_text).value_or(0.0f) : 0.0f;
@@ -138,7 +139,7 @@ void cmd_view(App& app, QaHost& host, const QaArgs& a) {
     } else if (kind == "flip") {
         v.mirror = !v.mirror;
     }
-    d.view = v;
+    d.view = std::make_unique<View>(v);
 }
 
 void cmd_hideui(App& app, QaHost& host, const QaArgs&) {
@@ -386,8 +387,8 @@ void cmd_bench(App& app, QaHost& host, const QaArgs& a) {
     if (app.drawing) {
         OpenDrawing& d = *app.drawing;
         const float zoom = d.view ? d.view->zoom : 1.0f;
-        const std::shared_ptr<TextureService> service = d.tile_cache.service;
-        update_tile_textures(d.tile_cache, service, d.document, nullptr, zoom,
+        const std::shared_ptr<TextureService> service = d.tile_cache->service;
+        update_tile_textures(*d.tile_cache, service, d.document, nullptr, zoom,
                              frame_to_flatten(d.document), false);
     }
     const double ms =

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
+#include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 #include "ui/i18n.h"
@@ -23,10 +24,10 @@ constexpr double PREVIEW_POLL_SECONDS = 0.02;
 void mark_changed_tiles(OpenDrawing& d, const TileMap<Tile>& before, const TileMap<Tile>& after) {
     for (const auto& [key, tile] : before) {
         const auto it = after.find(key);
-        if (it == after.end() || it->second.get() != tile.get()) d.tile_cache.dirty.insert(key);
+        if (it == after.end() || it->second.get() != tile.get()) d.tile_cache->dirty.insert(key);
     }
     for (const auto& [key, tile] : after) {
-        if (!before.contains(key)) d.tile_cache.dirty.insert(key);
+        if (!before.contains(key)) d.tile_cache->dirty.insert(key);
     }
 }
 
@@ -117,7 +118,7 @@ void begin_adjustment(App& app, const FilterParams& params, double ui_time) {
     a.params = params;
     a.tiles_before = layer.tiles;
     a.layer = doc.active;
-    d.adjustment = std::move(a);
+    d.adjustment = std::make_unique<AdjustmentPreview>(std::move(a));
     app.popup = Popup::None;
 }
 

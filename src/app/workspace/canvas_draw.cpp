@@ -6,7 +6,9 @@
 #include "app/app.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
+#include "app/workspace/gradient_preview.h"
 #include "app/workspace/selection_outline.h"
+#include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
@@ -77,7 +79,7 @@ void draw_tiles(ImDrawList* list, const OpenDrawing& d, const View& view, const 
     const Document& doc = d.document;
     const GradientPreview* preview = d.gradient_preview ? &*d.gradient_preview : nullptr;
     list->AddCallback(premultiplied_blend, nullptr);
-    for (const auto& [key, tex] : d.tile_cache.textures) {
+    for (const auto& [key, tex] : d.tile_cache->textures) {
         if (preview && preview_covers(*preview, key)) continue;
         const float x0 = float(key.tx) * 256.0f;
         const float y0 = float(key.ty) * 256.0f;
@@ -221,7 +223,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
     if (!transform_pending(app)) draw_selection_outline(app, list, rect, clip);
     tool_behaviour(app.tool).overlay(app, list, rect);
 
-    const CanvasInput& in = d.canvas_input;
+    const CanvasInput& in = *d.canvas_input;
     CanvasCursor cursor = CanvasCursor::Default;
     if (in.pan_anchor) {
         cursor = CanvasCursor::Grabbing;

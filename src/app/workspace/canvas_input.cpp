@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
+#include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
@@ -45,7 +46,7 @@ bool input_paused(const OpenDrawing& d) {
 
 void handle_touch(App& app, const platform::Touch& t, const CanvasFrame& f, bool paused) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     const Vec2 pos{t.x, t.y};
     const bool owns = in.owner == PressOwner::touch(t.id);
     switch (t.phase) {
@@ -88,7 +89,7 @@ void handle_touch(App& app, const platform::Touch& t, const CanvasFrame& f, bool
 
 void handle_pointer(App& app, const platform::RawEvent& e, const CanvasFrame& f) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     const float curve = app.settings.pressure_curve;
     if (const auto* m = std::get_if<platform::PointerMoved>(&e)) {
         const Vec2 pos{m->x, m->y};
@@ -139,7 +140,7 @@ void apply_touch_gesture(View& view, const ViewRect& rect, const GestureDelta& g
 
 void view_gestures(App& app, const CanvasFrame& f) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     View& view = resolve_view(d, f.rect);
     const auto gesture = measure_gesture(in);
     if (gesture && gesture->touches >= 2) {
@@ -228,7 +229,7 @@ std::pair<uint64_t, bool> shown_frame(const OpenDrawing& d, double time) {
 
 void canvas_focus_lost(App& app, double) {
     if (!app.drawing) return;
-    CanvasInput& in = app.drawing->canvas_input;
+    CanvasInput& in = *app.drawing->canvas_input;
     in.touches.clear();
     in.touch_points.clear();
     in.touch_gesture.reset();
@@ -242,7 +243,7 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
     CanvasRepaint repaint;
     if (!app.drawing) return repaint;
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     const bool paused = input_paused(d);
 
     bool any_touch = false;
@@ -267,7 +268,7 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
     resolve_view(d, f.rect);
     view_gestures(app, f);
     if (Stroke* live = live_stroke(in.gesture)) {
-        d.tile_cache.dirty.insert(live->touched.begin(), live->touched.end());
+        d.tile_cache->dirty.insert(live->touched.begin(), live->touched.end());
         live->touched.clear();
         repaint.now = true;
     }
@@ -352,11 +353,11 @@ void canvas_view(App& app, platform::WindowShell& shell,
     }
     const auto [frame, onion] = shown_frame(d, f.time);
     collect_released_textures();
-    const Stroke* live = live_stroke(d.canvas_input.gesture);
-    const size_t uploaded = update_tile_textures(d.tile_cache, gl_texture_service(), d.document,
+    const Stroke* live = live_stroke(d.canvas_input->gesture);
+    const size_t uploaded = update_tile_textures(*d.tile_cache, gl_texture_service(), d.document,
                                                  live, d.view->zoom, frame, onion);
 
-    const CanvasInput& in = d.canvas_input;
+    const CanvasInput& in = *d.canvas_input;
     CanvasPointer pointer;
     pointer.over_canvas =
         in.last_pointer && f.rect.contains(*in.last_pointer) && f.canvas_on_top(*in.last_pointer);

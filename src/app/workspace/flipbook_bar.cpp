@@ -18,6 +18,7 @@
 #include "app/app.h"
 #include "app/flipbook.h"
 #include "app/layer_actions.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/panels.h"
 #include "engine/numeric.h"
 #include "ui/i18n.h"

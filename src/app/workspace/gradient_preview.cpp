@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/shrink_tiles.h"
 #include "app/workspace/tools/gradient.h"
 #include "engine/numeric.h"
@@ -99,14 +100,14 @@ void update_gradient_preview(App& app, const ViewRect& rect,
                              const std::shared_ptr<TextureService>& service) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    const auto* g = std::get_if<GradientGesture>(&d.canvas_input.gesture);
-    std::optional<GradientPreview>& preview = d.gradient_preview;
+    const auto* g = std::get_if<GradientGesture>(&d.canvas_input->gesture);
+    std::unique_ptr<GradientPreview>& preview = d.gradient_preview;
     if (!g || !d.view || !service) {
         preview.reset();
         return;
     }
     const Document& doc = d.document;
-    const TileCache& canvas = d.tile_cache;
+    const TileCache& canvas = *d.tile_cache;
 
     // 1. The shrunk drawing.
     const uint32_t scale = preview_scale(d.view->zoom);
@@ -114,7 +115,7 @@ void update_gradient_preview(App& app, const ViewRect& rect,
         preview->frame != canvas.frame || preview->onion != canvas.onion ||
         preview->textures.service != service) {
         preview.reset();  // its textures go before new ones are made
-        preview.emplace();
+        preview = std::make_unique<GradientPreview>();
         preview->scale = scale;
         preview->drawing_revision = d.revision;
         preview->frame = canvas.frame;

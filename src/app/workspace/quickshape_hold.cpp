@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/workspace/canvas_input.h"
+#include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
 #include "engine/shape_outline.h"
 #include "os/logging.h"
@@ -31,7 +33,7 @@ void stroke_quick_shape(OpenDrawing& d, BrushGesture& g, const QuickShape& shape
     std::vector<StrokeSample> samples;
     for (const Vec2 p : shape_outline_points(shape)) samples.push_back({p.x, p.y, pressure});
     stroke_replay(fresh, samples);
-    for (const auto& [key, tile] : g.live_stroke.coverage) d.tile_cache.dirty.insert(key);
+    for (const auto& [key, tile] : g.live_stroke.coverage) d.tile_cache->dirty.insert(key);
     g.live_stroke = std::move(fresh);
     g.quick_shape = shape;
     g.quick_shape_pressure = pressure;
@@ -41,7 +43,7 @@ bool quickshape_hold_check(App& app, double now) {
     if (!app.drawing) return false;
     OpenDrawing& d = *app.drawing;
     if (!active_tool_facts(app).quickshape) return false;
-    auto* g = std::get_if<BrushGesture>(&d.canvas_input.gesture);
+    auto* g = std::get_if<BrushGesture>(&d.canvas_input->gesture);
     if (!app.settings.quickshape || !g || g->quick_shape) return false;
     if (g->hold_timer && now - g->hold_timer->time >= HOLD_SECONDS) {
         g->hold_timer.reset();

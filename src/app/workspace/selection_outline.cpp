@@ -215,7 +215,7 @@ void draw_selection_outline(App& app, ImDrawList* list, const ViewRect& rect,
     OpenDrawing& d = *app.drawing;
     const Document& doc = d.document;
     if (!doc.selection || !d.view) return;
-    std::optional<SelectionOutline>& kept = d.canvas_input.selection_outline;
+    std::optional<SelectionOutline>& kept = d.canvas_input->selection_outline;
     if (!kept || kept->selection_id != doc.selection_id) {
         kept = SelectionOutline{doc.selection_id, outline_loops(selection_outline_segments(
                                                       *doc.selection, doc.width, doc.height))};

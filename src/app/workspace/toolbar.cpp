@@ -178,7 +178,9 @@ void title(const App& app, ImVec2 centre, float room) {
     const std::string first = fit_with_ellipsis(FontFamily::SansMedium, 13.0f, name, room);
     const std::string second =
         fit_with_ellipsis(FontFamily::Proportional, 11.0f,
-                          view_line(d.document.width, d.document.height, d.view), room);
+                          view_line(d.document.width, d.document.height,
+                                    d.view ? std::optional<View>(*d.view) : std::nullopt),
+                          room);
     centred_text(list, FontFamily::SansMedium, 13.0f, ImVec2(centre.x, centre.y - 8.0f),
                  c.text_primary, first);
     centred_text(list, FontFamily::Proportional, 11.0f, ImVec2(centre.x, centre.y + 9.0f),

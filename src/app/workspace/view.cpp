@@ -136,7 +136,9 @@ void sanitize_view(View& view) {
 }
 
 View& resolve_view(OpenDrawing& d, const ViewRect& rect) {
-    if (!d.view) d.view = fit_view(std::nullopt, d.document.width, d.document.height, rect);
+    if (!d.view)
+        d.view = std::make_unique<View>(
+            fit_view(std::nullopt, d.document.width, d.document.height, rect));
     sanitize_view(*d.view);
     return *d.view;
 }

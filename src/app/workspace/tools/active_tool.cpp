@@ -1,6 +1,7 @@
 #include "app/workspace/tools/active_tool.h"
 
 #include "app/workspace/adjustments.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 
@@ -20,8 +21,8 @@ void set_tool(App& app, Tool tool) {
     if (app.drawing) {
         // A selection or lasso-fill drag in progress is abandoned; paint already laid down is
         // never lost to a key: the stroke ends as its release would, as one undo step.
-        abandon_drag(app.drawing->canvas_input.gesture);
-        if (!app.drawing->canvas_input.owner.is_none()) canvas_release(app, {});
+        abandon_drag(app.drawing->canvas_input->gesture);
+        if (!app.drawing->canvas_input->owner.is_none()) canvas_release(app, {});
     }
     // Leaving the transform tool commits its transform, which also brings the tool before back.
     if (app.tool == Tool::Transform) end_transform(app, true);

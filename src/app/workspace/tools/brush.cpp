@@ -6,7 +6,9 @@
 #include "app/app.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/quickshape_hold.h"
+#include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
 #include "engine/stroke_apply.h"
 
@@ -14,14 +16,14 @@ namespace ivelorn {
 namespace {
 
 void dirty_coverage(OpenDrawing& d, const Stroke& s) {
-    for (const auto& [key, tile] : s.coverage) d.tile_cache.dirty.insert(key);
+    for (const auto& [key, tile] : s.coverage) d.tile_cache->dirty.insert(key);
 }
 
 }  // namespace
 
 void brush_press(App& app, const ToolPress& press) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     Document& doc = d.document;
     const Layer& layer = doc.layers[doc.active];
     if (!begin_edit(app)) return;
@@ -44,7 +46,7 @@ void brush_press(App& app, const ToolPress& press) {
 
 void brush_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
-    auto* g = std::get_if<BrushGesture>(&d.canvas_input.gesture);
+    auto* g = std::get_if<BrushGesture>(&d.canvas_input->gesture);
     if (!g) return;
     if (hold_reanchors(g->hold_timer, drag.screen))
         g->hold_timer = HoldTimer{drag.screen, drag.time};
@@ -60,7 +62,7 @@ void brush_drag(App& app, const ToolDrag& drag) {
 }
 
 void brush_release(App& app, platform::Modifiers) {
-    CanvasInput& in = app.drawing->canvas_input;
+    CanvasInput& in = *app.drawing->canvas_input;
     const std::optional<Stroke> s = commit_live_stroke(*app.drawing);
     if (!s) return;
     in.last_stroke_end.reset();
@@ -81,7 +83,7 @@ void brush_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint) {
 void brush_overlay(const App&, ImDrawList*, const ViewRect&) {}
 
 std::optional<Stroke> commit_live_stroke(OpenDrawing& d) {
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     Stroke* live = live_stroke(in.gesture);
     if (!live) return std::nullopt;
     Stroke s = std::move(*live);
@@ -99,7 +101,7 @@ std::optional<Stroke> commit_live_stroke(OpenDrawing& d) {
 }
 
 void drop_live_stroke(OpenDrawing& d) {
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     const Stroke* live = live_stroke(in.gesture);
     if (!live) return;
     dirty_coverage(d, *live);

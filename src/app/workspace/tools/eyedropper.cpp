@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/workspace/canvas_input.h"
 #include "engine/composite.h"
 #include "engine/numeric.h"
 
@@ -80,7 +81,7 @@ void eyedropper_press(App& app, const ToolPress& press) {
                                      app.settings.pick_layer_only));
     }
     // Touches never drag-sample: a finger sliding on is taken for a gesture.
-    app.drawing->canvas_input.eyedropper_drag = !press.is_touch;
+    app.drawing->canvas_input->eyedropper_drag = !press.is_touch;
 }
 
 // The loupe is drawn by the canvas for every tool that picks (Alt), so the picker adds nothing.

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/pending_work.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/select.h"
 #include "engine/fill.h"
@@ -48,8 +49,8 @@ void fill_press(App& app, const ToolPress& press) {
             bucket_press(app, press);
             break;
         case FillMode::LassoFill:
-            take_press(app.drawing->canvas_input, press);
-            app.drawing->canvas_input.gesture = LassoFillGesture{{press.at}};
+            take_press(*app.drawing->canvas_input, press);
+            app.drawing->canvas_input->gesture = LassoFillGesture{{press.at}};
             break;
         default:
             gradient_press(app, press);
@@ -59,7 +60,7 @@ void fill_press(App& app, const ToolPress& press) {
 
 void fill_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
-    if (auto* lasso = std::get_if<LassoFillGesture>(&d.canvas_input.gesture)) {
+    if (auto* lasso = std::get_if<LassoFillGesture>(&d.canvas_input->gesture)) {
         const Vec2 last = lasso->points.back();
         const float zoom = d.view ? d.view->zoom : 1.0f;
         if (zoom * std::hypot(drag.at.x - last.x, drag.at.y - last.y) >= LASSO_STEP_POINTS) {
@@ -72,7 +73,7 @@ void fill_drag(App& app, const ToolDrag& drag) {
 
 void fill_release(App& app, platform::Modifiers mods) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     auto* lasso = std::get_if<LassoFillGesture>(&in.gesture);
     if (!lasso) {
         gradient_release(app, mods);
@@ -93,7 +94,7 @@ void fill_release(App& app, platform::Modifiers mods) {
 }
 
 void fill_cancel(App& app) {
-    end_gesture<LassoFillGesture>(app.drawing->canvas_input.gesture);
+    end_gesture<LassoFillGesture>(app.drawing->canvas_input->gesture);
     gradient_cancel(app);
 }
 
@@ -103,7 +104,7 @@ void fill_frame(App& app, const ToolFrame&, CanvasRepaint&) {
 
 void fill_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
     const OpenDrawing& d = *app.drawing;
-    const CanvasInput& in = d.canvas_input;
+    const CanvasInput& in = *d.canvas_input;
     const auto* lasso = std::get_if<LassoFillGesture>(&in.gesture);
     if (lasso && d.view) {
         std::optional<Vec2> pointer;

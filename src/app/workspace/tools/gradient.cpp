@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/brush.h"
 #include "engine/gradient.h"
 
@@ -46,7 +47,7 @@ Stroke gradient_fill(const Document& doc, Rgb colour, Vec2 start, Vec2 end, bool
 void gradient_frame(App& app) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    auto* g = std::get_if<GradientGesture>(&d.canvas_input.gesture);
+    auto* g = std::get_if<GradientGesture>(&d.canvas_input->gesture);
     if (!g || !g->gradient_stale) return;
     g->gradient_stale = false;
     if (!g->live_stroke) g->live_stroke = gradient_stroke(d.document, app.settings.color);
@@ -54,14 +55,14 @@ void gradient_frame(App& app) {
 
 void gradient_press(App& app, const ToolPress& press) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     if (!begin_edit(app)) return;
     take_press(in, press);
     in.gesture = GradientGesture{press.at, press.at, false, std::nullopt};
 }
 
 void gradient_drag(App& app, const ToolDrag& drag) {
-    auto* g = std::get_if<GradientGesture>(&app.drawing->canvas_input.gesture);
+    auto* g = std::get_if<GradientGesture>(&app.drawing->canvas_input->gesture);
     if (!g) return;
     g->gradient_end = drag.at;
     g->gradient_stale = true;
@@ -69,7 +70,7 @@ void gradient_drag(App& app, const ToolDrag& drag) {
 
 void gradient_release(App& app, platform::Modifiers) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     auto* g = std::get_if<GradientGesture>(&in.gesture);
     if (!g) return;
     gradient_frame(app);  // a move that no frame has seen yet still counts
@@ -87,7 +88,7 @@ void gradient_release(App& app, platform::Modifiers) {
 
 void gradient_cancel(App& app) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     const auto* g = std::get_if<GradientGesture>(&in.gesture);
     if (!g) return;
     if (g->live_stroke) {
@@ -100,7 +101,7 @@ void gradient_cancel(App& app) {
 
 void gradient_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
     const OpenDrawing& d = *app.drawing;
-    const auto* g = std::get_if<GradientGesture>(&d.canvas_input.gesture);
+    const auto* g = std::get_if<GradientGesture>(&d.canvas_input->gesture);
     if (!g || !d.view) return;
     const Vec2 s = canvas_to_screen(*d.view, rect, g->gradient_start);
     const Vec2 e = canvas_to_screen(*d.view, rect, g->gradient_end);

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/pending_work.h"
+#include "app/workspace/canvas_input.h"
 #include "engine/retouch.h"
 
 namespace ivelorn {
@@ -28,7 +29,7 @@ void commit_touched(OpenDrawing& d, RetouchStroke& s) {
 
 void retouch_press(App& app, const ToolPress& press) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     Document& doc = d.document;
     const Settings& set = app.settings;
     if (!begin_edit(app)) return;
@@ -44,7 +45,7 @@ void retouch_press(App& app, const ToolPress& press) {
 void retouch_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    auto* g = std::get_if<RetouchGesture>(&d.canvas_input.gesture);
+    auto* g = std::get_if<RetouchGesture>(&d.canvas_input->gesture);
     if (!g || doc.active >= doc.layers.size()) return;
     retouch_stroke_to(g->live_retouch, doc.layers[doc.active], drag.at.x, drag.at.y, drag.pressure);
     g->last_pressure = drag.pressure;
@@ -53,14 +54,14 @@ void retouch_drag(App& app, const ToolDrag& drag) {
 
 // The layer already holds the result; the snapshot taken at the press stays as the undo step.
 void retouch_release(App& app, platform::Modifiers) {
-    end_gesture<RetouchGesture>(app.drawing->canvas_input.gesture);
+    end_gesture<RetouchGesture>(app.drawing->canvas_input->gesture);
 }
 
 // The layer was written as the stroke went: the snapshot of the press is put back.
 void retouch_cancel(App& app) {
     OpenDrawing& d = *app.drawing;
-    if (!std::holds_alternative<RetouchGesture>(d.canvas_input.gesture)) return;
-    d.canvas_input.gesture = std::monostate{};
+    if (!std::holds_alternative<RetouchGesture>(d.canvas_input->gesture)) return;
+    d.canvas_input->gesture = std::monostate{};
     revert_edit(d);
 }
 
@@ -70,7 +71,7 @@ void retouch_overlay(const App&, ImDrawList*, const ViewRect&) {}
 void retouch_frame(App& app, const ToolFrame& frame, CanvasRepaint& repaint) {
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    auto* g = std::get_if<RetouchGesture>(&d.canvas_input.gesture);
+    auto* g = std::get_if<RetouchGesture>(&d.canvas_input->gesture);
     if (!g) return;
     const double dt = frame.dt;
     RetouchStroke& s = g->live_retouch;

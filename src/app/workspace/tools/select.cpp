@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/workspace/canvas_input.h"
 #include "engine/fill.h"
 #include "engine/lasso.h"
 #include "engine/numeric.h"
@@ -80,7 +81,7 @@ void selection_press(App& app, Vec2 at, platform::Modifiers mods) {
     OpenDrawing& d = *app.drawing;
     const SelectCombine combine = press_combine(mods, app.select_combine);
     if (app.settings.select_shape != SelectShape::MagicWand) {
-        d.canvas_input.gesture = SelectGesture{{at}, combine};
+        d.canvas_input->gesture = SelectGesture{{at}, combine};
         return;
     }
     const int32_t x = sat_cast<int32_t>(std::floor(at.x));
@@ -99,7 +100,7 @@ void selection_press(App& app, Vec2 at, platform::Modifiers mods) {
 
 void selection_drag_to(App& app, Vec2 at, float zoom) {
     if (!app.drawing) return;
-    auto* drag = std::get_if<SelectGesture>(&app.drawing->canvas_input.gesture);
+    auto* drag = std::get_if<SelectGesture>(&app.drawing->canvas_input->gesture);
     if (!drag) return;
     std::vector<Vec2>& points = drag->points;
     if (app.settings.select_shape == SelectShape::Lasso) {
@@ -115,11 +116,11 @@ void selection_drag_to(App& app, Vec2 at, float zoom) {
 void selection_release(App& app, platform::Modifiers mods) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    auto* drag = std::get_if<SelectGesture>(&d.canvas_input.gesture);
+    auto* drag = std::get_if<SelectGesture>(&d.canvas_input->gesture);
     if (!drag) return;
     const std::vector<Vec2> points = std::move(drag->points);
     const SelectCombine combine = drag->drag_combine;
-    d.canvas_input.gesture = std::monostate{};
+    d.canvas_input->gesture = std::monostate{};
     const bool square = combine == SelectCombine::New && mods.shift;
     const std::vector<Vec2> polygon =
         selection_shape_points(app.settings.select_shape, points, square);
@@ -167,7 +168,7 @@ void draw_drag_preview(const App& app, ImDrawList* list, const ViewRect& rect,
 }
 
 void select_press(App& app, const ToolPress& press) {
-    take_press(app.drawing->canvas_input, press);
+    take_press(*app.drawing->canvas_input, press);
     selection_press(app, press.at, press.mods);
 }
 
@@ -181,12 +182,12 @@ void select_release(App& app, platform::Modifiers mods) {
 }
 
 void select_cancel(App& app) {
-    end_gesture<SelectGesture>(app.drawing->canvas_input.gesture);
+    end_gesture<SelectGesture>(app.drawing->canvas_input->gesture);
 }
 
 void select_overlay(const App& app, ImDrawList* list, const ViewRect& rect) {
     const OpenDrawing& d = *app.drawing;
-    const CanvasInput& in = d.canvas_input;
+    const CanvasInput& in = *d.canvas_input;
     const auto* drag = std::get_if<SelectGesture>(&in.gesture);
     if (!drag || !d.view) return;
     std::optional<Vec2> pointer;

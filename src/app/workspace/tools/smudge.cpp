@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
+#include "app/workspace/canvas_input.h"
 #include "engine/smudge.h"
 
 namespace ivelorn {
@@ -23,7 +24,7 @@ void commit_touched(OpenDrawing& d, SmudgeStroke& s) {
 
 void smudge_press(App& app, const ToolPress& press) {
     OpenDrawing& d = *app.drawing;
-    CanvasInput& in = d.canvas_input;
+    CanvasInput& in = *d.canvas_input;
     Document& doc = d.document;
     if (!begin_edit(app)) return;
     take_press(in, press);
@@ -38,7 +39,7 @@ void smudge_press(App& app, const ToolPress& press) {
 void smudge_drag(App& app, const ToolDrag& drag) {
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    auto* g = std::get_if<SmudgeGesture>(&d.canvas_input.gesture);
+    auto* g = std::get_if<SmudgeGesture>(&d.canvas_input->gesture);
     if (!g || doc.active >= doc.layers.size()) return;
     smudge_stroke_to(g->live_smudge, doc.layers[doc.active], drag.at.x, drag.at.y, drag.pressure);
     commit_touched(d, g->live_smudge);
@@ -46,14 +47,14 @@ void smudge_drag(App& app, const ToolDrag& drag) {
 
 // The layer already holds the result; the snapshot taken at the press stays as the undo step.
 void smudge_release(App& app, platform::Modifiers) {
-    end_gesture<SmudgeGesture>(app.drawing->canvas_input.gesture);
+    end_gesture<SmudgeGesture>(app.drawing->canvas_input->gesture);
 }
 
 // The layer was written as the stroke went: the snapshot of the press is put back.
 void smudge_cancel(App& app) {
     OpenDrawing& d = *app.drawing;
-    if (!std::holds_alternative<SmudgeGesture>(d.canvas_input.gesture)) return;
-    d.canvas_input.gesture = std::monostate{};
+    if (!std::holds_alternative<SmudgeGesture>(d.canvas_input->gesture)) return;
+    d.canvas_input->gesture = std::monostate{};
     revert_edit(d);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/brush.h"
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/fill.h"
@@ -110,7 +111,7 @@ void canvas_drag(App& app, Vec2 screen, float pressure, const ViewRect& rect, do
 
 void canvas_release(App& app, platform::Modifiers mods) {
     if (!app.drawing) return;
-    app.drawing->canvas_input.owner = PressOwner::none();
+    app.drawing->canvas_input->owner = PressOwner::none();
     tool_behaviour(app.tool).release(app, mods);
     os::log_target("ivelorn::gui").debug("canvas release");
 }
@@ -118,7 +119,7 @@ void canvas_release(App& app, platform::Modifiers mods) {
 void cancel_gesture(App& app) {
     if (!app.drawing) return;
     tool_behaviour(app.tool).cancel(app);
-    app.drawing->canvas_input.owner = PressOwner::none();
+    app.drawing->canvas_input->owner = PressOwner::none();
 }
 
 void take_press(CanvasInput& in, const ToolPress& press) {

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/workspace/shrink_tiles.h"
+#include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "engine/blend.h"
@@ -165,7 +166,7 @@ bool lift_transform(App& app) {
     t.pose.pivot = {(t.source_rect.x0 + t.source_rect.x1) / 2.0f,
                     (t.source_rect.y0 + t.source_rect.y1) / 2.0f};
     t.start_params = t.pose;
-    d.transform = std::move(t);
+    d.transform = std::make_unique<TransformState>(std::move(t));
     // The lift is no undo step, but the picture on the canvas has changed.
     commit_edit_whole(d);
     return true;
@@ -199,7 +200,7 @@ void end_transform(App& app, bool commit) {
             }
             commit_edit_whole(d);
         } else {
-            invalidate_canvas(d.tile_cache, int32_t(doc.width), int32_t(doc.height));
+            invalidate_canvas(*d.tile_cache, int32_t(doc.width), int32_t(doc.height));
         }
     }
     t.texture.reset();
