@@ -9,6 +9,7 @@
 
 #include "app/frame_steps.h"
 #include "app/workspace/adjustments.h"
+#include "app/workspace/home_screen.h"
 #include "app/workspace/tools/transform.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
@@ -78,7 +79,7 @@ void status_toast(App& app, platform::WindowShell& shell) {
 
 }  // namespace
 
-App::App() = default;
+App::App() : home(std::make_unique<HomeScreen>()) {}
 App::~App() = default;
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;

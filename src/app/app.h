@@ -27,7 +27,6 @@
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
 #include "app/workers.h"
-#include "app/workspace/home_screen.h"
 #include "app/workspace/reference_image.h"
 #include "app/workspace/selection_commands.h"
 #include "engine/selection.h"
@@ -44,6 +43,7 @@ namespace ivelorn {
 struct UiFonts;
 class IconCache;
 struct PanelState;
+struct HomeScreen;
 
 enum class Tool : uint8_t { Brush, Eraser, Fill, Picker, Smudge, Transform, Select, Retouch };
 
@@ -75,7 +75,6 @@ struct App {
     QaState qa;
     const ThemeColors* theme_colors = &DARK;
     std::unique_ptr<UiFonts> fonts;
-    std::array<uint32_t, 2> custom_canvas_size{2048, 2048};
     std::shared_ptr<std::atomic<bool>> autosave_busy = std::make_shared<std::atomic<bool>>(false);
     RecoveryGeneration recovery_generation = std::make_shared<std::atomic<uint64_t>>(0);
     PendingDialog pending_dialog;
@@ -111,9 +110,9 @@ struct App {
     std::unique_ptr<IconCache> icon_cache;
     bool window_focused = true;
 
-    // Home screen and reference picture.
-    std::optional<OwnedTexture> logo_texture;  // made on the first frame of the home screen
-    std::map<std::filesystem::path, RecentThumbnail> thumbnail_cache;
+    // The home screen's logo, previews and custom size (app/workspace/home_screen.h).
+    std::unique_ptr<HomeScreen> home;
+    // The reference picture.
     std::optional<ReferenceImage> reference_image;  // none: no reference window
     // The layers, brushes and colour panels: their textures, icons and edits under way
     // (app/workspace/panel_state.h).
