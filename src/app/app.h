@@ -27,8 +27,6 @@
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
 #include "app/workers.h"
-#include "app/workspace/reference_image.h"
-#include "app/workspace/selection_commands.h"
 #include "engine/selection.h"
 #include "files/language.h"
 #include "files/settings.h"
@@ -42,8 +40,8 @@ namespace ivelorn {
 
 struct UiFonts;
 class IconCache;
-struct PanelState;
 struct HomeScreen;
+struct Workspace;
 
 enum class Tool : uint8_t { Brush, Eraser, Fill, Picker, Smudge, Transform, Select, Retouch };
 
@@ -55,18 +53,6 @@ struct StatusMessage {
     double expires_at = 0.0;
 };
 inline constexpr double NEVER_EXPIRES = std::numeric_limits<double>::infinity();
-
-struct CanvasSizeState {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    bool resize_picture = false;
-    bool keep_proportions = false;
-    bool apply_after_stroke = false;  // Apply came during a stroke: it runs at the release
-};
-
-struct CopyOrigin {
-    int32_t x = 0, y = 0, width = 0, height = 0;
-};
 
 struct App {
     Settings settings;
@@ -84,9 +70,6 @@ struct App {
     // the program sets WARM_PIXEL_BYTES, tests leave it off).
     size_t warm_pixel_bytes = 0;
     bool close_when_saved = false;  // the window closes once the saves in flight end
-    double last_paste_time = -1.0;
-    std::optional<CopyOrigin> copy_origin;
-    std::optional<CanvasSizeState> canvas_size_state;
     uint32_t frame_count = 0;
     bool ui_hidden = false;
     bool close_question_open = false;
@@ -98,12 +81,6 @@ struct App {
     // The desktop's light or dark preference, read at start and whenever the window regains
     // focus (asking the desktop every frame would cost a round trip per frame).
     platform::SystemColorScheme system_scheme = platform::SystemColorScheme::None;
-    Popup popup = Popup::None;
-    Tool tool = Tool::Brush;
-    Tool previous_tool = Tool::Brush;
-    SelectCombine select_combine = SelectCombine::New;
-    // Selection commands: the clipboard that copy and paste go through.
-    ClipboardAccess clipboard;
 
     // The workspace chrome: the icons of the bars and sheets, and whether the window has the
     // input focus (the keyboard focus ring shows only then).
@@ -112,11 +89,9 @@ struct App {
 
     // The home screen's logo, previews and custom size (app/workspace/home_screen.h).
     std::unique_ptr<HomeScreen> home;
-    // The reference picture.
-    std::optional<ReferenceImage> reference_image;  // none: no reference window
-    // The layers, brushes and colour panels: their textures, icons and edits under way
-    // (app/workspace/panel_state.h).
-    std::shared_ptr<PanelState> panels;
+    // The tool, popups, panels, clipboard and dialogs around the canvas
+    // (app/workspace/workspace.h).
+    std::unique_ptr<Workspace> workspace;
 
     App();
     ~App();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/workspace/workspace.h"
 #include "engine/selection.h"
 #include "engine/stroke_apply.h"
 
@@ -12,7 +13,7 @@ namespace {
 App app_with_drawing(uint32_t w = 600, uint32_t h = 300) {
     App app;
     app.drawing = open_drawing_new(document_new(w, h), std::nullopt);
-    app.tool = Tool::Fill;
+    workspace(app).tool = Tool::Fill;
     app.settings.fill_mode = FillMode::LinearGradient;
     app.settings.color = {10, 20, 30};
     return app;
