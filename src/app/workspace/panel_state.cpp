@@ -13,9 +13,9 @@ PanelState::PanelState(std::shared_ptr<TextureService> textures)
     : icons(textures), thumbnails(textures), previews(textures) {}
 
 PanelState& panel_state(App& app) {
-    if (!workspace(app).panels)
-        workspace(app).panels = std::make_shared<PanelState>(gl_texture_service());
-    return *workspace(app).panels;
+    std::shared_ptr<PanelState>& panels = workspace(app).panels;
+    if (!panels) panels = std::make_shared<PanelState>(gl_texture_service());
+    return *panels;
 }
 
 PanelState& begin_panel(App& app) {
@@ -27,9 +27,10 @@ PanelState& begin_panel(App& app) {
 }
 
 void drop_undrawn_pictures(App& app) {
-    if (!workspace(app).panels) return;
-    workspace(app).panels->thumbnails.end_frame();
-    workspace(app).panels->previews.end_frame();
+    PanelState* panels = workspace(app).panels.get();
+    if (!panels) return;
+    panels->thumbnails.end_frame();
+    panels->previews.end_frame();
 }
 
 const TextureCache<ThumbnailStamp>::Entry& layer_thumbnail_entry(App& app, PanelState& ps,
