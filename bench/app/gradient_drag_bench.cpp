@@ -21,6 +21,7 @@
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/gradient.h"
+#include "app/workspace/workspace.h"
 #include "busy_document.h"
 #if __has_include("app/workspace/gradient_preview.h")
 #include "app/workspace/gradient_preview.h"
@@ -87,7 +88,7 @@ double process_cpu_ms() {
 void BM_GradientDragFrame(benchmark::State& state) {
     App app;
     app.drawing = open_drawing_new(bench::busy_document(3840, 2160, 6), std::nullopt);
-    app.tool = Tool::Fill;
+    workspace(app).tool = Tool::Fill;
     app.settings.fill_mode = state.range(1) ? FillMode::RadialGradient : FillMode::LinearGradient;
     OpenDrawing& d = *app.drawing;
     d.view = std::make_unique<View>(fit_view(std::nullopt, 3840, 2160, RECT));

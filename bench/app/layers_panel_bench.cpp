@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/workspace/layers_panel.h"
 #include "app/workspace/panel_state.h"
+#include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "ui/texture_service.h"
 
@@ -83,7 +84,7 @@ void BM_LayersPanelFrameAfterStroke(benchmark::State& state) {
 
     App app = drawing_of_many_layers();
     auto textures = std::make_shared<CountingTextures>();
-    app.panels = std::make_shared<PanelState>(textures);
+    workspace(app).panels = std::make_shared<PanelState>(textures);
     OpenDrawing& d = *app.drawing;
     panel_frame(app);  // every thumbnail made once
     const uint64_t first = textures->made;
@@ -99,7 +100,7 @@ void BM_LayersPanelFrameAfterStroke(benchmark::State& state) {
     }
     state.counters["thumbnails_made"] =
         benchmark::Counter(double(textures->made - first), benchmark::Counter::kAvgIterations);
-    app.panels.reset();
+    workspace(app).panels.reset();
 }
 BENCHMARK(BM_LayersPanelFrameAfterStroke)->Unit(benchmark::kMillisecond);
 
@@ -120,11 +121,11 @@ void BM_LayersPanelFrame(benchmark::State& state) {
 
     App app = drawing_of_empty_layers(size_t(state.range(0)));
     auto textures = std::make_shared<CountingTextures>();
-    app.panels = std::make_shared<PanelState>(textures);
+    workspace(app).panels = std::make_shared<PanelState>(textures);
     panel_frame(app);  // the thumbnails of the rows in view made once
     for (auto _ : state) panel_frame(app);
     state.counters["textures"] = double(textures->made);
-    app.panels.reset();
+    workspace(app).panels.reset();
 }
 BENCHMARK(BM_LayersPanelFrame)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 

@@ -10,7 +10,9 @@
 #include "app/frame_steps.h"
 #include "app/workspace/adjustments.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/home_screen.h"
 #include "app/workspace/tools/transform.h"
+#include "app/workspace/workspace.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -79,7 +81,7 @@ void status_toast(App& app, platform::WindowShell& shell) {
 
 }  // namespace
 
-App::App() = default;
+App::App() : home(std::make_unique<HomeScreen>()), workspace(std::make_unique<Workspace>()) {}
 App::~App() = default;
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;

@@ -27,9 +27,6 @@
 #include "app/open_drawing.h"
 #include "app/qa/qa_state.h"
 #include "app/workers.h"
-#include "app/workspace/home_screen.h"
-#include "app/workspace/reference_image.h"
-#include "app/workspace/selection_commands.h"
 #include "engine/selection.h"
 #include "files/language.h"
 #include "files/settings.h"
@@ -43,7 +40,8 @@ namespace ivelorn {
 
 struct UiFonts;
 class IconCache;
-struct PanelState;
+struct HomeScreen;
+struct Workspace;
 
 enum class Tool : uint8_t { Brush, Eraser, Fill, Picker, Smudge, Transform, Select, Retouch };
 
@@ -56,18 +54,6 @@ struct StatusMessage {
 };
 inline constexpr double NEVER_EXPIRES = std::numeric_limits<double>::infinity();
 
-struct CanvasSizeState {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    bool resize_picture = false;
-    bool keep_proportions = false;
-    bool apply_after_stroke = false;  // Apply came during a stroke: it runs at the release
-};
-
-struct CopyOrigin {
-    int32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 struct App {
     Settings settings;
     std::optional<OpenDrawing> drawing;  // none: the home screen
@@ -75,7 +61,6 @@ struct App {
     QaState qa;
     const ThemeColors* theme_colors = &DARK;
     std::unique_ptr<UiFonts> fonts;
-    std::array<uint32_t, 2> custom_canvas_size{2048, 2048};
     std::shared_ptr<std::atomic<bool>> autosave_busy = std::make_shared<std::atomic<bool>>(false);
     RecoveryGeneration recovery_generation = std::make_shared<std::atomic<uint64_t>>(0);
     PendingDialog pending_dialog;
@@ -85,9 +70,6 @@ struct App {
     // the program sets WARM_PIXEL_BYTES, tests leave it off).
     size_t warm_pixel_bytes = 0;
     bool close_when_saved = false;  // the window closes once the saves in flight end
-    double last_paste_time = -1.0;
-    std::optional<CopyOrigin> copy_origin;
-    std::optional<CanvasSizeState> canvas_size_state;
     uint32_t frame_count = 0;
     bool ui_hidden = false;
     bool close_question_open = false;
@@ -99,25 +81,17 @@ struct App {
     // The desktop's light or dark preference, read at start and whenever the window regains
     // focus (asking the desktop every frame would cost a round trip per frame).
     platform::SystemColorScheme system_scheme = platform::SystemColorScheme::None;
-    Popup popup = Popup::None;
-    Tool tool = Tool::Brush;
-    Tool previous_tool = Tool::Brush;
-    SelectCombine select_combine = SelectCombine::New;
-    // Selection commands: the clipboard that copy and paste go through.
-    ClipboardAccess clipboard;
 
     // The workspace chrome: the icons of the bars and sheets, and whether the window has the
     // input focus (the keyboard focus ring shows only then).
     std::unique_ptr<IconCache> icon_cache;
     bool window_focused = true;
 
-    // Home screen and reference picture.
-    std::optional<OwnedTexture> logo_texture;  // made on the first frame of the home screen
-    std::map<std::filesystem::path, RecentThumbnail> thumbnail_cache;
-    std::optional<ReferenceImage> reference_image;  // none: no reference window
-    // The layers, brushes and colour panels: their textures, icons and edits under way
-    // (app/workspace/panel_state.h).
-    std::shared_ptr<PanelState> panels;
+    // The home screen's logo, previews and custom size (app/workspace/home_screen.h).
+    std::unique_ptr<HomeScreen> home;
+    // The tool, popups, panels, clipboard and dialogs around the canvas
+    // (app/workspace/workspace.h).
+    std::unique_ptr<Workspace> workspace;
 
     App();
     ~App();

@@ -18,6 +18,7 @@
 #include "app/app.h"
 #include "app/closing.h"
 #include "app/frame_steps.h"
+#include "app/workspace/workspace.h"
 #include "files/formats.h"
 #include "files/settings.h"
 #include "os/logging.h"
@@ -96,7 +97,7 @@ void apply_save_outcome(App& app, const PendingSave& pending, const SaveOutcome&
         app.close_after_save = false;
         if (unchanged) {
             replace_drawing(app, std::nullopt);
-            app.popup = Popup::None;
+            workspace(app).popup = Popup::None;
         }
     }
 }

@@ -22,6 +22,7 @@
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
 #include "app/workers.h"
+#include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "files/formats.h"
 #include "files/lossy_text.h"
@@ -114,7 +115,7 @@ void request_close_drawing(App& app) {
         return;
     }
     replace_drawing(app, std::nullopt);
-    app.popup = Popup::None;
+    workspace(app).popup = Popup::None;
 }
 
 WindowCloseAction window_close_requested(App& app) {
@@ -146,7 +147,7 @@ bool answer_close_question(App& app, CloseChoice choice) {
         case CloseChoice::DontSave:
             delete_recovery_file(app);
             replace_drawing(app, std::nullopt);
-            app.popup = Popup::None;
+            workspace(app).popup = Popup::None;
             return app.close_from_window;
         case CloseChoice::Cancel:
             app.close_from_window = false;

@@ -11,6 +11,7 @@
 #include "app/workspace/main_menu.h"
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -73,7 +74,7 @@ void run_feather(App& app, const CommandArgs& a) {
                       a.ui_time);
 }
 void run_new_canvas(App& app, const CommandArgs&) {
-    app.popup = Popup::None;
+    workspace(app).popup = Popup::None;
     request_close_drawing(app);
 }
 void run_reference_image(App& app, const CommandArgs&) {

@@ -5,6 +5,7 @@
 #include "app/document_commands.h"
 #include "app/qa/script.h"
 #include "app/workers.h"
+#include "app/workspace/workspace.h"
 #include "ui/fonts.h"
 #include "ui/gl_textures.h"
 #include "ui/icons.h"
@@ -16,7 +17,7 @@ App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs
                std::unique_ptr<UiFonts> fonts) {
     App app;
     app.settings = std::move(settings);
-    app.clipboard = system_clipboard(shell);
+    workspace(app).clipboard = system_clipboard(shell);
     app.fonts = fonts ? std::move(fonts) : std::make_unique<UiFonts>();
     app.system_scheme = platform::system_color_scheme();
     app.theme_colors =

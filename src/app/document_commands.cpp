@@ -6,6 +6,7 @@
 #include "app/workers.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/transform.h"
+#include "app/workspace/workspace.h"
 #include "files/formats.h"
 #include "files/open.h"
 #include "files/settings.h"
@@ -78,7 +79,7 @@ void replace_drawing(App& app, std::optional<OpenDrawing> drawing) {
 void new_document(App& app, uint32_t width, uint32_t height) {
     app.settings.last_size = {width, height};
     replace_drawing(app, open_drawing_new(document_new(width, height), std::nullopt));
-    app.popup = Popup::None;
+    workspace(app).popup = Popup::None;
     set_tool(app, Tool::Brush);
 }
 
@@ -107,7 +108,7 @@ void open_file(App& app, const std::filesystem::path& path) {
     replace_drawing(app, open_drawing_new(std::move(*doc), std::move(keep)));
     add_recent_file(app, path);
     save_settings(app.settings);
-    app.popup = Popup::None;
+    workspace(app).popup = Popup::None;
 }
 
 void save_drawing(App& app) {

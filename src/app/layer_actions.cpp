@@ -5,6 +5,7 @@
 #include "app/pending_work.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/workspace.h"
 #include "engine/bounds.h"
 #include "engine/layer_ops.h"
 #include "engine/stroke_apply.h"
@@ -121,7 +122,7 @@ void layer_action(App& app, LayerAction action) {
 
 Brush active_brush(const App& app) {
     const Settings& s = app.settings;
-    const ToolFacts& tool = tool_facts(app.tool);
+    const ToolFacts& tool = tool_facts(workspace(app).tool);
     if (tool.round) return round_brush(s.*tool.size, *tool.round);
     Brush b = preset_copy(app, s.*tool.preset);
     if (tool.size) b.size = s.*tool.size;
@@ -130,13 +131,13 @@ Brush active_brush(const App& app) {
 }
 
 float& active_tool_size(App& app) {
-    const ToolFacts& tool = tool_facts(app.tool);
+    const ToolFacts& tool = tool_facts(workspace(app).tool);
     if (tool.size) return app.settings.*tool.size;
     return preset_at(app, app.settings.*tool.preset).size;
 }
 
 float& active_tool_opacity(App& app) {
-    const ToolFacts& tool = tool_facts(app.tool);
+    const ToolFacts& tool = tool_facts(workspace(app).tool);
     if (tool.opacity) return app.settings.*tool.opacity;
     return preset_at(app, app.settings.*tool.preset).opacity;
 }

@@ -20,6 +20,7 @@
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -85,8 +86,8 @@ std::optional<SelectionCommand> clipboard_command(const KeyPress& p) {
 void clipboard_keys(App& app, KeyFrame& keys) {
     for (const SelectionCommand code : clipboard_commands(keys)) {
         if (code == SelectionCommand::Paste) {
-            if (keys.time - app.last_paste_time < PASTE_GUARD_SECONDS) continue;
-            app.last_paste_time = keys.time;
+            if (keys.time - workspace(app).last_paste_time < PASTE_GUARD_SECONDS) continue;
+            workspace(app).last_paste_time = keys.time;
         }
         run_selection(app, code, keys);
     }

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/pending_work.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -132,18 +133,18 @@ TEST(BeginAdjustment, RefusesLockedAndEmptyLayersAndKeepsTheSheet) {
         } else {
             layer.tiles.clear();
         }
-        app.popup = Popup::Adjustments;
+        workspace(app).popup = Popup::Adjustments;
         begin_adjustment(app, filter_start_params(FilterKind::GaussianBlur), 0.0);
         EXPECT_FALSE(app.drawing->adjustment);
-        EXPECT_EQ(app.popup, Popup::Adjustments);
+        EXPECT_EQ(workspace(app).popup, Popup::Adjustments);
         ASSERT_TRUE(app.status.text);
         EXPECT_EQ(*app.status.text, locked ? "This layer is locked." : "This layer is empty.");
     }
     // A second one cannot start while one is pending.
     App app = app_with_square();
-    app.popup = Popup::Adjustments;
+    workspace(app).popup = Popup::Adjustments;
     begin_adjustment(app, filter_start_params(FilterKind::Sharpen), 0.0);
-    EXPECT_EQ(app.popup, Popup::None);
+    EXPECT_EQ(workspace(app).popup, Popup::None);
     begin_adjustment(app, filter_start_params(FilterKind::Noise), 0.0);
     EXPECT_EQ(app.drawing->adjustment->params.kind, FilterKind::Sharpen);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/workspace/workspace.h"
+
 namespace ivelorn {
 namespace {
 
@@ -101,7 +103,7 @@ TEST(BrushPresets, TheEraserHasItsOwnTarget) {
     app.settings.brush = 1;
     app.settings.eraser = 4;
     EXPECT_EQ(&target_preset(app), &app.settings.brush);
-    app.tool = Tool::Eraser;
+    workspace(app).tool = Tool::Eraser;
     EXPECT_EQ(&target_preset(app), &app.settings.eraser);
     duplicate_preset(app.settings, 4, target_preset(app));
     EXPECT_EQ(app.settings.eraser, 5u);

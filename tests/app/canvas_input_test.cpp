@@ -8,6 +8,7 @@
 #include "app/canvas_test_util.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/tool_behaviour.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -129,7 +130,7 @@ TEST(CanvasStroke, AStrokeThatPaintsNothingGivesItsSnapshotBack) {
 
 TEST(CanvasStroke, EraserCommitAddsNoRecentColour) {
     App app = app_with_drawing();
-    app.tool = Tool::Eraser;
+    workspace(app).tool = Tool::Eraser;
     layer_tile_mut(app.drawing->document.layers[0], 0, 0).px.fill(255);
     layer_tile_mut(app.drawing->document.layers[0], 1, 0).px.fill(255);
     run(app, {down(400, 300), moved(410, 300)});

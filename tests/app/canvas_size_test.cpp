@@ -4,6 +4,7 @@
 #include "app/canvas_test_util.h"
 #include "app/qa/commands.h"
 #include "app/workspace/canvas_size_dialog.h"
+#include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "qa_fake_host.h"
 
@@ -102,18 +103,18 @@ TEST(CanvasSize, ApplyWaitsForALiveStroke) {
 
 TEST(CanvasSize, QaWordOpensTheDialogAsTheMenuDoes) {
     App app = app_with(300, 200);
-    app.popup = Popup::Layers;
+    workspace(app).popup = Popup::Layers;
     test::FakeQaHost host;
     run_qa_command(app, host, "canvasdialog");
-    ASSERT_TRUE(app.canvas_size_state);
-    EXPECT_EQ(app.canvas_size_state->width, 300u);
-    EXPECT_EQ(app.canvas_size_state->height, 200u);
-    EXPECT_TRUE(app.canvas_size_state->keep_proportions);
-    EXPECT_FALSE(app.canvas_size_state->resize_picture);
-    EXPECT_EQ(app.popup, Popup::None);
+    ASSERT_TRUE(workspace(app).canvas_size_state);
+    EXPECT_EQ(workspace(app).canvas_size_state->width, 300u);
+    EXPECT_EQ(workspace(app).canvas_size_state->height, 200u);
+    EXPECT_TRUE(workspace(app).canvas_size_state->keep_proportions);
+    EXPECT_FALSE(workspace(app).canvas_size_state->resize_picture);
+    EXPECT_EQ(workspace(app).popup, Popup::None);
     App home;
     run_qa_command(home, host, "canvasdialog");
-    EXPECT_FALSE(home.canvas_size_state);
+    EXPECT_FALSE(workspace(home).canvas_size_state);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/canvas_test_util.h"
 #include "app/documents_test_util.h"
+#include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "files/native_document.h"
 #include "files/png_encode.h"
@@ -57,7 +58,7 @@ TEST(CloseQuestion, DontSaveDeletesTheRecoveryFile) {
         new_document(app, 10, 10);
         touch(app);
         std::ofstream(cfg.recovery()) << "x";
-        app.popup = Popup::Layers;
+        workspace(app).popup = Popup::Layers;
         if (from_window) {
             ASSERT_EQ(window_close_requested(app), WindowCloseAction::Keep);
         } else {
@@ -66,7 +67,7 @@ TEST(CloseQuestion, DontSaveDeletesTheRecoveryFile) {
         ASSERT_TRUE(app.close_question_open);
         EXPECT_EQ(answer_close_question(app, CloseChoice::DontSave), from_window);
         EXPECT_FALSE(app.drawing);
-        EXPECT_EQ(app.popup, Popup::None);
+        EXPECT_EQ(workspace(app).popup, Popup::None);
         EXPECT_FALSE(std::filesystem::exists(cfg.recovery()));
     }
 }
@@ -155,11 +156,11 @@ TEST(WindowClose, ARequestDuringTheSaveWaitsAndChecksAgain) {
 TEST(RequestCloseDrawing, WithoutChangesClosesAtOnce) {
     App app;
     new_document(app, 10, 10);
-    app.popup = Popup::Menu;
+    workspace(app).popup = Popup::Menu;
     request_close_drawing(app);
     EXPECT_FALSE(app.drawing);
     EXPECT_FALSE(app.close_question_open);
-    EXPECT_EQ(app.popup, Popup::None);
+    EXPECT_EQ(workspace(app).popup, Popup::None);
 }
 
 std::filesystem::path write_png(const std::filesystem::path& path, uint32_t w, uint32_t h) {

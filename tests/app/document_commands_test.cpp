@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/autosave.h"
 #include "app/documents_test_util.h"
+#include "app/workspace/workspace.h"
 #include "engine/pixel_memory.h"
 #include "files/native_document.h"
 #include "files/png_decode.h"
@@ -63,15 +64,15 @@ TEST(FileDialogRequest, FiltersAndSuggestedNames) {
 
 TEST(NewDocument, ClosesPopupSelectsBrushAndRemembersSize) {
     App app;
-    app.popup = Popup::Layers;
-    app.tool = Tool::Smudge;
+    workspace(app).popup = Popup::Layers;
+    workspace(app).tool = Tool::Smudge;
     const uint64_t serial = app.drawing_serial;
     new_document(app, 300, 200);
     ASSERT_TRUE(app.drawing);
     EXPECT_EQ(app.drawing->document.width, 300u);
     EXPECT_FALSE(app.drawing->path);
-    EXPECT_EQ(app.popup, Popup::None);
-    EXPECT_EQ(app.tool, Tool::Brush);
+    EXPECT_EQ(workspace(app).popup, Popup::None);
+    EXPECT_EQ(workspace(app).tool, Tool::Brush);
     EXPECT_EQ(app.settings.last_size, (std::array<uint32_t, 2>{300, 200}));
     EXPECT_NE(app.drawing_serial, serial);
 }
@@ -114,12 +115,12 @@ TEST(OpenFile, NativeFileInCapitalsKeepsItsPathAndJoinsRecent) {
     const auto file = cfg.dir / "Sketch.IVELORN";
     ASSERT_TRUE(save_document(document_new(40, 30), file));
     App app;
-    app.popup = Popup::Menu;
+    workspace(app).popup = Popup::Menu;
     open_file(app, file);
     ASSERT_TRUE(app.drawing);
     EXPECT_EQ(app.drawing->path, file);
     EXPECT_EQ(app.drawing->document.width, 40u);
-    EXPECT_EQ(app.popup, Popup::None);
+    EXPECT_EQ(workspace(app).popup, Popup::None);
     ASSERT_FALSE(app.settings.recent.empty());
     EXPECT_EQ(app.settings.recent.front(), file);
     // The recent list is on disk at once.

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/canvas_test_util.h"
+#include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "ui/ui_test_util.h"
 
@@ -105,7 +106,7 @@ TEST(Eyedropper, PressAndDragTakeTheColourUnderThePointer) {
     App app;
     app.drawing = open_drawing_new(sample_document(), std::nullopt);
     app.drawing->document.active = 0;
-    app.tool = Tool::Picker;
+    workspace(app).tool = Tool::Picker;
     app.settings.color = {1, 2, 3};
     // Fits the 300 x 200 canvas into the 800 x 600 view, then finds canvas pixel (10, 10).
     test::run(app, {test::moved(0, 0)});

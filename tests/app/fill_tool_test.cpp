@@ -4,6 +4,7 @@
 #include "app/canvas_test_util.h"
 #include "app/qa/commands.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/workspace.h"
 #include "qa_fake_host.h"
 
 namespace ivelorn {
@@ -22,7 +23,7 @@ using test::run;
 App fill_app(FillMode mode) {
     App app;
     app.drawing = open_drawing_new(document_new(300, 200), std::nullopt);
-    app.tool = Tool::Fill;
+    workspace(app).tool = Tool::Fill;
     app.settings.fill_mode = mode;
     app.settings.color = {200, 10, 20};
     return app;

@@ -12,6 +12,7 @@
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/shrink_tiles.h"
 #include "app/workspace/tools/gradient.h"
+#include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "engine/selection.h"
 
@@ -76,7 +77,7 @@ struct Drag {
     Drag(Document doc, float zoom, FillMode mode = FillMode::LinearGradient) {
         const uint32_t w = doc.width, h = doc.height;
         app.drawing = open_drawing_new(std::move(doc), std::nullopt);
-        app.tool = Tool::Fill;
+        workspace(app).tool = Tool::Fill;
         app.settings.fill_mode = mode;
         app.settings.color = {250, 40, 10};
         View v;

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/workspace.h"
 #include "engine/selection.h"
 #include "engine/stroke_apply.h"
 
@@ -13,7 +14,7 @@ namespace {
 App app_with_drawing(uint32_t w = 600, uint32_t h = 300) {
     App app;
     app.drawing = open_drawing_new(document_new(w, h), std::nullopt);
-    app.tool = Tool::Fill;
+    workspace(app).tool = Tool::Fill;
     app.settings.fill_mode = FillMode::LinearGradient;
     app.settings.color = {10, 20, 30};
     return app;

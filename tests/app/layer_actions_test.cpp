@@ -4,6 +4,7 @@
 
 #include "app/canvas_test_util.h"
 #include "app/workspace/tile_cache.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -73,25 +74,25 @@ TEST(ActiveBrush, ByTool) {
     App app;
     app.settings.eraser_size = 33;
     app.settings.eraser_opacity = 0.4f;
-    app.tool = Tool::Eraser;
+    workspace(app).tool = Tool::Eraser;
     Brush e = active_brush(app);
     const Brush& preset = app.settings.brushes[app.settings.eraser];
     EXPECT_EQ(e.size, 33);
     EXPECT_EQ(e.opacity, 0.4f);
     EXPECT_EQ(e.hardness, preset.hardness);
     EXPECT_EQ(e.spacing, preset.spacing);
-    app.tool = Tool::Smudge;
+    workspace(app).tool = Tool::Smudge;
     EXPECT_EQ(active_brush(app).hardness, 0.3f);
     EXPECT_EQ(active_brush(app).flow_pressure, 0.6f);
-    app.tool = Tool::Retouch;
+    workspace(app).tool = Tool::Retouch;
     EXPECT_EQ(active_brush(app).hardness, 0.8f);
     EXPECT_EQ(active_brush(app).size_pressure, 0.7f);
     for (Tool t : {Tool::Fill, Tool::Select, Tool::Transform}) {
-        app.tool = t;
+        workspace(app).tool = t;
         EXPECT_EQ(active_brush(app), app.settings.brushes[app.settings.brush]);
         EXPECT_EQ(&active_tool_size(app), &app.settings.brushes[app.settings.brush].size);
     }
-    app.tool = Tool::Eraser;
+    workspace(app).tool = Tool::Eraser;
     EXPECT_EQ(&active_tool_size(app), &app.settings.eraser_size);
 }
 

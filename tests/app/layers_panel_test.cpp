@@ -11,6 +11,7 @@
 #include "app/layer_actions.h"
 #include "app/workspace/layer_properties.h"
 #include "app/workspace/panel_state.h"
+#include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "ui/layer_thumbnail.h"
 #include "ui/ui_test_util.h"
@@ -148,7 +149,7 @@ TEST(LayerRows, OnlyTheRowsInViewAreLaidOut) {
     doc.active = doc.layers.size() - 1;
     app.drawing = open_drawing_new(std::move(doc), std::nullopt);
     const auto textures = std::make_shared<RecordingTextures>();
-    app.panels = std::make_shared<PanelState>(textures);
+    workspace(app).panels = std::make_shared<PanelState>(textures);
     HeadlessFrame frame;
     frame.begin();
     layers_panel_at(app, 320.0f, 1.0);
@@ -159,8 +160,8 @@ TEST(LayerRows, OnlyTheRowsInViewAreLaidOut) {
     EXPECT_LE(thumbnails, 8u);
     // The rows shown are the top layers'.
     for (size_t i = 0; i < 5; ++i)
-        EXPECT_NE(app.panels->thumbnails.find(std::to_string(app.drawing_serial) + "/" +
-                                              std::to_string(100'001 - i)),
+        EXPECT_NE(workspace(app).panels->thumbnails.find(std::to_string(app.drawing_serial) + "/" +
+                                                         std::to_string(100'001 - i)),
                   nullptr)
             << i;
     EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, 20'000);
@@ -170,13 +171,15 @@ TEST(LayerRows, OnlyTheRowsInViewAreLaidOut) {
 struct ThumbnailFrames {
     App& app;
     std::shared_ptr<RecordingTextures> textures = std::make_shared<RecordingTextures>();
-    ThumbnailFrames(App& a) : app(a) { app.panels = std::make_shared<PanelState>(textures); }
+    ThumbnailFrames(App& a) : app(a) {
+        workspace(app).panels = std::make_shared<PanelState>(textures);
+    }
     size_t frame() {
         const size_t before = textures->made.size();
         for (size_t i = 0; i < app.drawing->document.layers.size(); ++i) {
-            layer_thumbnail_entry(app, *app.panels, i);
+            layer_thumbnail_entry(app, *workspace(app).panels, i);
         }
-        app.panels->thumbnails.end_frame();
+        workspace(app).panels->thumbnails.end_frame();
         return textures->made.size() - before;
     }
 };
@@ -218,11 +221,11 @@ TEST(LayerThumbnails, ANewDrawingGetsItsOwnAndTheOldOnesAreReleased) {
     EXPECT_EQ(f.frame(), 3u);
     EXPECT_EQ(f.textures->made[3].pixels[3], 0);
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(f.textures->made[i].released) << i;
-    EXPECT_EQ(app.panels->thumbnails.size(), 3u);
+    EXPECT_EQ(workspace(app).panels->thumbnails.size(), 3u);
     // Deleting a layer gives its texture back after the next frame.
     layer_action(app, LayerAction::Delete);
     f.frame();
-    EXPECT_EQ(app.panels->thumbnails.size(), 2u);
+    EXPECT_EQ(workspace(app).panels->thumbnails.size(), 2u);
 }
 
 }  // namespace

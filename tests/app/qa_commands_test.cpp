@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/qa/commands.h"
 #include "app/workspace/tile_cache.h"
+#include "app/workspace/workspace.h"
 #include "engine/bounds.h"
 #include "qa_fake_host.h"
 
@@ -296,7 +297,7 @@ TEST_F(QaCommands, ViewKinds) {
 
 TEST_F(QaCommands, ToolSizeAndOpacityFollowTheTool) {
     run("tool:eraser");
-    EXPECT_EQ(app.tool, Tool::Eraser);
+    EXPECT_EQ(workspace(app).tool, Tool::Eraser);
     run("size:25");
     run("opacity:0.5");
     EXPECT_EQ(app.settings.eraser_size, 25.0f);
@@ -310,7 +311,7 @@ TEST_F(QaCommands, ToolSizeAndOpacityFollowTheTool) {
     run("opacity:-1");
     EXPECT_EQ(app.settings.retouch_strength, 0.0f);
     run("tool:pencil");
-    EXPECT_EQ(app.tool, Tool::Brush);
+    EXPECT_EQ(workspace(app).tool, Tool::Brush);
     run("size");
     run("opacity:0.3");
     const Brush& b = app.settings.brushes[size_t(app.settings.brush)];
@@ -320,9 +321,9 @@ TEST_F(QaCommands, ToolSizeAndOpacityFollowTheTool) {
     run("new:300,100");
     run("stroke:10,10,200,10");
     run("tool:transform");
-    EXPECT_EQ(app.tool, Tool::Transform);
+    EXPECT_EQ(workspace(app).tool, Tool::Transform);
     run("tool:fill");
-    EXPECT_EQ(app.tool, Tool::Fill);
+    EXPECT_EQ(workspace(app).tool, Tool::Fill);
 }
 
 // "tool" sets any tool but the transform directly: a pending adjustment or transform stays
@@ -334,17 +335,17 @@ TEST_F(QaCommands, ToolSetsTheToolWithoutCommittingPendingWork) {
     run("filter:blur,4");
     ASSERT_TRUE(app.drawing->adjustment);
     run("tool:select");
-    EXPECT_EQ(app.tool, Tool::Select);
+    EXPECT_EQ(workspace(app).tool, Tool::Select);
     EXPECT_TRUE(app.drawing->adjustment);
     EXPECT_EQ(app.drawing->undo_stack.size(), steps);
     run("filter:cancel");
     run("tool:transform");
     ASSERT_TRUE(app.drawing->transform);
-    EXPECT_EQ(app.previous_tool, Tool::Select);
+    EXPECT_EQ(workspace(app).previous_tool, Tool::Select);
     run("tool:eraser");
-    EXPECT_EQ(app.tool, Tool::Eraser);
+    EXPECT_EQ(workspace(app).tool, Tool::Eraser);
     EXPECT_TRUE(app.drawing->transform);
-    EXPECT_EQ(app.previous_tool, Tool::Select);
+    EXPECT_EQ(workspace(app).previous_tool, Tool::Select);
     EXPECT_EQ(app.drawing->undo_stack.size(), steps);
 }
 
@@ -400,11 +401,11 @@ TEST_F(QaCommands, SaveAndExportWriteWithoutTouchingTheDrawing) {
 
 TEST_F(QaCommands, HomeHideuiPopAndUnknownWords) {
     run("pop:layers");
-    EXPECT_EQ(app.popup, Popup::Layers);
+    EXPECT_EQ(workspace(app).popup, Popup::Layers);
     run("pop:color");
-    EXPECT_EQ(app.popup, Popup::Colour);
+    EXPECT_EQ(workspace(app).popup, Popup::Colour);
     run("pop:nothing");
-    EXPECT_EQ(app.popup, Popup::None);
+    EXPECT_EQ(workspace(app).popup, Popup::None);
     run("hideui");
     EXPECT_TRUE(app.ui_hidden);
     run("new:10,10");

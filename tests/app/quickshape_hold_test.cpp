@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/app.h"
+#include "app/workspace/workspace.h"
 #include "canvas_test_util.h"
 
 namespace ivelorn {
@@ -141,7 +142,7 @@ TEST(QuickShapeHold, OnlyBrushAndEraserWithTheSettingOn) {
                  {Tool::Retouch, true, false}};
     for (const auto& c : cases) {
         App app = app_with_drawing();
-        app.tool = c.tool;
+        workspace(app).tool = c.tool;
         app.settings.quickshape = c.setting;
         draw_line(app, {300, 300}, {500, 300});
         const bool asks = test::run(app, {}, 1.5).after.has_value();

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/qa/commands.h"
+#include "app/workspace/workspace.h"
 #include "documents_test_util.h"
 #include "files/export.h"
 #include "files/png_encode.h"
@@ -60,13 +61,13 @@ TEST(ReferenceImage, ALargePictureIsReadReduced) {
 TEST(ReferenceImage, AFailedLoadSaysSoAndKeepsTheOldPicture) {
     test::TempConfigDir cfg;
     App app;
-    app.reference_image = ReferenceImage{};
-    app.reference_image->name = "old.png";
+    workspace(app).reference_image = ReferenceImage{};
+    workspace(app).reference_image->name = "old.png";
     const auto bad = cfg.dir / "bad.png";
     std::ofstream(bad) << "no picture";
     load_reference_image(app, bad, 10.0);
-    ASSERT_TRUE(app.reference_image);
-    EXPECT_EQ(app.reference_image->name, "old.png");
+    ASSERT_TRUE(workspace(app).reference_image);
+    EXPECT_EQ(workspace(app).reference_image->name, "old.png");
     ASSERT_TRUE(app.status.text);
     EXPECT_EQ(app.status.text->rfind("Couldn't open " + bad.string() + ": ", 0), 0u);
     EXPECT_DOUBLE_EQ(app.status.expires_at, 12.5);
@@ -120,7 +121,7 @@ TEST(ReferenceImage, QaWordReportsAMissingFileInTheToast) {
     host.now = 3.0;
     const auto missing = cfg.dir / "missing.png";
     run_qa_command(app, host, "refimg:" + missing.string());
-    EXPECT_FALSE(app.reference_image);
+    EXPECT_FALSE(workspace(app).reference_image);
     ASSERT_TRUE(app.status.text);
     EXPECT_EQ(app.status.text->rfind("Couldn't open " + missing.string() + ": read ", 0), 0u);
     EXPECT_DOUBLE_EQ(app.status.expires_at, 5.5);

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/canvas_test_util.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -29,7 +30,7 @@ App app_with_edge(RetouchMode mode) {
             const uint8_t v = x < 150 ? 255 : 0;
             p[0] = p[1] = p[2] = v, p[3] = 255;
         }
-    app.tool = Tool::Retouch;
+    workspace(app).tool = Tool::Retouch;
     app.settings.retouch = mode;
     app.settings.retouch_size = 30;
     return app;

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/canvas_test_util.h"
+#include "app/workspace/workspace.h"
 #include "engine/bounds.h"
 #include "engine/document.h"
 
@@ -16,7 +17,7 @@ namespace {
 App app_with_drawing(uint32_t w = 100, uint32_t h = 80) {
     App app;
     app.drawing = open_drawing_new(document_new(w, h), std::nullopt);
-    app.tool = Tool::Select;
+    workspace(app).tool = Tool::Select;
     return app;
 }
 
@@ -93,7 +94,7 @@ TEST(SelectionRelease, ClickDeselectsOnlyInNewMode) {
         OpenDrawing& d = *app.drawing;
         ASSERT_TRUE(d.document.selection);
         const uint64_t revision = d.revision;
-        app.select_combine = mode;
+        workspace(app).select_combine = mode;
         drag(app, SelectShape::Rectangle, {{50, 50}});  // press and release, no move
         const bool deselects = mode == SelectCombine::New;
         EXPECT_EQ(d.document.selection.has_value(), !deselects);

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/canvas_test_util.h"
 #include "app/workspace/clipboard_picture.h"
+#include "app/workspace/workspace.h"
 #include "engine/bounds.h"
 #include "engine/document.h"
 #include "engine/layer_ops.h"
@@ -31,11 +32,11 @@ struct FakeClipboard {
 App app_with_drawing(FakeClipboard& clip, uint32_t w = 300, uint32_t h = 200) {
     App app;
     app.drawing = open_drawing_new(document_new(w, h), std::nullopt);
-    app.clipboard.offer = [&clip](std::vector<platform::ClipboardFormat> formats) {
+    workspace(app).clipboard.offer = [&clip](std::vector<platform::ClipboardFormat> formats) {
         clip.offered = std::move(formats);
         return clip.refusal;
     };
-    app.clipboard.request = [&clip](std::vector<std::string> mimes) {
+    workspace(app).clipboard.request = [&clip](std::vector<std::string> mimes) {
         ++clip.requests;
         clip.asked = std::move(mimes);
     };
@@ -168,33 +169,33 @@ TEST(CopyToClipboard, MessagesAndTheCopyOrigin) {
     // Nothing painted, and a white paper, which a merged copy leaves out.
     EXPECT_EQ(copy_to_clipboard(app, false), "Nothing to copy here.");
     EXPECT_EQ(copy_to_clipboard(app, true), "Nothing to copy here.");
-    EXPECT_FALSE(app.copy_origin);
+    EXPECT_FALSE(workspace(app).copy_origin);
     EXPECT_TRUE(clip.offered.empty());
 
     Document& doc = app.drawing->document;
     paint_rect(doc, 0, {250, 40, 290, 190}, {0, 128, 0, 128});  // across two tiles
     EXPECT_EQ(copy_to_clipboard(app, false), std::nullopt);
-    ASSERT_TRUE(app.copy_origin);
-    EXPECT_EQ(app.copy_origin->x, 250);
-    EXPECT_EQ(app.copy_origin->y, 40);
-    EXPECT_EQ(app.copy_origin->width, 40);
-    EXPECT_EQ(app.copy_origin->height, 150);
+    ASSERT_TRUE(workspace(app).copy_origin);
+    EXPECT_EQ(workspace(app).copy_origin->x, 250);
+    EXPECT_EQ(workspace(app).copy_origin->y, 40);
+    EXPECT_EQ(workspace(app).copy_origin->width, 40);
+    EXPECT_EQ(workspace(app).copy_origin->height, 150);
 
     // Selected elsewhere: nothing to copy, and the origin stays.
     std::vector<uint8_t> mask(300 * 200, 0);
     mask[0] = 255;
     set_selection_from_mask(doc, mask);
     EXPECT_EQ(copy_to_clipboard(app, false), "Nothing to copy here.");
-    EXPECT_EQ(app.copy_origin->x, 250);
+    EXPECT_EQ(workspace(app).copy_origin->x, 250);
 
     // The clipboard's refusal is handed on as it is; the origin is updated already.
     doc.selection.reset();
     paint_rect(doc, 0, {0, 0, 1, 1}, {255, 255, 255, 255});
     clip.refusal = "Unknown error while interacting with the clipboard: busy";
     EXPECT_EQ(copy_to_clipboard(app, false), clip.refusal);
-    EXPECT_EQ(app.copy_origin->x, 0);
+    EXPECT_EQ(workspace(app).copy_origin->x, 0);
     // Without any clipboard a copy fails with the same kind of message.
-    app.clipboard = {};
+    workspace(app).clipboard = {};
     EXPECT_EQ(copy_to_clipboard(app, false),
               "Unknown error while interacting with the clipboard: no clipboard");
 }
@@ -240,10 +241,10 @@ TEST(CopyToClipboard, MergedCopyIsTheVisiblePictureCutToItsContent) {
     paint_rect(doc, 1, {15, 15, 30, 20}, {0, 0, 255, 255});
     doc.active = 0;
     run(app, SelectionCommand::CopyMerged);
-    ASSERT_TRUE(app.copy_origin);
-    EXPECT_EQ(app.copy_origin->x, 10);
-    EXPECT_EQ(app.copy_origin->width, 20);
-    EXPECT_EQ(app.copy_origin->height, 10);
+    ASSERT_TRUE(workspace(app).copy_origin);
+    EXPECT_EQ(workspace(app).copy_origin->x, 10);
+    EXPECT_EQ(workspace(app).copy_origin->width, 20);
+    EXPECT_EQ(workspace(app).copy_origin->height, 10);
     Result<RgbaImage> png = decode_png(clip.offered[0].bytes, PASTE_PICTURE_LIMIT);
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(png->pixel(0, 0)[0], 255);   // the red of the layer below
@@ -293,7 +294,7 @@ TEST(Paste, AsksTheClipboardAndPastesItsAnswerAsANewLayer) {
     EXPECT_FALSE(d.document.selection);
     EXPECT_EQ(d.undo_stack.size(), 1u);
     EXPECT_TRUE(d.modified);
-    EXPECT_EQ(app.tool, Tool::Transform);
+    EXPECT_EQ(workspace(app).tool, Tool::Transform);
 }
 
 TEST(Paste, AnswersWithoutAPictureSaySo) {

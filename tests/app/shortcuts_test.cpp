@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/layer_actions.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -57,7 +58,7 @@ TEST(Shortcuts, NoDrawingNoShortcut) {
     App app;
     KeyFrame k = frame({press('E')});
     run_shortcuts(app, k);
-    EXPECT_EQ(app.tool, Tool::Brush);
+    EXPECT_EQ(workspace(app).tool, Tool::Brush);
 }
 
 // Behind the save-changes question nothing acts: not Tab, not a new layer, not Save, not a tool.
@@ -72,7 +73,7 @@ TEST(Shortcuts, NoneActBehindTheSaveChangesQuestion) {
     EXPECT_FALSE(app.ui_hidden);
     EXPECT_EQ(app.drawing->document.layers.size(), 1u);
     EXPECT_EQ(app.pending_dialog.kind, FileDialogKind::None);
-    EXPECT_EQ(app.tool, Tool::Brush);
+    EXPECT_EQ(workspace(app).tool, Tool::Brush);
     EXPECT_FALSE(app.drawing->view);
     EXPECT_TRUE(std::none_of(k.presses.begin(), k.presses.end(),
                              [](const KeyPress& p) { return p.consumed; }));
@@ -80,19 +81,19 @@ TEST(Shortcuts, NoneActBehindTheSaveChangesQuestion) {
 
 TEST(Shortcuts, ToolLettersFollowTheTableOrderAndNeedNoModifier) {
     App app = app_with_drawing();
-    app.tool = Tool::Fill;
+    workspace(app).tool = Tool::Fill;
     KeyFrame k = frame({press('E'), press('B')});
     run_shortcuts(app, k);
-    EXPECT_EQ(app.tool, Tool::Brush);
+    EXPECT_EQ(workspace(app).tool, Tool::Brush);
     KeyFrame shifted = frame({press('E', false, true)}, {false, true, false, false});
     run_shortcuts(app, shifted);
-    EXPECT_EQ(app.tool, Tool::Brush);
+    EXPECT_EQ(workspace(app).tool, Tool::Brush);
     KeyFrame u = frame({press('U')});
     run_shortcuts(app, u);
-    EXPECT_EQ(app.tool, Tool::Retouch);
+    EXPECT_EQ(workspace(app).tool, Tool::Retouch);
     KeyFrame shift_b = frame({press('B', false, true)}, {false, true, false, false});
     run_shortcuts(app, shift_b);
-    EXPECT_EQ(app.tool, Tool::Retouch);
+    EXPECT_EQ(workspace(app).tool, Tool::Retouch);
 }
 
 TEST(Shortcuts, BrushSizeSteps) {
@@ -103,7 +104,7 @@ TEST(Shortcuts, BrushSizeSteps) {
     } cases[] = {{1, false, 1}, {5, false, 4}, {5, true, 6}, {100, true, 115}, {900, true, 1000}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(brush_size_step(c.from, c.up), c.to) << c.from;
     App app = app_with_drawing();
-    app.tool = Tool::Fill;
+    workspace(app).tool = Tool::Fill;
     float& size = active_tool_size(app);
     size = 5;
     KeyFrame k = frame({press('['), press('['), press(']')});
@@ -128,7 +129,7 @@ TEST(Shortcuts, SelectionRowsAndCtrlTTakeTheirPresses) {
     layer_tile_mut(app.drawing->document.layers[0], 0, 0).px[3] = 255;
     KeyFrame t = frame({press('T', true)}, {true, false, false, false});
     run_shortcuts(app, t);
-    EXPECT_EQ(app.tool, Tool::Transform);
+    EXPECT_EQ(workspace(app).tool, Tool::Transform);
     KeyFrame b = frame({back});
     run_shortcuts(app, b);
     EXPECT_TRUE(b.presses[0].consumed);
@@ -181,8 +182,8 @@ TEST(Shortcuts, PasteGuard) {
         k.time = s.time;
         run_shortcuts(app, k);
         EXPECT_TRUE(k.presses[0].consumed) << s.time;
-        EXPECT_DOUBLE_EQ(app.last_paste_time, s.last_paste_after) << s.time;
-        EXPECT_EQ(app.tool, Tool::Brush) << s.time;  // V never reaches the tool letters
+        EXPECT_DOUBLE_EQ(workspace(app).last_paste_time, s.last_paste_after) << s.time;
+        EXPECT_EQ(workspace(app).tool, Tool::Brush) << s.time;  // V never reaches the tool letters
     }
 }
 

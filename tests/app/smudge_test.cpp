@@ -6,6 +6,7 @@
 #include "app/canvas_test_util.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tile_cache.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -38,7 +39,7 @@ App app_with_half_red() {
             uint8_t* p = &layer_tile_mut(l, x >> 8, y >> 8).px[tile_index(x, y) * 4];
             p[0] = 200, p[3] = 255;
         }
-    app.tool = Tool::Smudge;
+    workspace(app).tool = Tool::Smudge;
     return app;
 }
 

@@ -9,6 +9,7 @@
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -31,7 +32,7 @@ App app_with_painted_drawing(Tool tool) {
     app.drawing = open_drawing_new(document_new(300, 200), std::nullopt);
     layer_tile_mut(app.drawing->document.layers[0], 0, 0).px.fill(255);
     layer_tile_mut(app.drawing->document.layers[0], 1, 0).px.fill(255);
-    app.tool = tool;
+    workspace(app).tool = tool;
     return app;
 }
 
@@ -189,7 +190,7 @@ TEST(ToolChange, MidDragEndsTheGestureAsItsReleaseWould) {
         } else {
             set_tool(app, Tool::Eraser);
         }
-        EXPECT_EQ(app.tool, Tool::Eraser);
+        EXPECT_EQ(workspace(app).tool, Tool::Eraser);
         EXPECT_FALSE(stroke_is_live(d));
         EXPECT_TRUE(d.canvas_input->owner.is_none());
         EXPECT_EQ(d.undo_stack.size(), 1u);
@@ -251,18 +252,18 @@ TEST(SetTool, EveryWayToTheTransformKeepsTheToolBefore) {
     v.presses.push_back({static_cast<platform::KeyCode>(uint16_t('V')), {}, false});
     v.content = RECT;
     run_shortcuts(app, v);
-    EXPECT_EQ(app.tool, Tool::Transform);
-    EXPECT_EQ(app.previous_tool, Tool::Fill);
+    EXPECT_EQ(workspace(app).tool, Tool::Transform);
+    EXPECT_EQ(workspace(app).previous_tool, Tool::Fill);
     // Choosing the active tool again changes nothing, not even the tool to return to.
     set_tool(app, Tool::Transform);
-    EXPECT_EQ(app.previous_tool, Tool::Fill);
+    EXPECT_EQ(workspace(app).previous_tool, Tool::Fill);
     set_tool(app, Tool::Smudge);
-    EXPECT_EQ(app.tool, Tool::Smudge);
-    EXPECT_EQ(app.previous_tool, Tool::Fill);
+    EXPECT_EQ(workspace(app).tool, Tool::Smudge);
+    EXPECT_EQ(workspace(app).previous_tool, Tool::Fill);
     // Without a drawing the tool changes all the same.
     App home;
     set_tool(home, Tool::Eraser);
-    EXPECT_EQ(home.tool, Tool::Eraser);
+    EXPECT_EQ(workspace(home).tool, Tool::Eraser);
 }
 
 }  // namespace

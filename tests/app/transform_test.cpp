@@ -10,6 +10,7 @@
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/workspace.h"
 #include "engine/bounds.h"
 #include "engine/selection.h"
 
@@ -28,7 +29,7 @@ App app_with_square() {
     for (int y = 30; y < 40; ++y) {
         for (int x = 20; x < 30; ++x) std::fill_n(&t.px[tile_index(x, y) * 4], 4, uint8_t(255));
     }
-    app.tool = Tool::Fill;
+    workspace(app).tool = Tool::Fill;
     return app;
 }
 
@@ -175,7 +176,7 @@ TEST(TransformLift, RefusalsKeepTheToolBefore) {
         c.prepare(app);
         const uint64_t revision = app.drawing->revision;
         set_tool(app, Tool::Transform);
-        EXPECT_EQ(app.tool, Tool::Fill);
+        EXPECT_EQ(workspace(app).tool, Tool::Fill);
         EXPECT_FALSE(app.drawing->transform);
         ASSERT_TRUE(app.status.text);
         EXPECT_EQ(*app.status.text, c.message);
@@ -184,7 +185,7 @@ TEST(TransformLift, RefusalsKeepTheToolBefore) {
     }
     App home;
     set_tool(home, Tool::Transform);
-    EXPECT_EQ(home.tool, Tool::Brush);
+    EXPECT_EQ(workspace(home).tool, Tool::Brush);
 }
 
 TEST(TransformLift, MarksModifiedWithoutAnUndoStepAndHidesTheLayer) {
@@ -192,7 +193,7 @@ TEST(TransformLift, MarksModifiedWithoutAnUndoStepAndHidesTheLayer) {
     set_tool(app, Tool::Transform);
     OpenDrawing& d = *app.drawing;
     ASSERT_TRUE(d.transform);
-    EXPECT_EQ(app.tool, Tool::Transform);
+    EXPECT_EQ(workspace(app).tool, Tool::Transform);
     EXPECT_TRUE(d.modified);
     EXPECT_TRUE(d.undo_stack.empty());
     EXPECT_FALSE(d.document.layers[0].visible);
@@ -264,7 +265,7 @@ TEST(EndTransform, ChangedIsAnExactCompare) {
         const uint64_t revision = d.revision;
         end_transform(app, true);
         EXPECT_FALSE(d.transform);
-        EXPECT_EQ(app.tool, Tool::Fill);
+        EXPECT_EQ(workspace(app).tool, Tool::Fill);
         EXPECT_TRUE(d.document.layers[0].visible);
         EXPECT_EQ(d.undo_stack.size(), c.undo_step ? 1u : 0u);
         EXPECT_EQ(d.revision, c.undo_step ? revision + 1 : revision);

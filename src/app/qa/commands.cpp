@@ -40,6 +40,7 @@
 #include "app/workspace/tools/select.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "app/workspace/tools/transform.h"
+#include "app/workspace/workspace.h"
 #include "engine/composite.h"
 #include "engine/fill.h"
 #include "engine/fill_blend.h"
@@ -158,7 +159,7 @@ void cmd_refimg(App& app, QaHost& host, const QaArgs& a) {
 void cmd_canvasdialog(App& app, QaHost& host, const QaArgs&) {
     if (!app.drawing) return;
     run_command(app, CommandId::CanvasSize, host.time());
-    app.popup = Popup::None;
+    workspace(app).popup = Popup::None;
 }
 
 void cmd_pop(App& app, QaHost&, const QaArgs& a) {
@@ -171,16 +172,16 @@ void cmd_pop(App& app, QaHost&, const QaArgs& a) {
                                          {"color", Popup::Colour},
                                          {"menu", Popup::Menu},
                                          {"adjust", Popup::Adjustments}}};
-    app.popup = Popup::None;
+    workspace(app).popup = Popup::None;
     for (const Row& r : POPUPS) {
-        if (r.name == a.text) app.popup = r.popup;
+        if (r.name == a.text) workspace(app).popup = r.popup;
     }
 }
 
 // Where the open sheet's panel last drew its top-left corner, for scripts that click inside it.
 void cmd_sheet(App& app, QaHost& host, const QaArgs&) {
-    const float x = app.panels ? app.panels->sheet_x : 0.0f;
-    const float y = app.panels ? app.panels->sheet_y : 0.0f;
+    const float x = workspace(app).panels ? workspace(app).panels->sheet_x : 0.0f;
+    const float y = workspace(app).panels ? workspace(app).panels->sheet_y : 0.0f;
     host.report(fmt::format("qa: sheet {},{}", std::lround(x), std::lround(y)));
 }
 
@@ -243,7 +244,7 @@ void cmd_opacity(App& app, QaHost&, const QaArgs& a) {
     // Opacities and strengths are fractions; anything outside would over- or under-paint.
     const float v = std::clamp(a.num(0, 1.0f), 0.0f, 1.0f);
     Settings& s = app.settings;
-    const ToolFacts& tool = tool_facts(app.tool);
+    const ToolFacts& tool = tool_facts(workspace(app).tool);
     if (tool.opacity) {
         s.*tool.opacity = v;
     } else if (const uint64_t preset = s.*tool.preset; preset < s.brushes.size()) {

@@ -12,6 +12,7 @@
 #include "app/qa/arguments.h"
 #include "app/qa/commands.h"
 #include "app/qa/key_names.h"
+#include "app/workspace/home_screen.h"
 #include "engine/numeric.h"
 #include "files/export.h"
 #include "files/png_encode.h"

@@ -13,6 +13,7 @@
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
+#include "app/workspace/workspace.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
@@ -119,7 +120,7 @@ void begin_adjustment(App& app, const FilterParams& params, double ui_time) {
     a.tiles_before = layer.tiles;
     a.layer = doc.active;
     d.adjustment = std::make_unique<AdjustmentPreview>(std::move(a));
-    app.popup = Popup::None;
+    workspace(app).popup = Popup::None;
 }
 
 void end_adjustment(App& app, bool commit) {

@@ -6,6 +6,7 @@
 #include "app/workspace/adjustments.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/workspace.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
 
@@ -26,7 +27,7 @@ bool row(std::string_view label, const ThemeColors& c) {
 void choose_retouch(App& app, RetouchMode mode) {
     app.settings.retouch = mode;
     set_tool(app, Tool::Retouch);
-    app.popup = Popup::None;
+    workspace(app).popup = Popup::None;
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void adjustments_panel(App& app, platform::WindowShell& shell, float width) {
     if (row("Invert colours", c)) {
         apply_filter_with_undo(app, {.kind = FilterKind::HueSaturationBrightness, .flag = true},
                                shell.time());
-        app.popup = Popup::None;
+        workspace(app).popup = Popup::None;
     }
     divider_row(width - 16.0f, c);
     if (row("Blur brush", c)) choose_retouch(app, RetouchMode::Blur);

@@ -14,6 +14,7 @@
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "app/workspace/tools/transform.h"
+#include "app/workspace/workspace.h"
 #include "engine/numeric.h"
 #include "ui/gl_textures.h"
 
@@ -221,7 +222,7 @@ CanvasCursor canvas_draw(App& app, ImDrawList* list, const ViewRect& rect,
         }
     }
     if (!transform_pending(app)) draw_selection_outline(app, list, rect, clip);
-    tool_behaviour(app.tool).overlay(app, list, rect);
+    tool_behaviour(workspace(app).tool).overlay(app, list, rect);
 
     const CanvasInput& in = *d.canvas_input;
     CanvasCursor cursor = CanvasCursor::Default;

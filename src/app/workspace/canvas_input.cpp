@@ -13,6 +13,7 @@
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
+#include "app/workspace/workspace.h"
 #include "engine/numeric.h"
 #include "os/logging.h"
 #include "ui/floating_layers.h"
@@ -236,7 +237,7 @@ void canvas_focus_lost(App& app, double) {
     in.pan_anchor.reset();
     in.eyedropper_drag = false;
     // No release will come for what was held: the tool finishes the press now, or takes it back.
-    if (!in.owner.is_none()) tool_behaviour(app.tool).focus_lost(app);
+    if (!in.owner.is_none()) tool_behaviour(workspace(app).tool).focus_lost(app);
 }
 
 CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
@@ -263,7 +264,7 @@ CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
     // The active tool's work of the frame.
     const ToolFrame tool_frame{f.time, f.time - in.retouch_time};
     in.retouch_time = f.time;
-    tool_behaviour(app.tool).frame(app, tool_frame, repaint);
+    tool_behaviour(workspace(app).tool).frame(app, tool_frame, repaint);
     if (d.playing && f.held) d.playing = false;
     resolve_view(d, f.rect);
     view_gestures(app, f);

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
+#include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"
 #include "ui/floating_layers.h"
@@ -109,7 +110,7 @@ void keep_proportions(CanvasSizeState& s, bool width_changed, bool height_change
 void open_canvas_size_dialog(App& app) {
     if (!app.drawing) return;
     const Document& doc = app.drawing->document;
-    app.canvas_size_state = CanvasSizeState{doc.width, doc.height, false, true};
+    workspace(app).canvas_size_state = CanvasSizeState{doc.width, doc.height, false, true};
 }
 
 bool apply_canvas_size(App& app, const CanvasSizeState& s) {
@@ -141,11 +142,11 @@ void resize_canvas_edit(App& app, uint32_t width, uint32_t height, bool resize_p
 
 void canvas_size_dialog(App& app, platform::WindowShell&) {
     // With no drawing the dialog's state is dropped instead of shown.
-    if (!app.drawing) app.canvas_size_state.reset();
-    if (!app.canvas_size_state) return;
-    CanvasSizeState& s = *app.canvas_size_state;
+    if (!app.drawing) workspace(app).canvas_size_state.reset();
+    if (!workspace(app).canvas_size_state) return;
+    CanvasSizeState& s = *workspace(app).canvas_size_state;
     if (s.apply_after_stroke) {
-        if (apply_canvas_size(app, s)) app.canvas_size_state.reset();
+        if (apply_canvas_size(app, s)) workspace(app).canvas_size_state.reset();
         return;
     }
     const ThemeColors& c = *app.theme_colors;
@@ -168,10 +169,10 @@ void canvas_size_dialog(App& app, platform::WindowShell&) {
     ImGui::End();
     pop_floating_frame();
     if (result == DialogResult::Cancel) {
-        app.canvas_size_state.reset();
+        workspace(app).canvas_size_state.reset();
     } else if (result == DialogResult::Apply) {
         if (apply_canvas_size(app, s)) {
-            app.canvas_size_state.reset();
+            workspace(app).canvas_size_state.reset();
         } else {
             s.apply_after_stroke = true;
         }

@@ -100,11 +100,12 @@ OwnedTexture logo_texture() {
 }
 
 void home_header(App& app, const ThemeColors& c) {
-    if (!app.logo_texture) app.logo_texture = logo_texture();
+    std::optional<OwnedTexture>& logo = home_screen(app).logo_texture;
+    if (!logo) logo = logo_texture();
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    draw_texture(list, app.logo_texture->id(), top, add(top, ImVec2(LOGO_SIDE, LOGO_SIDE)));
+    draw_texture(list, logo->id(), top, add(top, ImVec2(LOGO_SIDE, LOGO_SIDE)));
     const ImVec2 name = text_size(FontFamily::SansSemibold, 22.0f, "Ivelorn");
     text_at(list, FontFamily::SansSemibold, 22.0f,
             ImVec2(top.x + 38.0f, top.y + (LOGO_SIDE - name.y) / 2), c.text_primary, "Ivelorn");
@@ -231,28 +232,28 @@ void custom_size_row(App& app, const ThemeColors& c) {
     text_line(tr("Custom"), FontFamily::Proportional, 13.0f, c.text_secondary);
     ImGui::SameLine(0.0f, 10.0f);
     centred(ImGui::GetFrameHeight());
-    size_field("##custom-width", app.custom_canvas_size[0]);
+    std::array<uint32_t, 2>& size = home_screen(app).custom_canvas_size;
+    size_field("##custom-width", size[0]);
     ImGui::SameLine(0.0f, 8.0f);
     centred(text_size(FontFamily::Proportional, 13.0f, "×").y);
     text_line("×", FontFamily::Proportional, 13.0f, c.text_secondary);
     ImGui::SameLine(0.0f, 8.0f);
     centred(ImGui::GetFrameHeight());
-    size_field("##custom-height", app.custom_canvas_size[1]);
+    size_field("##custom-height", size[1]);
     ImGui::SameLine(0.0f, 12.0f);
     ImGui::SetCursorPosY(y);
     if (text_button(tr("Create"), std::nullopt, true, true, c).clicked) {
-        new_document(app, app.custom_canvas_size[0], app.custom_canvas_size[1]);
+        new_document(app, size[0], size[1]);
     }
 }
 
 // One recent tile; true when it was clicked.
 bool recent_tile(App& app, const std::filesystem::path& path, const ThemeColors& c,
                  const platform::Waker& waker) {
-    auto it = app.thumbnail_cache.find(path);
-    if (it == app.thumbnail_cache.end()) {
-        it = app.thumbnail_cache
-                 .emplace(path, start_recent_thumbnail(path, [waker] { waker.wake(); }))
-                 .first;
+    auto& cache = home_screen(app).thumbnail_cache;
+    auto it = cache.find(path);
+    if (it == cache.end()) {
+        it = cache.emplace(path, start_recent_thumbnail(path, [waker] { waker.wake(); })).first;
     }
     ImDrawList* list = ImGui::GetWindowDrawList();
     const Interaction r = reserve("recent_tile", RECENT_TILE, Sense::Click);
@@ -288,7 +289,7 @@ void recent_part(App& app, const ThemeColors& c, const platform::Waker& waker) {
     text_line(tr("Recent"), FontFamily::SansSemibold, 15.0f, c.text_primary);
     space(8.0f);
     // Every entry, shown or not: a file gone since its preview was asked for still ends loading.
-    for (auto& entry : app.thumbnail_cache)
+    for (auto& entry : home_screen(app).thumbnail_cache)
         poll_recent_thumbnail(entry.second, gl_texture_service());
     std::optional<std::filesystem::path> clicked;
     if (ImGui::BeginChild("##recent", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground)) {
@@ -302,7 +303,7 @@ void recent_part(App& app, const ThemeColors& c, const platform::Waker& waker) {
     }
     ImGui::EndChild();
     if (clicked) {
-        app.thumbnail_cache.erase(*clicked);  // the next visit shows a fresh preview
+        home_screen(app).thumbnail_cache.erase(*clicked);  // the next visit shows a fresh preview
         open_file(app, *clicked);
     }
 }
@@ -362,9 +363,18 @@ bool poll_recent_thumbnail(RecentThumbnail& thumbnail,
     return false;
 }
 
+HomeScreen& home_screen(App& app) {
+    return *app.home;
+}
+
+const HomeScreen& home_screen(const App& app) {
+    return *app.home;
+}
+
 bool recent_previews_loading(const App& app) {
     if (app.drawing) return false;
-    return std::any_of(app.thumbnail_cache.begin(), app.thumbnail_cache.end(),
+    const auto& cache = home_screen(app).thumbnail_cache;
+    return std::any_of(cache.begin(), cache.end(),
                        [](const auto& entry) { return entry.second.loading.has_value(); });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,16 @@ struct RecentThumbnail {
     OwnedTexture texture;
     std::optional<Receiver<Picture>> loading;
 };
+
+// What the home screen keeps between frames; the App holds one (home_screen(app)).
+struct HomeScreen {
+    std::optional<OwnedTexture> logo_texture;  // made on the first frame of the home screen
+    std::map<std::filesystem::path, RecentThumbnail> thumbnail_cache;
+    std::array<uint32_t, 2> custom_canvas_size{2048, 2048};
+};
+
+HomeScreen& home_screen(App& app);
+const HomeScreen& home_screen(const App& app);
 
 // The most pixels a recent preview may have: the tile shows it at 150 points, and the program
 // writes at most 512 x 512. A larger picture is refused before it is decoded.

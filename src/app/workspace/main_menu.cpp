@@ -21,6 +21,7 @@
 #include "app/pending_work.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/panels.h"
+#include "app/workspace/workspace.h"
 #include "ui/i18n.h"
 #include "ui/tooltips.h"
 #include "ui/widgets.h"
@@ -309,7 +310,7 @@ void menu_sheet(App& app, platform::WindowShell&, float width) {
         // A few points below the last row for glyphs that hang lower than the Latin ones.
         ImGui::Dummy(ImVec2(0.0f, 2.0f));
         storage->SetFloat(height_id, ImGui::GetCursorPosY());
-        if (close) app.popup = Popup::None;
+        if (close) workspace(app).popup = Popup::None;
     }
     ImGui::EndChild();
     ImGui::PopStyleVar();

@@ -21,6 +21,7 @@
 #include "app/command_table.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/workspace.h"
 #include "ui/floating_layers.h"
 #include "ui/flow_row.h"
 #include "ui/i18n.h"
@@ -147,8 +148,8 @@ std::optional<PendingSelectionCommand> select_options(App& app, FlowRow& row,
     if (const auto picked = segments(row, SHAPES, size_t(s.select_shape), c)) {
         s.select_shape = SelectShape(*picked);
     }
-    if (const auto picked = segments(row, COMBINE, size_t(app.select_combine), c)) {
-        app.select_combine = SelectCombine(*picked);
+    if (const auto picked = segments(row, COMBINE, size_t(workspace(app).select_combine), c)) {
+        workspace(app).select_combine = SelectCombine(*picked);
     }
     if (s.select_shape == SelectShape::MagicWand) {
         tolerance_slider(row, "Tolerance", s.wand_tolerance, c);
@@ -176,7 +177,8 @@ void options_bar(App& app, platform::WindowShell& shell) {
     if (begin_bottom_bar("##options-bar", c, 18.0f, ImVec2(PADDING_X, 8.0f))) {
         keep_on_layer(UiLayer::Middle);
         FlowRow row = controls_row();
-        if (const OptionsBody body = tool_facts(app.tool).options_body) pending = body(app, row, c);
+        if (const OptionsBody body = tool_facts(workspace(app).tool).options_body)
+            pending = body(app, row, c);
     }
     end_bottom_bar();
     if (pending) run_command(app, pending->command, shell.time());

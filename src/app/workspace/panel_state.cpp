@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/app.h"
+#include "app/workspace/workspace.h"
 #include "ui/gl_textures.h"
 #include "ui/layer_thumbnail.h"
 
@@ -12,8 +13,9 @@ PanelState::PanelState(std::shared_ptr<TextureService> textures)
     : icons(textures), thumbnails(textures), previews(textures) {}
 
 PanelState& panel_state(App& app) {
-    if (!app.panels) app.panels = std::make_shared<PanelState>(gl_texture_service());
-    return *app.panels;
+    std::shared_ptr<PanelState>& panels = workspace(app).panels;
+    if (!panels) panels = std::make_shared<PanelState>(gl_texture_service());
+    return *panels;
 }
 
 PanelState& begin_panel(App& app) {
@@ -25,9 +27,10 @@ PanelState& begin_panel(App& app) {
 }
 
 void drop_undrawn_pictures(App& app) {
-    if (!app.panels) return;
-    app.panels->thumbnails.end_frame();
-    app.panels->previews.end_frame();
+    PanelState* panels = workspace(app).panels.get();
+    if (!panels) return;
+    panels->thumbnails.end_frame();
+    panels->previews.end_frame();
 }
 
 const TextureCache<ThumbnailStamp>::Entry& layer_thumbnail_entry(App& app, PanelState& ps,

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/workspace.h"
 #include "ui/floating_layers.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -26,7 +27,7 @@ struct Sheet {
 };
 
 Sheet sheet_of(const App& app) {
-    switch (app.popup) {
+    switch (workspace(app).popup) {
         case Popup::Brushes:
             return {active_tool_facts(app).erases ? "eraser" : "brush", 360.0f, brushes_panel};
         case Popup::Layers:
@@ -69,7 +70,7 @@ bool sheet_closes(const SheetPointer& p, const AnchorRect& sheet, const AnchorRe
 }
 
 void popup_sheet(App& app, platform::WindowShell& shell) {
-    if (app.popup == Popup::None) return;
+    if (workspace(app).popup == Popup::None) return;
     const Sheet sheet = sheet_of(app);
     const AnchorRect a = popup_anchor(*ImGui::GetCurrentContext(), sheet.anchor);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -109,7 +110,7 @@ void popup_sheet(App& app, platform::WindowShell& shell) {
     p.hovered = hovered;
     p.x = io.MousePos.x;
     p.y = io.MousePos.y;
-    if (sheet_closes(p, rect, a)) app.popup = Popup::None;
+    if (sheet_closes(p, rect, a)) workspace(app).popup = Popup::None;
 }
 
 }  // namespace ivelorn

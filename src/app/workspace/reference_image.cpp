@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/workspace/workspace.h"
 #include "engine/alpha_convert.h"
 #include "engine/numeric.h"
 #include "files/lossy_text.h"
@@ -68,7 +69,7 @@ void load_reference_image(App& app, const std::filesystem::path& path, double no
     ref.height = picture->height;
     ref.pixels = std::move(picture->pixels);
     ref.name = utf8_lossy(path.filename().string());
-    app.reference_image = std::move(ref);
+    workspace(app).reference_image = std::move(ref);
 }
 
 float reference_scale(const ReferenceImage& ref, float aw, float ah) {

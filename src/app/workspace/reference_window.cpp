@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/workspace/reference_image.h"
+#include "app/workspace/workspace.h"
 #include "ui/floating_layers.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
@@ -47,7 +48,7 @@ std::optional<Rgb> reference_content(const ReferenceImage& ref, const ThemeColor
 }  // namespace
 
 void reference_window(App& app, platform::WindowShell& shell) {
-    if (!app.reference_image) return;
+    if (!workspace(app).reference_image) return;
     const ThemeColors& c = *app.theme_colors;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowSize(DEFAULT_SIZE, ImGuiCond_FirstUseEver);
@@ -56,7 +57,7 @@ void reference_window(App& app, platform::WindowShell& shell) {
                             ImGuiCond_FirstUseEver);
     // The title changes with the picture; the part after "###" keeps the window the same.
     const std::string title =
-        fmt::format("{} · {}###reference", tr("Reference"), app.reference_image->name);
+        fmt::format("{} · {}###reference", tr("Reference"), workspace(app).reference_image->name);
     bool open = true;
     push_floating_frame(c, ImVec2(8.0f, 8.0f));
     ImGui::PushStyleColor(ImGuiCol_TitleBg, straight_vec4(c.window_bg));
@@ -70,11 +71,11 @@ void reference_window(App& app, platform::WindowShell& shell) {
     std::optional<Rgb> picked;
     if (shown) {
         draw_frame_shadow(c);
-        picked = reference_content(*app.reference_image, c, shell);
+        picked = reference_content(*workspace(app).reference_image, c, shell);
     }
     ImGui::End();
     if (picked) app.settings.color = *picked;  // no undo step, not a recent colour
-    if (!open) app.reference_image.reset();
+    if (!open) workspace(app).reference_image.reset();
 }
 
 }  // namespace ivelorn

@@ -13,6 +13,7 @@
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/select.h"
 #include "app/workspace/tools/tool_behaviour.h"
+#include "app/workspace/workspace.h"
 #include "engine/fill_blend.h"
 #include "engine/gradient.h"
 #include "engine/layer_ops.h"
@@ -76,8 +77,8 @@ void fill_selected(App& app, double ui_time) {
 }
 
 void request_paste(App& app) {
-    if (app.clipboard.request) {
-        app.clipboard.request({std::string(CLIPBOARD_PNG), std::string(CLIPBOARD_BMP)});
+    if (workspace(app).clipboard.request) {
+        workspace(app).clipboard.request({std::string(CLIPBOARD_PNG), std::string(CLIPBOARD_BMP)});
     }
 }
 
@@ -161,15 +162,15 @@ std::optional<std::string> copy_to_clipboard(App& app, bool merged) {
     std::optional<CopiedPicture> copied = copied_picture(app.drawing->document, merged);
     if (!copied) return std::string(tr(NOTHING_TO_COPY_MESSAGE));
     const RgbaImage& image = copied->image;
-    app.copy_origin =
+    workspace(app).copy_origin =
         CopyOrigin{copied->at.x0, copied->at.y0, int32_t(image.width), int32_t(image.height)};
     Result<std::vector<platform::ClipboardFormat>> formats = clipboard_formats(image);
     if (!formats)
         return fmt::format(fmt::runtime(CLIPBOARD_ERROR_MESSAGE), formats.error().message);
-    if (!app.clipboard.offer) {
+    if (!workspace(app).clipboard.offer) {
         return fmt::format(fmt::runtime(CLIPBOARD_ERROR_MESSAGE), "no clipboard");
     }
-    return app.clipboard.offer(std::move(*formats));
+    return workspace(app).clipboard.offer(std::move(*formats));
 }
 
 void paste_answer(App& app, const platform::ClipboardReceived& answer, double ui_time) {
@@ -188,8 +189,8 @@ void paste_picture(App& app, const RgbaImage& image) {
     if (!command_allowed(app) || !begin_edit(app)) return;
     OpenDrawing& d = *app.drawing;
     Document& doc = d.document;
-    const auto [x, y] =
-        paste_position(app.copy_origin, doc.width, doc.height, image.width, image.height);
+    const auto [x, y] = paste_position(workspace(app).copy_origin, doc.width, doc.height,
+                                       image.width, image.height);
     add_picture_layer(doc, PASTED_LAYER_NAME, image, x, y);
     doc.selection.reset();
     commit_edit_whole(d);

@@ -53,6 +53,11 @@ struct ClipboardAccess {
     std::function<void(std::vector<std::string> mimes)> request;
 };
 
+// Where the last copy came from on the canvas: a paste of the same size lands there again.
+struct CopyOrigin {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 ClipboardAccess system_clipboard(platform::WindowShell& shell);
 
 // Carries out `code` on the open drawing; refusals and failures go to the status toast.

@@ -18,6 +18,7 @@
 #include "app/command_table.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/workspace.h"
 #include "engine/numeric.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -66,7 +67,7 @@ void keep_anchor(std::string_view name, const Interaction& r) {
 }
 
 void toggle_popup(App& app, Popup sheet) {
-    app.popup = app.popup == sheet ? Popup::None : sheet;
+    workspace(app).popup = workspace(app).popup == sheet ? Popup::None : sheet;
 }
 
 Interaction toolbar_icon_button(RowCursor& row, App& app, Icon icon, bool selected, bool enabled,
@@ -91,7 +92,7 @@ Interaction colour_swatch(RowCursor& row, App& app) {
     const Interaction r = reserve("swatch", ImVec2(SWATCH_SIDE, SWATCH_SIDE), Sense::Click);
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 centre((r.min.x + r.max.x) / 2.0f, (r.min.y + r.max.y) / 2.0f);
-    if (app.popup == Popup::Colour || r.hovered) {
+    if (workspace(app).popup == Popup::Colour || r.hovered) {
         list->AddCircle(centre, 15.5f, straight_u32(c.accent), 0, 2.0f);
     }
     const Rgb colour = app.settings.color;
@@ -116,8 +117,8 @@ void left_group(App& app, platform::WindowShell& shell, RowCursor row) {
     if (command_button(row, app, Icon::Folder, CommandId::Gallery, shell.time()) && !app.drawing) {
         return;
     }
-    const Interaction menu = toolbar_icon_button(row, app, Icon::Panel, app.popup == Popup::Menu,
-                                                 true, "Menu", std::nullopt);
+    const Interaction menu = toolbar_icon_button(
+        row, app, Icon::Panel, workspace(app).popup == Popup::Menu, true, "Menu", std::nullopt);
     keep_anchor("menu", menu);
     if (menu.clicked) toggle_popup(app, Popup::Menu);
     vertical_rule(row, c);
@@ -130,14 +131,15 @@ void right_group(App& app, RowCursor row) {
     const Interaction swatch = colour_swatch(row, app);
     keep_anchor("color", swatch);
     if (swatch.clicked) toggle_popup(app, Popup::Colour);
-    const Interaction layers = toolbar_icon_button(
-        row, app, Icon::NewLayer, app.popup == Popup::Layers, true, "Layers", std::nullopt);
+    const Interaction layers =
+        toolbar_icon_button(row, app, Icon::NewLayer, workspace(app).popup == Popup::Layers, true,
+                            "Layers", std::nullopt);
     keep_anchor("layers", layers);
     if (layers.clicked) toggle_popup(app, Popup::Layers);
     vertical_rule(row, c);
     const Interaction adjust =
-        toolbar_icon_button(row, app, Icon::BlendMode, app.popup == Popup::Adjustments, true,
-                            "Adjustments", std::nullopt);
+        toolbar_icon_button(row, app, Icon::BlendMode, workspace(app).popup == Popup::Adjustments,
+                            true, "Adjustments", std::nullopt);
     keep_anchor("adjust", adjust);
     if (adjust.clicked) toggle_popup(app, Popup::Adjustments);
     vertical_rule(row, c);
@@ -154,7 +156,7 @@ void right_group(App& app, RowCursor row) {
             toggle_popup(app, Popup::Brushes);
         } else {
             set_tool(app, tool);
-            if (app.popup == Popup::Brushes) app.popup = Popup::None;
+            if (workspace(app).popup == Popup::Brushes) workspace(app).popup = Popup::None;
         }
     }
 }

@@ -4,19 +4,20 @@
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 
 bool is_active_tool(const App& app, Tool tool) {
-    return app.tool == tool;
+    return workspace(app).tool == tool;
 }
 
 const ToolFacts& active_tool_facts(const App& app) {
-    return tool_facts(app.tool);
+    return tool_facts(workspace(app).tool);
 }
 
 void set_tool(App& app, Tool tool) {
-    if (app.tool == tool) return;
+    if (workspace(app).tool == tool) return;
     end_adjustment(app, true);
     if (app.drawing) {
         // A selection or lasso-fill drag in progress is abandoned; paint already laid down is
@@ -25,22 +26,22 @@ void set_tool(App& app, Tool tool) {
         if (!app.drawing->canvas_input->owner.is_none()) canvas_release(app, {});
     }
     // Leaving the transform tool commits its transform, which also brings the tool before back.
-    if (app.tool == Tool::Transform) end_transform(app, true);
+    if (workspace(app).tool == Tool::Transform) end_transform(app, true);
     if (tool != Tool::Transform) {
-        app.tool = tool;
+        workspace(app).tool = tool;
         return;
     }
-    app.previous_tool = app.tool;
-    app.tool = Tool::Transform;
+    workspace(app).previous_tool = workspace(app).tool;
+    workspace(app).tool = Tool::Transform;
     // A refused lift (no layer, a locked or empty one) keeps the tool before.
-    if (!lift_transform(app)) app.tool = app.previous_tool;
+    if (!lift_transform(app)) workspace(app).tool = workspace(app).previous_tool;
 }
 
 void set_tool_as_is(App& app, Tool tool) {
     if (tool == Tool::Transform) {
         set_tool(app, tool);
     } else {
-        app.tool = tool;
+        workspace(app).tool = tool;
     }
 }
 

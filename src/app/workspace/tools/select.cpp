@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/workspace.h"
 #include "engine/fill.h"
 #include "engine/lasso.h"
 #include "engine/numeric.h"
@@ -79,7 +80,7 @@ std::vector<Vec2> selection_shape_points(SelectShape shape, std::span<const Vec2
 void selection_press(App& app, Vec2 at, platform::Modifiers mods) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    const SelectCombine combine = press_combine(mods, app.select_combine);
+    const SelectCombine combine = press_combine(mods, workspace(app).select_combine);
     if (app.settings.select_shape != SelectShape::MagicWand) {
         d.canvas_input->gesture = SelectGesture{{at}, combine};
         return;

@@ -13,6 +13,7 @@
 #include "app/workspace/tools/smudge.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "app/workspace/tools/transform.h"
+#include "app/workspace/workspace.h"
 #include "os/logging.h"
 #include "ui/i18n.h"
 
@@ -84,7 +85,7 @@ void canvas_press(App& app, bool is_touch, uint64_t touch_id, Vec2 screen, float
                   const ViewRect& rect, double time, platform::Modifiers mods) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    const ToolFacts& facts = tool_facts(app.tool);
+    const ToolFacts& facts = tool_facts(workspace(app).tool);
     const Vec2 at = screen_to_canvas(resolve_view(d, rect), rect, screen);
     const ToolPress press{.is_touch = is_touch,
                           .touch_id = touch_id,
@@ -99,26 +100,26 @@ void canvas_press(App& app, bool is_touch, uint64_t touch_id, Vec2 screen, float
         return;
     }
     if (facts.checks_layer && layer_refused(app, time)) return;
-    tool_behaviour(app.tool).press(app, press);
+    tool_behaviour(workspace(app).tool).press(app, press);
 }
 
 void canvas_drag(App& app, Vec2 screen, float pressure, const ViewRect& rect, double time) {
     if (!app.drawing || !app.drawing->view) return;
     OpenDrawing& d = *app.drawing;
     const Vec2 at = screen_to_canvas(resolve_view(d, rect), rect, screen);
-    tool_behaviour(app.tool).drag(app, {screen, at, pressure, time});
+    tool_behaviour(workspace(app).tool).drag(app, {screen, at, pressure, time});
 }
 
 void canvas_release(App& app, platform::Modifiers mods) {
     if (!app.drawing) return;
     app.drawing->canvas_input->owner = PressOwner::none();
-    tool_behaviour(app.tool).release(app, mods);
+    tool_behaviour(workspace(app).tool).release(app, mods);
     os::log_target("ivelorn::gui").debug("canvas release");
 }
 
 void cancel_gesture(App& app) {
     if (!app.drawing) return;
-    tool_behaviour(app.tool).cancel(app);
+    tool_behaviour(workspace(app).tool).cancel(app);
     app.drawing->canvas_input->owner = PressOwner::none();
 }
 

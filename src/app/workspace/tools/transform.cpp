@@ -12,6 +12,7 @@
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_behaviour.h"
+#include "app/workspace/workspace.h"
 #include "engine/blend.h"
 #include "engine/bounds.h"
 #include "engine/filter.h"
@@ -205,7 +206,7 @@ void end_transform(App& app, bool commit) {
     }
     t.texture.reset();
     // The transform is over, so set_tool's own end_transform finds nothing to do.
-    if (is_active_tool(app, Tool::Transform)) set_tool(app, app.previous_tool);
+    if (is_active_tool(app, Tool::Transform)) set_tool(app, workspace(app).previous_tool);
 }
 
 void transform_bar_action(App& app, TransformBarAction action) {
