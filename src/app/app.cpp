@@ -8,11 +8,6 @@
 #include <variant>
 
 #include "app/frame_steps.h"
-#include "app/workspace/adjustments.h"
-#include "app/workspace/canvas_input.h"
-#include "app/workspace/home_screen.h"
-#include "app/workspace/tools/transform.h"
-#include "app/workspace/workspace.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -81,11 +76,6 @@ void status_toast(App& app, platform::WindowShell& shell) {
 
 }  // namespace
 
-App::App() : home(std::make_unique<HomeScreen>()), workspace(std::make_unique<Workspace>()) {}
-App::~App() = default;
-App::App(App&&) noexcept = default;
-App& App::operator=(App&&) noexcept = default;
-
 void set_status_message(App& app, std::string text, double ui_time) {
     set_status_message_until(app, std::move(text), ui_time + TOAST_SECONDS);
 }
@@ -128,29 +118,6 @@ void app_update(App& app, platform::WindowShell& shell,
 void app_on_exit(App& app) {
     wait_for_saves(app);  // a save or export in flight is finished, not abandoned
     save_settings(app.settings);
-}
-
-bool stroke_is_live(const OpenDrawing& drawing) {
-    return stroke_is_live(drawing.canvas_input->gesture);
-}
-
-void undo(App& app, double ui_time) {
-    if (!app.drawing) return;
-    OpenDrawing& d = *app.drawing;
-    if (stroke_is_live(d)) return;
-    if (d.transform || d.adjustment) {
-        end_transform(app, false);
-        end_adjustment(app, false);
-        return;
-    }
-    if (!undo_step(d)) set_status_message(app, std::string(tr("Nothing to undo")), ui_time);
-}
-
-void redo(App& app) {
-    if (!app.drawing) return;
-    OpenDrawing& d = *app.drawing;
-    if (stroke_is_live(d)) return;
-    redo_step(d);
 }
 
 }  // namespace ivelorn

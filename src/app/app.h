@@ -93,6 +93,7 @@ struct App {
     // (app/workspace/workspace.h).
     std::unique_ptr<Workspace> workspace;
 
+    // Made and ended in create_app.cpp, which knows the Workspace and HomeScreen types.
     App();
     ~App();
     App(App&&) noexcept;
@@ -110,12 +111,5 @@ void app_update(App& app, platform::WindowShell& shell, std::span<const platform
 // When the window loop ends: writes the settings.
 void app_on_exit(App& app);
 
-// Undo and redo for every way in (toolbar, shortcuts, QA): a pending transform or adjustment is
-// cancelled first; nothing happens during a live stroke; an empty history says so.
-void undo(App& app, double ui_time);
-void redo(App& app);
-
-// True while a brush, smudge or Blur & liquify stroke is being drawn.
-bool stroke_is_live(const OpenDrawing& drawing);
 
 }  // namespace ivelorn

@@ -7,11 +7,14 @@
 #include "app/document_commands.h"
 #include "app/flipbook.h"
 #include "app/layer_actions.h"
+#include "app/workspace/adjustments.h"
 #include "app/workspace/canvas_size_dialog.h"
 #include "app/workspace/main_menu.h"
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/tools/transform.h"
 #include "app/workspace/workspace.h"
+#include "ui/i18n.h"
 
 namespace ivelorn {
 namespace {
@@ -225,6 +228,25 @@ std::optional<std::string> command_key_label(CommandId id) {
     const KeyChord& first = command(id).keys[0];
     if (first.key == KeyCode::None) return std::nullopt;
     return key_label(first);
+}
+
+void undo(App& app, double ui_time) {
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    if (stroke_is_live(d)) return;
+    if (d.transform || d.adjustment) {
+        end_transform(app, false);
+        end_adjustment(app, false);
+        return;
+    }
+    if (!undo_step(d)) set_status_message(app, std::string(tr("Nothing to undo")), ui_time);
+}
+
+void redo(App& app) {
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    if (stroke_is_live(d)) return;
+    redo_step(d);
 }
 
 }  // namespace ivelorn

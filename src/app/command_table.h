@@ -98,4 +98,9 @@ std::string key_label(KeyChord chord);
 // The label of the command's first chord; none for a command without one.
 std::optional<std::string> command_key_label(CommandId id);
 
+// Undo and redo for every way in (toolbar, shortcuts, QA): a pending transform or adjustment is
+// cancelled first; nothing happens during a live stroke; an empty history says so.
+void undo(App& app, double ui_time);
+void redo(App& app);
+
 }  // namespace ivelorn

@@ -5,6 +5,7 @@
 #include "app/document_commands.h"
 #include "app/qa/script.h"
 #include "app/workers.h"
+#include "app/workspace/home_screen.h"
 #include "app/workspace/workspace.h"
 #include "ui/fonts.h"
 #include "ui/gl_textures.h"
@@ -12,6 +13,12 @@
 #include "ui/widgets.h"
 
 namespace ivelorn {
+
+// Defined here, above the workspace and home screen whose state the App owns.
+App::App() : home(std::make_unique<HomeScreen>()), workspace(std::make_unique<Workspace>()) {}
+App::~App() = default;
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
 
 App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs& args,
                std::unique_ptr<UiFonts> fonts) {

@@ -125,4 +125,8 @@ void mark_saved(OpenDrawing& d) {
     d.modified = false;
 }
 
+bool stroke_is_live(const OpenDrawing& drawing) {
+    return stroke_is_live(drawing.canvas_input->gesture);
+}
+
 }  // namespace ivelorn

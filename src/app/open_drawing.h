@@ -111,4 +111,7 @@ void mark_modified(OpenDrawing& drawing);
 // A save of the drawing as it was at this revision ended well.
 void mark_saved(OpenDrawing& drawing);
 
+// True while a brush, smudge or Blur & liquify stroke is being drawn.
+bool stroke_is_live(const OpenDrawing& drawing);
+
 }  // namespace ivelorn

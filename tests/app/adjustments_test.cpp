@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/pending_work.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/workspace.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/canvas_test_util.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/tool_behaviour.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/canvas_test_util.h"
 #include "app/qa/commands.h"
 #include "app/workspace/canvas_size_dialog.h"

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/qa/commands.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/flipbook_bar.h"

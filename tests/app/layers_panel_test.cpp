@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/document_commands.h"
 #include "app/layer_actions.h"
 #include "app/workspace/layer_properties.h"

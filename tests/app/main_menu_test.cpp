@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/workspace/canvas_input.h"
 #include "ui/i18n.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/layer_actions.h"
 #include "app/workspace/workspace.h"
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/app.h"
+#include "app/command_table.h"
 #include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/tools/active_tool.h"
