@@ -47,9 +47,11 @@ struct Registry {
     std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
 };
 
+// Never destroyed: a helper thread may still log while the program ends, after the static
+// objects of the main thread are gone.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 spdlog::sink_ptr make_sink(spdlog::color_mode mode) {

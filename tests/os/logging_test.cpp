@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace ivelorn::os {
 namespace {
 
@@ -48,6 +52,21 @@ TEST(LogTarget, GivesOneLoggerPerTarget) {
     EXPECT_EQ(&a, &b);
     EXPECT_EQ(a.name(), "ivelorn::test");
     EXPECT_NE(&a, &log_target("ivelorn::other"));
+}
+
+// A helper thread (the start's tidying of old temporaries) may still log while the program ends
+// and its static objects are destroyed; the sanitizer build sees any use of a freed logger.
+TEST(LogTargetDeathTest, AThreadMayLogWhileTheProgramEnds) {
+    EXPECT_EXIT(
+        {
+            log_target("ivelorn::test");
+            std::thread([] {
+                for (;;) log_target("ivelorn::test").trace("still logging");
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
