@@ -111,13 +111,8 @@ void app_update(App& app, platform::WindowShell& shell,
     status_toast(app, shell);
     focus_ring(app, shell);
     saving_label(app, shell);
-    if (qa_active(app.qa)) qa_step(app, shell, events);
+    if (qa_active(app)) qa_step(app, shell, events);
     hand_over_repaint(ui_repaint_request(), shell);
-}
-
-void app_on_exit(App& app) {
-    wait_for_saves(app);  // a save or export in flight is finished, not abandoned
-    save_settings(app.settings);
 }
 
 }  // namespace ivelorn

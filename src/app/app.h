@@ -23,10 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "app/document_commands.h"
 #include "app/open_drawing.h"
-#include "app/qa/qa_state.h"
-#include "app/workers.h"
+#include "app/pending_dialog.h"
+#include "app/save_outcome.h"
 #include "engine/selection.h"
 #include "files/language.h"
 #include "files/settings.h"
@@ -39,6 +38,7 @@
 namespace ivelorn {
 
 struct UiFonts;
+struct QaState;
 class IconCache;
 struct HomeScreen;
 struct Workspace;
@@ -58,7 +58,8 @@ struct App {
     Settings settings;
     std::optional<OpenDrawing> drawing;  // none: the home screen
     StatusMessage status;
-    QaState qa;
+    // The QA runner's script and queued input (app/qa/qa_state.h); made with the App.
+    std::unique_ptr<QaState> qa;
     const ThemeColors* theme_colors = &DARK;
     std::unique_ptr<UiFonts> fonts;
     std::shared_ptr<std::atomic<bool>> autosave_busy = std::make_shared<std::atomic<bool>>(false);
@@ -93,7 +94,7 @@ struct App {
     // (app/workspace/workspace.h).
     std::unique_ptr<Workspace> workspace;
 
-    // Made and ended in create_app.cpp, which knows the Workspace and HomeScreen types.
+    // Made and ended in create_app.cpp, which knows the Workspace, HomeScreen and QaState types.
     App();
     ~App();
     App(App&&) noexcept;
@@ -105,11 +106,11 @@ void set_status_message(App& app, std::string text, double ui_time);
 // The toast shows `text` until `expires_at` (UI time; NEVER_EXPIRES keeps it).
 void set_status_message_until(App& app, std::string text, double expires_at);
 
+// True while a QA script drives the App.
+bool qa_active(const App& app);
+
 // One frame; `events` are this frame's raw input in arrival order.
 void app_update(App& app, platform::WindowShell& shell, std::span<const platform::RawEvent> events);
-
-// When the window loop ends: writes the settings.
-void app_on_exit(App& app);
 
 
 }  // namespace ivelorn

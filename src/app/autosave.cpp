@@ -12,12 +12,15 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <thread>
 #include <utility>
 
 #include "app/app.h"
 #include "app/closing.h"
+#include "app/document_commands.h"
 #include "app/frame_steps.h"
+#include "app/workers.h"
 #include "app/workspace/workspace.h"
 #include "files/formats.h"
 #include "files/settings.h"
@@ -139,7 +142,7 @@ bool autosave_due(const App& app, double now) {
     if (d.transform || d.adjustment) return false;
     if (now - d.autosave_time < AUTOSAVE_INTERVAL) return false;
     if (app.autosave_busy && app.autosave_busy->load()) return false;
-    if (qa_active(app.qa)) return false;
+    if (qa_active(app)) return false;
     return true;
 }
 
@@ -162,7 +165,7 @@ void maybe_autosave(App& app, double now) {
 }
 
 std::optional<double> autosave_wait(const App& app, double now) {
-    if (!app.drawing || qa_active(app.qa)) return std::nullopt;
+    if (!app.drawing || qa_active(app)) return std::nullopt;
     const OpenDrawing& d = *app.drawing;
     if (!d.modified || d.revision == d.autosave_revision) return std::nullopt;
     // A stroke, transform or adjustment ends with input, and input brings frames.
@@ -193,6 +196,22 @@ void decide_autosave(App& app, platform::WindowShell& shell) {
     maybe_autosave(app, shell.time());
     if (const std::optional<double> wait = autosave_wait(app, shell.time()))
         shell.repaint_after(*wait);
+}
+
+void wait_for_saves(App& app) {
+    while (!app.save_receivers.empty()) {
+        PendingSave pending = std::move(app.save_receivers.front());
+        app.save_receivers.erase(app.save_receivers.begin());
+        Received<SaveOutcome> r = pending.receiver.recv();
+        if (r.status == RecvStatus::Message) apply_save_outcome(app, pending, *r.message, 0.0);
+    }
+    while (app.autosave_busy && app.autosave_busy->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void app_on_exit(App& app) {
+    wait_for_saves(app);  // a save or export in flight is finished, not abandoned
+    save_settings(app.settings);
 }
 
 }  // namespace ivelorn

@@ -4,8 +4,10 @@
 
 #include <optional>
 
-#include "app/document_commands.h"
-#include "app/workers.h"
+#include "app/pending_dialog.h"
+#include "app/save_outcome.h"
+#include "platform/window_shell.h"
+#include "ui/file_dialog_task.h"
 
 namespace ivelorn {
 
@@ -26,6 +28,10 @@ bool collect_save_outcomes(App& app, double now);
 void apply_save_outcome(App& app, const PendingSave& pending, const SaveOutcome& outcome,
                         double now);
 
+// For the end of the program: blocks until every save and export in flight has reported (taking
+// their outcomes as the frame update would) and the autosave has finished.
+void wait_for_saves(App& app);
+
 // True when every condition for an autosave holds at UI time `now`.
 bool autosave_due(const App& app, double now);
 // Starts the autosave when it is due.
@@ -34,5 +40,8 @@ void maybe_autosave(App& app, double now);
 // frames only for input, and changes not yet autosaved must reach the recovery file while the
 // user is away. None when nothing waits (or frames come anyway: a QA run, a gesture in progress).
 std::optional<double> autosave_wait(const App& app, double now);
+
+// When the window loop ends: every save in flight is finished, then the settings are written.
+void app_on_exit(App& app);
 
 }  // namespace ivelorn

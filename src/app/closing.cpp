@@ -129,7 +129,7 @@ WindowCloseAction window_close_requested(App& app) {
         // Left over from a failed or cancelled save: ask again.
     }
     if (!app.drawing) return WindowCloseAction::Close;
-    if (app.drawing->modified && !qa_active(app.qa)) {
+    if (app.drawing->modified && !qa_active(app)) {
         app.close_question_open = true;
         app.close_from_window = true;
         return WindowCloseAction::Keep;
@@ -197,7 +197,7 @@ void close_window(App& app, platform::WindowShell& shell) {
 }
 
 WindowCloseAction close_after_saves(App& app) {
-    if (app.drawing && app.drawing->modified && !qa_active(app.qa)) {
+    if (app.drawing && app.drawing->modified && !qa_active(app)) {
         app.close_question_open = true;
         app.close_from_window = true;
         return WindowCloseAction::Keep;

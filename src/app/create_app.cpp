@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/document_commands.h"
+#include "app/qa/qa_state.h"
 #include "app/qa/script.h"
 #include "app/workers.h"
 #include "app/workspace/home_screen.h"
@@ -14,11 +15,18 @@
 
 namespace ivelorn {
 
-// Defined here, above the workspace and home screen whose state the App owns.
-App::App() : home(std::make_unique<HomeScreen>()), workspace(std::make_unique<Workspace>()) {}
+// Defined here, above the workspace, home screen and QA runner whose state the App owns.
+App::App()
+    : qa(std::make_unique<QaState>()),
+      home(std::make_unique<HomeScreen>()),
+      workspace(std::make_unique<Workspace>()) {}
 App::~App() = default;
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
+
+bool qa_active(const App& app) {
+    return qa_active(*app.qa);
+}
 
 App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs& args,
                std::unique_ptr<UiFonts> fonts) {
@@ -35,7 +43,7 @@ App create_app(platform::WindowShell& shell, Settings settings, const LaunchArgs
     set_widget_fonts(app.fonts.get());
     app.icon_cache = std::make_unique<IconCache>(gl_texture_service());
     app.warm_pixel_bytes = WARM_PIXEL_BYTES;
-    if (args.qa_arg) app.qa.commands = load_qa_script(*args.qa_arg);
+    if (args.qa_arg) app.qa->commands = load_qa_script(*args.qa_arg);
     if (args.file_arg) open_file(app, *args.file_arg);
     return app;
 }

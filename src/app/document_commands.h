@@ -8,26 +8,12 @@
 #include <optional>
 
 #include "app/open_drawing.h"
+#include "app/pending_dialog.h"
 #include "platform/file_dialogs.h"
-#include "ui/file_dialog_task.h"
 
 namespace ivelorn {
 
 struct App;
-
-// What a pending dialog is for.
-enum class FileDialogKind : uint8_t {
-    Open = 0,            // open_file with the path
-    SaveAs = 1,          // a save to the path (the native extension added when it has none)
-    Export = 2,          // an export to the path ("png" added when it has none)
-    ReferenceImage = 3,  // the reference window's picture
-    None = 255,          // no dialog is pending
-};
-
-struct PendingDialog {
-    DialogTask task;
-    FileDialogKind kind = FileDialogKind::None;
-};
 
 // The description of the dialog of each kind for the App's current drawing (filters, suggested
 // name). Kinds other than Open, SaveAs and Export give an open dialog without filters.

@@ -5,6 +5,7 @@
 #include "app/pending_work.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/view.h"
 #include "app/workspace/workspace.h"
 #include "engine/bounds.h"
 #include "engine/layer_ops.h"

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/workspace/adjustments.h"
-#include "app/workspace/canvas_input.h"
-#include "app/workspace/gradient_preview.h"
 #include "app/workspace/tile_cache.h"
-#include "app/workspace/tools/transform_state.h"
 #include "app/workspace/view.h"
 #include "files/lossy_text.h"
 #include "ui/i18n.h"
@@ -21,12 +17,6 @@ void count_change(OpenDrawing& d) {
 }
 
 }  // namespace
-
-OpenDrawing::OpenDrawing()
-    : canvas_input(std::make_unique<CanvasInput>()), tile_cache(std::make_unique<TileCache>()) {}
-OpenDrawing::OpenDrawing(OpenDrawing&& o) noexcept = default;
-OpenDrawing& OpenDrawing::operator=(OpenDrawing&& o) noexcept = default;
-OpenDrawing::~OpenDrawing() = default;
 
 OpenDrawing open_drawing_new(Document document, std::optional<std::filesystem::path> path) {
     OpenDrawing d;
@@ -125,8 +115,12 @@ void mark_saved(OpenDrawing& d) {
     d.modified = false;
 }
 
-bool stroke_is_live(const OpenDrawing& drawing) {
-    return stroke_is_live(drawing.canvas_input->gesture);
+View& resolve_view(OpenDrawing& d, const ViewRect& rect) {
+    if (!d.view)
+        d.view = std::make_unique<View>(
+            fit_view(std::nullopt, d.document.width, d.document.height, rect));
+    sanitize_view(*d.view);
+    return *d.view;
 }
 
 }  // namespace ivelorn

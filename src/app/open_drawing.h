@@ -37,6 +37,7 @@ struct GradientPreview;
 struct TileCache;
 struct TransformState;
 struct View;
+struct ViewRect;
 
 inline constexpr size_t UNDO_LIMIT = 80;
 // What the snapshots of the history may take of their own, beyond the tiles they share: only a
@@ -44,7 +45,8 @@ inline constexpr size_t UNDO_LIMIT = 80;
 inline constexpr size_t UNDO_MEMORY_LIMIT = size_t{512} << 20;
 
 struct OpenDrawing {
-    // Makes the drawing's canvas input and tile cache; the other records start empty.
+    // Makes the drawing's canvas input and tile cache; the other records start empty. Made and
+    // ended in workspace/drawing_records.cpp, where the records are complete types.
     OpenDrawing();
     OpenDrawing(OpenDrawing&& o) noexcept;
     OpenDrawing& operator=(OpenDrawing&& o) noexcept;
@@ -113,5 +115,8 @@ void mark_saved(OpenDrawing& drawing);
 
 // True while a brush, smudge or Blur & liquify stroke is being drawn.
 bool stroke_is_live(const OpenDrawing& drawing);
+
+// The drawing's View, resolving a pending fit against the rectangle first.
+View& resolve_view(OpenDrawing& drawing, const ViewRect& rect);
 
 }  // namespace ivelorn

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "app/autosave.h"
 #include "app/create_app.h"
 #include "app/qa/runner.h"
 #include "ui/fonts.h"

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "app/app.h"
-#include "app/autosave.h"
 #include "app/pending_work.h"
 #include "engine/pixel_memory.h"
 #include "files/export.h"
@@ -132,17 +131,6 @@ bool save_in_flight(const App& app) {
 
 platform::Waker repaint_waker(const platform::WindowShell& shell) {
     return shell.waker();
-}
-
-void wait_for_saves(App& app) {
-    while (!app.save_receivers.empty()) {
-        PendingSave pending = std::move(app.save_receivers.front());
-        app.save_receivers.erase(app.save_receivers.begin());
-        Received<SaveOutcome> r = pending.receiver.recv();
-        if (r.status == RecvStatus::Message) apply_save_outcome(app, pending, *r.message, 0.0);
-    }
-    while (app.autosave_busy && app.autosave_busy->load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace ivelorn

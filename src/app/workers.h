@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "app/channel.h"
+#include "app/save_outcome.h"
 #include "engine/document.h"
 #include "platform/window_shell.h"
 
@@ -28,30 +28,12 @@ namespace ivelorn {
 
 struct App;
 
-// The one message of a save or export job.
-struct SaveOutcome {
-    std::filesystem::path path;        // as given to start_save
-    bool is_save = false;              // native save (Save, Save as) rather than export
-    std::optional<std::string> error;  // none: written; else the message with its causes
-};
-
-// A save or export in flight, as the App keeps it until its outcome has been taken.
-struct PendingSave {
-    Receiver<SaveOutcome> receiver;
-    uint64_t drawing_serial = 0;  // which drawing was saved (App::drawing_serial at the start)
-    uint64_t revision = 0;        // that drawing's revision when the copy was taken
-};
-
 struct SaveJob {
     Sender<SaveOutcome> sender;
     Document document;
     std::filesystem::path path;
     bool is_save = false;
 };
-
-// Deleting the recovery file bumps the generation; an autosave that finds it changed after
-// writing removes what it wrote, so a recovery file never outlives a save or "Don't save".
-using RecoveryGeneration = std::shared_ptr<std::atomic<uint64_t>>;
 
 struct AutosaveJob {
     Document document;
@@ -95,9 +77,5 @@ bool save_in_flight(const App& app);
 
 // The waker with which the frame update polls the pending file dialog: asks for a frame.
 platform::Waker repaint_waker(const platform::WindowShell& shell);
-
-// For the end of the program: blocks until every save and export in flight has reported (taking
-// their outcomes as the frame update would) and the autosave has finished.
-void wait_for_saves(App& app);
 
 }  // namespace ivelorn

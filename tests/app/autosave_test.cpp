@@ -5,8 +5,11 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "app/document_commands.h"
+#include "app/qa/qa_state.h"
 #include "app/closing.h"
 #include "app/documents_test_util.h"
+#include "app/workers.h"
 #include "files/native_document.h"
 
 namespace ivelorn {
@@ -56,7 +59,7 @@ TEST(Autosave, ChangesNotYetSavedAskForAFrameAtTheirTime) {
     app.autosave_busy->store(true);
     EXPECT_EQ(autosave_wait(app, 130.0), 1.0);
     app.autosave_busy->store(false);
-    app.qa.commands.emplace();  // a QA run draws frames of its own and never autosaves
+    app.qa->commands.emplace();  // a QA run draws frames of its own and never autosaves
     EXPECT_EQ(autosave_wait(app, 70.0), std::nullopt);
 }
 
@@ -69,9 +72,9 @@ TEST(Autosave, HeldBackByQaRunsTheRunningAutosaveAndCleanDrawings) {
     app.autosave_busy->store(true);
     EXPECT_FALSE(autosave_due(app, 100.0));
     app.autosave_busy->store(false);
-    app.qa.commands.emplace();
+    app.qa->commands.emplace();
     EXPECT_FALSE(autosave_due(app, 100.0));
-    app.qa.commands.reset();
+    app.qa->commands.reset();
     app.drawing->modified = false;
     EXPECT_FALSE(autosave_due(app, 100.0));
 }

@@ -6,8 +6,11 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "app/document_commands.h"
+#include "app/qa/qa_state.h"
 #include "app/canvas_test_util.h"
 #include "app/documents_test_util.h"
+#include "app/workers.h"
 #include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "files/native_document.h"
@@ -29,7 +32,7 @@ TEST(WindowClose, ClosesAtOnceWithoutUnsavedChanges) {
     new_document(app, 10, 10);
     EXPECT_EQ(window_close_requested(app), WindowCloseAction::Close);
     touch(app);
-    app.qa.commands.emplace();  // a QA run never asks
+    app.qa->commands.emplace();  // a QA run never asks
     EXPECT_EQ(window_close_requested(app), WindowCloseAction::Close);
     EXPECT_FALSE(app.close_question_open);
 }

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/autosave.h"
 #include "app/documents_test_util.h"
+#include "app/workers.h"
 #include "app/workspace/workspace.h"
 #include "engine/pixel_memory.h"
 #include "files/native_document.h"

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/closing.h"
+#include "app/document_commands.h"
 #include "app/documents_test_util.h"
 #include "app/workspace/home_screen.h"
 #include "app/workspace/reference_image.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/qa/qa_state.h"
 #include "app/qa/qa_host.h"
 #include "app/qa/runner.h"
 #include "platform/raw_input.h"
@@ -53,7 +54,7 @@ inline std::vector<platform::RawEvent> run_frame(App& app, FakeQaHost& host) {
 
 inline App app_with_script(std::vector<std::string> commands) {
     App app;
-    app.qa.commands = std::move(commands);
+    app.qa->commands = std::move(commands);
     return app;
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "app/document_commands.h"
 #include "app/qa/commands.h"
 #include "app/workspace/workspace.h"
 #include "documents_test_util.h"

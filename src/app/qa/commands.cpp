@@ -30,6 +30,7 @@
 #include "app/pending_work.h"
 #include "app/qa/arguments.h"
 #include "app/qa/overrun_watch.h"
+#include "app/qa/qa_state.h"
 #include "app/workspace/adjustments.h"
 #include "app/workspace/canvas_size_dialog.h"
 #include "app/workspace/panel_state.h"
@@ -148,7 +149,7 @@ void cmd_hideui(App& app, QaHost& host, const QaArgs&) {
 }
 
 void cmd_gallery(App& app, QaHost&, const QaArgs& a) {
-    set_widget_gallery(app.qa.gallery, a.text);
+    set_widget_gallery(app.qa->gallery, a.text);
 }
 
 void cmd_refimg(App& app, QaHost& host, const QaArgs& a) {
@@ -202,7 +203,7 @@ void cmd_window(App&, QaHost& host, const QaArgs& a) {
 
 // QA only: the watch over cut text ("overruns:watch", then "overruns" for the report).
 void cmd_overruns(App& app, QaHost& host, const QaArgs& a) {
-    overrun_command(app.qa.overruns, host, a.text);
+    overrun_command(app.qa->overruns, host, a.text);
 }
 
 constexpr CommandRow DOCUMENT_COMMANDS[] = {

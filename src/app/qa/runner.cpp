@@ -12,6 +12,7 @@
 #include "app/qa/arguments.h"
 #include "app/qa/commands.h"
 #include "app/qa/key_names.h"
+#include "app/qa/qa_state.h"
 #include "app/workspace/home_screen.h"
 #include "engine/numeric.h"
 #include "files/export.h"
@@ -66,9 +67,9 @@ void key_word(App& app, QaHost& host, std::string_view args) {
         return;
     }
     const uint32_t keyval = mods.shift ? shifted_keyval(*key) : key->keyval;
-    app.qa.batches.push_back(
+    app.qa->batches.push_back(
         Batch{modifier_state(mods), platform::Key{key->code, keyval, true, mods}});
-    app.qa.batches.push_back(
+    app.qa->batches.push_back(
         Batch{platform::Key{key->code, keyval, false, mods}, modifier_state({})});
 }
 
@@ -119,7 +120,7 @@ void write_screenshot(App& app, QaHost& host, std::span<const RawEvent> events) 
         } else {
             host.report("qa: screenshot failed: " + written.error().message);
         }
-        app.qa.shot_wait = 0;
+        app.qa->shot_wait = 0;
         return;
     }
 }
@@ -151,7 +152,7 @@ class ShellQaHost final : public QaHost {
 }  // namespace
 
 void qa_raw_input_hook(App& app, std::vector<platform::RawEvent>& frame_events) {
-    QaState& qa = app.qa;
+    QaState& qa = *app.qa;
     if (!qa_active(qa)) return;
     // The shell keeps no focus flag of its own: input reaches the interface whether or not the
     // window has the focus (under a bare X server it never gets it), so there is nothing to set.
@@ -172,7 +173,7 @@ void qa_raw_input_hook(App& app, std::vector<platform::RawEvent>& frame_events) 
 }
 
 bool run_runner_word(App& app, QaHost& host, std::string_view command) {
-    QaState& qa = app.qa;
+    QaState& qa = *app.qa;
     const auto [word, args] = split_qa_command(command);
     const std::vector<float> nums = qa_numbers(args);
     const auto num = [&](size_t i) { return qa_number_or(nums, i, 0.0f); };
@@ -211,7 +212,7 @@ bool run_runner_word(App& app, QaHost& host, std::string_view command) {
 }
 
 void run_qa_step(App& app, QaHost& host, std::span<const platform::RawEvent> events) {
-    QaState& qa = app.qa;
+    QaState& qa = *app.qa;
     if (!qa_active(qa)) return;
     // The script is paced in frames, so frames must keep coming without input.
     host.repaint();
@@ -246,7 +247,7 @@ void run_qa_step(App& app, QaHost& host, std::span<const platform::RawEvent> eve
     host.report("qa: " + command);
     if (run_runner_word(app, host, command)) return;
     run_qa_command(app, host, command);
-    app.qa.wait_frames = QA_COMMAND_PAUSE_FRAMES;
+    app.qa->wait_frames = QA_COMMAND_PAUSE_FRAMES;
 }
 
 void qa_step(App& app, platform::WindowShell& shell, FrameEvents events) {

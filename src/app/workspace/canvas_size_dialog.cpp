@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
+#include "app/workspace/view.h"
 #include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"

@@ -4,6 +4,7 @@
 //   3. "New canvas": the six preset tiles and the custom size row;
 //   4. the recent drawings as tiles with their previews, or a hint while there are none; a
 //      clicked tile forgets its cached preview, then opens the file.
+#include "app/document_commands.h"
 #include "app/workspace/home_screen.h"
 
 #include <fmt/format.h>

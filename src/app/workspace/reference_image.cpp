@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/workers.h"
 #include "app/workspace/workspace.h"
 #include "engine/alpha_convert.h"
 #include "engine/numeric.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/open_drawing.h"
 
 namespace ivelorn {
 namespace {
@@ -133,14 +132,6 @@ void sanitize_view(View& view) {
         if (view.rotation < 0.0f) view.rotation += TWO_PI_F;
         if (!(view.rotation < TWO_PI_F)) view.rotation = 0.0f;
     }
-}
-
-View& resolve_view(OpenDrawing& d, const ViewRect& rect) {
-    if (!d.view)
-        d.view = std::make_unique<View>(
-            fit_view(std::nullopt, d.document.width, d.document.height, rect));
-    sanitize_view(*d.view);
-    return *d.view;
 }
 
 }  // namespace ivelorn

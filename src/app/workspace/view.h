@@ -11,7 +11,6 @@
 
 namespace ivelorn {
 
-struct OpenDrawing;
 
 inline constexpr float MIN_ZOOM = 0.02f;
 inline constexpr float MAX_ZOOM = 64.0f;
@@ -62,8 +61,5 @@ void view_toggle_mirror(View& view);
 // Keeps a View usable whatever wrote it: a non-finite field falls back to a safe value and the
 // zoom is brought within its range (a zero or NaN zoom would poison every division).
 void sanitize_view(View& view);
-
-// The drawing's View, resolving a pending fit against the rectangle first.
-View& resolve_view(OpenDrawing& drawing, const ViewRect& rect);
 
 }  // namespace ivelorn

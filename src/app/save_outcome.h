@@ -1,0 +1,34 @@
+// What a save or export in flight reports, and how the App keeps it until then (workers.h
+// starts the jobs, autosave.h takes the outcomes).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/channel.h"
+
+namespace ivelorn {
+
+// The one message of a save or export job.
+struct SaveOutcome {
+    std::filesystem::path path;        // as given to start_save
+    bool is_save = false;              // native save (Save, Save as) rather than export
+    std::optional<std::string> error;  // none: written; else the message with its causes
+};
+
+// A save or export in flight, as the App keeps it until its outcome has been taken.
+struct PendingSave {
+    Receiver<SaveOutcome> receiver;
+    uint64_t drawing_serial = 0;  // which drawing was saved (App::drawing_serial at the start)
+    uint64_t revision = 0;        // that drawing's revision when the copy was taken
+};
+
+// Deleting the recovery file bumps the generation; an autosave that finds it changed after
+// writing removes what it wrote, so a recovery file never outlives a save or "Don't save".
+using RecoveryGeneration = std::shared_ptr<std::atomic<uint64_t>>;
+
+}  // namespace ivelorn
