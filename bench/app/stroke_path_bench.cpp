@@ -16,9 +16,10 @@
 
 #include "app/app.h"
 #include "app/document_commands.h"
-#include "app/layer_actions.h"
 #include "app/open_drawing.h"
 #include "app/workspace/tile_cache.h"
+#include "app/workspace/tools/brush.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "busy_document.h"
 #include "engine/composite.h"
 #include "engine/stroke.h"

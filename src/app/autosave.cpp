@@ -21,6 +21,7 @@
 #include "app/document_commands.h"
 #include "app/frame_steps.h"
 #include "app/workers.h"
+#include "app/workspace/reference_image.h"
 #include "app/workspace/workspace.h"
 #include "files/formats.h"
 #include "files/settings.h"

@@ -9,7 +9,6 @@
 #include "app/layer_actions.h"
 #include "app/workspace/adjustments.h"
 #include "app/workspace/canvas_size_dialog.h"
-#include "app/workspace/main_menu.h"
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/transform.h"

@@ -7,6 +7,7 @@
 #include "app/qa/script.h"
 #include "app/workers.h"
 #include "app/workspace/home_screen.h"
+#include "app/workspace/selection_commands.h"
 #include "app/workspace/workspace.h"
 #include "ui/fonts.h"
 #include "ui/gl_textures.h"

@@ -1,5 +1,5 @@
 // The numbered layer and canvas commands, one entry point for the panels, the menu, the keys and
-// the QA runner; and the tie between the active tool and the settings it paints with.
+// the QA runner.
 //
 // layer_action:
 //   1. nothing without a drawing or while a stroke is live;
@@ -11,12 +11,9 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "app/app.h"
-#include "app/workspace/tools/tool_facts.h"
-#include "engine/brush.h"
-#include "engine/stroke.h"
+#include "engine/document.h"
 
 namespace ivelorn {
 
@@ -38,23 +35,14 @@ enum class LayerAction : uint8_t {
 
 void layer_action(App& app, LayerAction action);
 
+// Transparent background on or off, as one undo step: a drawing without paper gets white paper,
+// one with paper of any colour loses it (a custom colour is not remembered). Pending work is
+// committed first; nothing happens without a drawing or while a stroke is live.
+void toggle_transparent_background(App& app);
+
 // The condition of the commands that can refuse (delete keeps one layer; merge down, move down
 // and move up need a layer there); true for the others.
 bool layer_action_applies(const Document& doc, LayerAction action);
 
-// The brush a stroke of the active tool paints with (a copy).
-Brush active_brush(const App& app);
-
-// The round brush of a tool that paints with one (eraser, gradient): no texture, taper, scatter
-// or jitter, full opacity and flow, spacing 0.1, streamline 0.3.
-Brush round_brush(float size, const RoundBrushShape& shape);
-
-// The size setting of the active tool; writing it changes the setting.
-float& active_tool_size(App& app);
-// The opacity setting of the active tool (the strength of smudge and Blur & liquify).
-float& active_tool_opacity(App& app);
-
-// Paints one stroke through every sample onto the active layer as one undo step (no refusals).
-void paint_stroke_points(App& app, std::span<const StrokeSample> samples);
 
 }  // namespace ivelorn

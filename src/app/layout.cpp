@@ -95,7 +95,7 @@ void layout_screen(App& app, platform::WindowShell& shell, FrameEvents events) {
     if (!adjustment_pending(app) && active_tool_facts(app).side_sliders) side_sliders(app, shell);
     popup_sheet(app, shell);
     if (transform_pending(app)) transform_bar(app, shell);
-    const bool has_options = active_tool_facts(app).options_body != nullptr;
+    const bool has_options = active_tool_facts(app).options_body != OptionsBody::None;
     if (has_options && !transform_pending(app) && !adjustment_pending(app)) options_bar(app, shell);
 }
 

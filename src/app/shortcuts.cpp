@@ -20,6 +20,7 @@
 #include "app/workspace/selection_commands.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "app/workspace/workspace.h"
 
 namespace ivelorn {

@@ -4,6 +4,8 @@
 
 #include "app/canvas_test_util.h"
 #include "app/workspace/tile_cache.h"
+#include "app/workspace/tools/brush.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "app/workspace/workspace.h"
 
 namespace ivelorn {

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/command_table.h"
+#include "app/layer_actions.h"
 #include "app/workspace/canvas_input.h"
 #include "ui/i18n.h"
 

@@ -1,4 +1,4 @@
-#include "app/workspace/quickshape_hold.h"
+#include "app/workspace/tools/quickshape_hold.h"
 
 #include <gtest/gtest.h>
 

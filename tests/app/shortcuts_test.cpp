@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/command_table.h"
 #include "app/layer_actions.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "app/workspace/workspace.h"
 
 namespace ivelorn {

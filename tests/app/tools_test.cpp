@@ -82,7 +82,7 @@ TEST(ToolFacts, InterfaceFactsByTool) {
         EXPECT_EQ(f.erases, c.erases);
         EXPECT_EQ(f.shows_loupe, c.shows_loupe);
         EXPECT_EQ(f.quickshape, c.quickshape);
-        EXPECT_EQ(f.options_body != nullptr, c.has_options);
+        EXPECT_EQ(f.options_body != OptionsBody::None, c.has_options);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/tool_facts.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "app/workspace/tools/transform.h"
 #include "app/workspace/workspace.h"
 #include "engine/numeric.h"

@@ -3,18 +3,11 @@
 
 #include <cstdint>
 
+#include "app/workspace/workspace.h"
+
 namespace ivelorn {
 
 struct App;
-
-// The canvas-size dialog's fields while it is open.
-struct CanvasSizeState {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    bool resize_picture = false;
-    bool keep_proportions = false;
-    bool apply_after_stroke = false;  // Apply came during a stroke: it runs at the release
-};
 
 // The side that keeps the canvas's proportions when the other side becomes `changed`:
 // other x changed / changed_before in f32, rounded half away from zero, within 1..16384.

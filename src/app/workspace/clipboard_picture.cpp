@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/workspace/selection_commands.h"
+#include "app/workspace/workspace.h"
 #include "engine/alpha_convert.h"
 #include "engine/composite.h"
 #include "engine/layer_ops.h"

@@ -284,17 +284,6 @@ std::string_view pressure_word(float pressure_curve) {
     return tr("Normal");
 }
 
-void toggle_transparent_background(App& app) {
-    if (!begin_edit(app)) return;
-    OpenDrawing& d = *app.drawing;
-    if (d.document.paper) {
-        d.document.paper.reset();
-    } else {
-        d.document.paper = Rgb{255, 255, 255};
-    }
-    commit_edit_whole(d);
-}
-
 // The column scrolls within the screen height less 80 points (at least 200); its height follows
 // the content measured in the frame before.
 void menu_sheet(App& app, platform::WindowShell&, float width) {

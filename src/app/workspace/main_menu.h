@@ -36,9 +36,4 @@ bool symmetry_matches(Symmetry choice, Symmetry setting);
 // else "Normal", for the exponent the canvas really uses (pressure_exponent).
 std::string_view pressure_word(float pressure_curve);
 
-// Transparent background on or off, as one undo step: a drawing without paper gets white paper,
-// one with paper of any colour loses it (a custom colour is not remembered). Pending work is
-// committed first; nothing happens without a drawing or while a stroke is live.
-void toggle_transparent_background(App& app);
-
 }  // namespace ivelorn

@@ -7,8 +7,6 @@
 //      rows when one would be wider than the window; they store their choices in the settings
 //      (select_combine in the App) at once;
 //   3. a selection button only fills the frame's command slot, which runs after the bar.
-#include "app/workspace/options_bar.h"
-
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -20,6 +18,7 @@
 #include "app/app.h"
 #include "app/command_table.h"
 #include "app/workspace/panels.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "app/workspace/workspace.h"
 #include "ui/floating_layers.h"
@@ -37,6 +36,11 @@ constexpr float ROW_GAP = 6.0f;
 constexpr float PADDING_X = 12.0f;     // the bar's inner margin left and right
 constexpr float SCREEN_MARGIN = 8.0f;  // kept free at either side of the window
 constexpr float SWITCH_WIDTH = 34.0f;
+
+// The selection command a button of this frame asked for; it runs after the bar.
+struct PendingSelectionCommand {
+    CommandId command;
+};
 
 // The selection buttons, their labels, amounts and greying from the command table.
 constexpr CommandId SELECTION_BUTTONS[] = {
@@ -101,8 +105,6 @@ void tolerance_slider(FlowRow& row, std::string_view label, uint8_t& value, cons
     int_slider(tr(label), v, 255, c);
     value = uint8_t(v);
 }
-
-}  // namespace
 
 std::optional<PendingSelectionCommand> retouch_options(App& app, FlowRow& row,
                                                        const ThemeColors& c) {
@@ -170,6 +172,23 @@ std::optional<PendingSelectionCommand> select_options(App& app, FlowRow& row,
     return pending;
 }
 
+// The active tool's controls along the bar's row; the selection command a button asked for.
+std::optional<PendingSelectionCommand> options_body(App& app, FlowRow& row, const ThemeColors& c) {
+    switch (active_tool_facts(app).options_body) {
+        case OptionsBody::Fill:
+            return fill_options(app, row, c);
+        case OptionsBody::Select:
+            return select_options(app, row, c);
+        case OptionsBody::Retouch:
+            return retouch_options(app, row, c);
+        case OptionsBody::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void options_bar(App& app, platform::WindowShell& shell) {
     if (!app.drawing) return;  // a menu command of this frame may have closed it
     const ThemeColors& c = *app.theme_colors;
@@ -177,8 +196,7 @@ void options_bar(App& app, platform::WindowShell& shell) {
     if (begin_bottom_bar("##options-bar", c, 18.0f, ImVec2(PADDING_X, 8.0f))) {
         keep_on_layer(UiLayer::Middle);
         FlowRow row = controls_row();
-        if (const OptionsBody body = tool_facts(workspace(app).tool).options_body)
-            pending = body(app, row, c);
+        pending = options_body(app, row, c);
     }
     end_bottom_bar();
     if (pending) run_command(app, pending->command, shell.time());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace/workspace.h"
 #include "engine/document.h"
 #include "engine/geometry.h"
 #include "engine/image.h"
@@ -31,14 +32,6 @@ inline constexpr uint32_t REFERENCE_MAX_SIDE = 2048;
 // read and decoded while the interface waits.
 inline constexpr PictureLimits REFERENCE_PICTURE_LIMITS{
     {uint64_t{256} << 20, "a reference picture"}, uint64_t{256} << 20};
-
-struct ReferenceImage {
-    OwnedTexture texture;  // "reference", premultiplied
-    uint32_t width = 0;
-    uint32_t height = 0;
-    PictureBytes pixels;  // straight RGBA8, width x height x 4
-    std::string name;             // the file name of the loaded path
-};
 
 // The size a width x height picture is kept at: unchanged up to 2048 px a side; else the longer
 // side becomes 2048 and the other round(side x 2048 / longer) (halves away from zero), never 0.

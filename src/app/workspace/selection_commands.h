@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace/workspace.h"
 #include "engine/image.h"
 #include "platform/clipboard.h"
 
@@ -43,20 +44,6 @@ inline constexpr const char* NOTHING_TO_COPY_MESSAGE = "Nothing to copy here.";
 inline constexpr const char* NO_CLIPBOARD_IMAGE_MESSAGE = "The clipboard has no image.";
 inline constexpr const char* CLIPBOARD_ERROR_MESSAGE =
     "Unknown error while interacting with the clipboard: {}";
-
-// The clipboard as the commands reach it: the system's in the program (system_clipboard), a fake
-// in tests. Without one, offers fail and requests are never answered.
-struct ClipboardAccess {
-    // Puts the formats on the clipboard; the failure's text when it could not.
-    std::function<std::optional<std::string>(std::vector<platform::ClipboardFormat>)> offer;
-    // Asks for a picture; the answer comes back as a ClipboardReceived input event.
-    std::function<void(std::vector<std::string> mimes)> request;
-};
-
-// Where the last copy came from on the canvas: a paste of the same size lands there again.
-struct CopyOrigin {
-    int32_t x = 0, y = 0, width = 0, height = 0;
-};
 
 ClipboardAccess system_clipboard(platform::WindowShell& shell);
 

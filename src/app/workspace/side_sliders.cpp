@@ -14,6 +14,7 @@
 #include "app/layer_actions.h"
 #include "app/layout.h"
 #include "app/workspace/panels.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "engine/numeric.h"
 #include "ui/floating_layers.h"
 #include "ui/theme.h"

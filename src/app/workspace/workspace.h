@@ -4,18 +4,54 @@
 // drawing's own state lives in its OpenDrawing.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
-#include "app/workspace/canvas_size_dialog.h"
-#include "app/workspace/reference_image.h"
-#include "app/workspace/selection_commands.h"
 #include "engine/selection.h"
+#include "files/picture_import.h"
+#include "platform/clipboard.h"
+#include "ui/owned_texture.h"
 
 namespace ivelorn {
 
 struct PanelState;
+
+// The clipboard as the commands reach it: the system's in the program (system_clipboard), a fake
+// in tests. Without one, offers fail and requests are never answered.
+struct ClipboardAccess {
+    // Puts the formats on the clipboard; the failure's text when it could not.
+    std::function<std::optional<std::string>(std::vector<platform::ClipboardFormat>)> offer;
+    // Asks for a picture; the answer comes back as a ClipboardReceived input event.
+    std::function<void(std::vector<std::string> mimes)> request;
+};
+
+// Where the last copy came from on the canvas: a paste of the same size lands there again.
+struct CopyOrigin {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The canvas-size dialog's fields while it is open (canvas_size_dialog.h).
+struct CanvasSizeState {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool resize_picture = false;
+    bool keep_proportions = false;
+    bool apply_after_stroke = false;  // Apply came during a stroke: it runs at the release
+};
+
+// The picture of the reference window (reference_image.h).
+struct ReferenceImage {
+    OwnedTexture texture;  // "reference", premultiplied
+    uint32_t width = 0;
+    uint32_t height = 0;
+    PictureBytes pixels;  // straight RGBA8, width x height x 4
+    std::string name;     // the file name of the loaded path
+};
 
 struct Workspace {
     Tool tool = Tool::Brush;

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "app/app.h"
-#include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/canvas_input.h"
-#include "app/workspace/quickshape_hold.h"
+#include "app/workspace/tools/quickshape_hold.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "engine/stroke_apply.h"
 
 namespace ivelorn {
@@ -107,6 +107,25 @@ void drop_live_stroke(OpenDrawing& d) {
     dirty_coverage(d, *live);
     in.gesture = std::monostate{};
     abandon_edit(d);
+}
+
+void paint_stroke_points(App& app, std::span<const StrokeSample> samples) {
+    const Brush brush = active_brush(app);
+    if (!app.drawing) return;
+    OpenDrawing& d = *app.drawing;
+    Document& doc = d.document;
+    if (doc.active >= doc.layers.size()) return;
+    commit_pending_work(app);
+    begin_edit(d);
+    Layer& layer = doc.layers[doc.active];
+    Stroke s = stroke_new(brush, app.settings.color, active_tool_facts(app).erases,
+                          layer.alpha_lock, doc.width, doc.height);
+    if (doc.selection) s.selection = *doc.selection;
+    s.symmetry = app.settings.symmetry;
+    for (const StrokeSample& sample : samples)
+        stroke_add_point(s, sample.x, sample.y, sample.pressure);
+    stroke_finish(s);
+    commit_edit(d, commit_stroke(s, layer));
 }
 
 }  // namespace ivelorn

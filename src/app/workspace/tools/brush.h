@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "app/workspace/tools/tool_behaviour.h"
 #include "engine/stroke.h"
@@ -30,6 +31,9 @@ void brush_overlay(const App& app, ImDrawList* list, const ViewRect& rect);
 // back. A stroke that painted nothing,
 // or whose layer is gone, abandons the edit and gives none. None also when there is no stroke.
 std::optional<Stroke> commit_live_stroke(OpenDrawing& drawing);
+
+// Paints one stroke through every sample onto the active layer as one undo step (no refusals).
+void paint_stroke_points(App& app, std::span<const StrokeSample> samples);
 
 // The live stroke dropped unwritten with its gesture, its tiles redrawn without it, and the edit
 // begun at its press abandoned. Nothing when there is none.

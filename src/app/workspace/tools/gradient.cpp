@@ -3,10 +3,10 @@
 #include <imgui.h>
 
 #include "app/app.h"
-#include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/brush.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "engine/gradient.h"
 
 namespace ivelorn {

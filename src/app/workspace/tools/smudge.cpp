@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/canvas_input.h"
+#include "app/workspace/tools/tool_settings.h"
 #include "engine/smudge.h"
 
 namespace ivelorn {

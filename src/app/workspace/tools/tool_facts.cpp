@@ -51,7 +51,7 @@ constexpr ToolFacts TOOL_FACTS[] = {
      .icon = Icon::Fill,
      .cursor = ToolCursor::Crosshair,
      .paints = true,
-     .options_body = fill_options},
+     .options_body = OptionsBody::Fill},
     {.tool = Tool::Picker,
      .letter = 'I',
      .qa_name = "picker",
@@ -74,7 +74,7 @@ constexpr ToolFacts TOOL_FACTS[] = {
      .cursor = ToolCursor::Crosshair,
      .alt_picks_colour = false,
      .checks_layer = false,
-     .options_body = select_options},
+     .options_body = OptionsBody::Select},
     {.tool = Tool::Retouch,
      .letter = 'U',
      .qa_name = "retouch",
@@ -86,7 +86,7 @@ constexpr ToolFacts TOOL_FACTS[] = {
      .opacity = &S::retouch_strength,
      .paints = true,
      .side_sliders = true,
-     .options_body = retouch_options},
+     .options_body = OptionsBody::Retouch},
 };
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/workspace/options_bar.h"
 #include "ui/icon_paths.h"
 
 namespace ivelorn {
@@ -25,6 +24,9 @@ struct RoundBrushShape {
     float size_pressure = 0.0f;
     float flow_pressure = 0.0f;
 };
+
+// Which controls a tool brings to the options bar (options_bar.cpp lays them out).
+enum class OptionsBody : uint8_t { None, Fill, Select, Retouch };
 
 struct ToolFacts {
     Tool tool = Tool::Brush;
@@ -51,8 +53,8 @@ struct ToolFacts {
     bool erases = false;           // its strokes take paint away; it takes no colour
     bool shows_loupe = false;      // the loupe shows under the pointer without Alt
     bool quickshape = false;       // a stroke held still may turn into a shape (quickshape_hold.h)
-    // The controls it brings to the options bar; none: the bar does not show.
-    OptionsBody options_body = nullptr;
+    // The controls it brings to the options bar; None: the bar does not show.
+    OptionsBody options_body = OptionsBody::None;
 };
 
 // Every tool once, in the order the tool keys are tested.
