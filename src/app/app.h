@@ -112,5 +112,4 @@ bool qa_active(const App& app);
 // One frame; `events` are this frame's raw input in arrival order.
 void app_update(App& app, platform::WindowShell& shell, std::span<const platform::RawEvent> events);
 
-
 }  // namespace ivelorn

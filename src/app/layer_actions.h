@@ -44,5 +44,4 @@ void toggle_transparent_background(App& app);
 // and move up need a layer there); true for the others.
 bool layer_action_applies(const Document& doc, LayerAction action);
 
-
 }  // namespace ivelorn

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "app/document_commands.h"
-#include "app/qa/qa_state.h"
 #include "app/closing.h"
+#include "app/document_commands.h"
 #include "app/documents_test_util.h"
+#include "app/qa/qa_state.h"
 #include "app/workers.h"
 #include "files/native_document.h"
 

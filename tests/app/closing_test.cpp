@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "app/document_commands.h"
-#include "app/qa/qa_state.h"
 #include "app/canvas_test_util.h"
+#include "app/document_commands.h"
 #include "app/documents_test_util.h"
+#include "app/qa/qa_state.h"
 #include "app/workers.h"
 #include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"

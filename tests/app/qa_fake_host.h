@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/qa/qa_state.h"
 #include "app/qa/qa_host.h"
+#include "app/qa/qa_state.h"
 #include "app/qa/runner.h"
 #include "platform/raw_input.h"
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "app/layer_actions.h"
 #include "app/pending_work.h"
 #include "app/workspace/gradient_preview.h"
 #include "app/workspace/selection_outline.h"

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/view.h"
 #include "ui/theme.h"
 
@@ -50,9 +51,6 @@ struct CanvasPointer {
     bool space_held = false;
     bool alt_held = false;
 };
-
-// The cursor the canvas asks for.
-enum class CanvasCursor : uint8_t { Default, Hidden, Crosshair, Move, Grab, Grabbing, NotAllowed };
 
 // Draws the frame's canvas through `list` (already inside the canvas window) and returns the
 // cursor to show.

@@ -6,9 +6,9 @@
 
 #include "app/open_drawing.h"
 #include "app/workspace/adjustments.h"
-#include "app/workspace/canvas_input.h"
 #include "app/workspace/gradient_preview.h"
 #include "app/workspace/tile_cache.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/tools/transform_state.h"
 #include "app/workspace/view.h"
 

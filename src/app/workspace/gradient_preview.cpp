@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/app.h"
-#include "app/workspace/canvas_input.h"
 #include "app/workspace/shrink_tiles.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/tools/gradient.h"
 #include "engine/numeric.h"
 #include "engine/parallel.h"

@@ -4,7 +4,6 @@
 //   3. "New canvas": the six preset tiles and the custom size row;
 //   4. the recent drawings as tiles with their previews, or a hint while there are none; a
 //      clicked tile forgets its cached preview, then opens the file.
-#include "app/document_commands.h"
 #include "app/workspace/home_screen.h"
 
 #include <fmt/format.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/document_commands.h"
 #include "app/workers.h"
 #include "app/workspace/panels.h"
 #include "engine/alpha_convert.h"

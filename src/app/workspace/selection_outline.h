@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "app/workspace/canvas_input.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/view.h"
 #include "engine/tile.h"
 

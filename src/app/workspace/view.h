@@ -11,7 +11,6 @@
 
 namespace ivelorn {
 
-
 inline constexpr float MIN_ZOOM = 0.02f;
 inline constexpr float MAX_ZOOM = 64.0f;
 inline constexpr float TWO_PI_F = 6.2831855f;

@@ -1,7 +1,7 @@
 #include "app/workspace/tools/active_tool.h"
 
 #include "app/workspace/adjustments.h"
-#include "app/workspace/canvas_input.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform.h"
 #include "app/workspace/workspace.h"

@@ -5,10 +5,10 @@
 
 #include "app/app.h"
 #include "app/pending_work.h"
-#include "app/workspace/canvas_input.h"
-#include "app/workspace/tools/quickshape_hold.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/tools/canvas_input_state.h"
+#include "app/workspace/tools/quickshape_hold.h"
 #include "app/workspace/tools/tool_settings.h"
 #include "engine/stroke_apply.h"
 

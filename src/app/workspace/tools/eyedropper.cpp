@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "app/workspace/canvas_input.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "engine/composite.h"
 #include "engine/numeric.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "app/pending_work.h"
-#include "app/workspace/canvas_input.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/tools/gradient.h"
 #include "app/workspace/tools/select.h"
 #include "engine/fill.h"

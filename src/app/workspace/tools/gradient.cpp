@@ -4,8 +4,8 @@
 
 #include "app/app.h"
 #include "app/pending_work.h"
-#include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/brush.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/tools/tool_settings.h"
 #include "engine/gradient.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/workspace/canvas_input.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/active_tool.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "engine/shape_outline.h"
 #include "os/logging.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/app.h"
-#include "app/workspace/canvas_input.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/workspace.h"
 #include "engine/fill.h"
 #include "engine/lasso.h"

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "app/pending_work.h"
-#include "app/workspace/canvas_input.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/tools/tool_settings.h"
 #include "engine/smudge.h"
 

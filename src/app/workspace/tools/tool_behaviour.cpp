@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/workspace/canvas_input.h"
 #include "app/workspace/tools/brush.h"
+#include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/fill.h"
 #include "app/workspace/tools/retouch.h"

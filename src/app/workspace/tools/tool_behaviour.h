@@ -36,6 +36,9 @@ struct App;
 struct CanvasInput;
 enum class Tool : uint8_t;
 
+// The cursor the canvas asks for.
+enum class CanvasCursor : uint8_t { Default, Hidden, Crosshair, Move, Grab, Grabbing, NotAllowed };
+
 inline constexpr const char* HIDDEN_LAYER_MESSAGE = "This layer is hidden. Show it to paint on it.";
 inline constexpr const char* LOCKED_LAYER_MESSAGE = "This layer is locked.";
 

@@ -13,7 +13,6 @@
 #include <array>
 #include <optional>
 
-#include "app/workspace/canvas_draw.h"
 #include "app/workspace/tools/tool_behaviour.h"
 #include "app/workspace/tools/transform_state.h"
 #include "engine/bounds.h"
