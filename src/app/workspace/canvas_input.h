@@ -1,6 +1,6 @@
-// The canvas widget: the pointer, touch and gesture state of the open drawing, and the per-frame
-// handling that turns the frame's input into presses, drags and releases (tools/tool_behaviour.h)
-// and into pans, zooms and turns of the View.
+// The canvas widget: the per-frame handling that turns the frame's input into presses, drags and
+// releases (tools/tool_behaviour.h) and into pans, zooms and turns of the View, keeping the open
+// drawing's pointer, touch and gesture state (tools/canvas_input_state.h).
 //
 // canvas_view, once a frame while a drawing is open:
 //   1. reads the frame's input (events, modifiers, wheel, hover) into a CanvasFrame;

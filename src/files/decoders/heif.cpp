@@ -46,12 +46,20 @@ bool is_av1(const HeifLibrary& heif, std::span<const uint8_t> bytes) {
     return brand == heif.heif_fourcc_to_brand("avif") || brand == heif.heif_fourcc_to_brand("avis");
 }
 
+// The four characters at `at`; the caller has checked that they are there.
+std::string_view fourcc_at(std::span<const uint8_t> bytes, size_t at) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()) + at, 4);
+}
+
+// The bytes open with an ISO container's file-type box (read without libheif).
+bool is_iso_container(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 12 && fourcc_at(bytes, 4) == "ftyp";
+}
+
 // The container's major brand says AV1 (without libheif, to name the missing decoder).
 bool major_brand_is_av1(std::span<const uint8_t> bytes) {
-    if (bytes.size() < 12 ||
-        std::string_view(reinterpret_cast<const char*>(bytes.data()) + 4, 4) != "ftyp")
-        return false;
-    const std::string_view brand(reinterpret_cast<const char*>(bytes.data()) + 8, 4);
+    if (!is_iso_container(bytes)) return false;
+    const std::string_view brand = fourcc_at(bytes, 8);
     return brand == "avif" || brand == "avis";
 }
 
@@ -119,8 +127,7 @@ bool looks_like_heif(std::span<const uint8_t> bytes) {
     if (bytes.size() < 12) return false;
     const Result<HeifLibrary>& heif = heif_library();
     // Without libheif, any ISO container goes on to decode_heif, which says what is missing.
-    if (!heif)
-        return std::string_view(reinterpret_cast<const char*>(bytes.data()) + 4, 4) == "ftyp";
+    if (!heif) return is_iso_container(bytes);
     return heif->heif_check_filetype(bytes.data(), 12) != heif_filetype_no;
 }
 
