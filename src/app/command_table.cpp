@@ -24,14 +24,11 @@ using platform::KeyCode;
 constexpr int32_t GROW_PIXELS = 4;
 constexpr int32_t FEATHER_PIXELS = 6;
 
-constexpr KeyCode key(char c) {
-    return static_cast<KeyCode>(static_cast<uint16_t>(c));
-}
 constexpr KeyChord ctrl(char c) {
-    return {key(c), true, false};
+    return {key_of(c), true, false};
 }
 constexpr KeyChord ctrl_shift(char c) {
-    return {key(c), true, true};
+    return {key_of(c), true, true};
 }
 constexpr KeyChord plain(KeyCode code) {
     return {code, false, false};

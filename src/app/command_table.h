@@ -63,6 +63,11 @@ enum class CommandId : uint8_t {
     Gallery,
 };
 
+// The key of a printable character: an upper-case letter, a digit or a punctuation key.
+constexpr platform::KeyCode key_of(char c) {
+    return static_cast<platform::KeyCode>(static_cast<uint16_t>(c));
+}
+
 // A key with exactly these modifiers (Alt never): Ctrl, Ctrl+Shift, or none.
 struct KeyChord {
     platform::KeyCode key = platform::KeyCode::None;

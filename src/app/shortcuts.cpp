@@ -28,19 +28,22 @@ namespace {
 
 using platform::KeyCode;
 
-constexpr KeyCode key(char c) {
-    return static_cast<KeyCode>(static_cast<uint16_t>(c));
-}
-
 bool no_modifier(const platform::Modifiers& m) {
     return !m.ctrl && !m.shift && !m.alt && !m.super;
 }
 
-// Takes a press of `code` with exactly Ctrl = ctrl and Shift = shift (and no Alt) out of the frame.
-bool consume(KeyFrame& keys, KeyCode code, bool ctrl, bool shift) {
+// Whether the press is the chord: its key with exactly its Ctrl and Shift, and no Alt.
+bool press_is(const KeyPress& p, const KeyChord& chord) {
+    return p.code == chord.key && p.mods.ctrl == chord.ctrl && p.mods.shift == chord.shift &&
+           !p.mods.alt;
+}
+
+// Takes a press of the chord out of the frame. A chord with Ctrl and Shift is taken only with
+// both held, one with Ctrl alone only without Shift, and a bare key only with neither.
+bool consume(KeyFrame& keys, const KeyChord& chord) {
+    if (chord.key == KeyCode::None) return false;
     for (KeyPress& p : keys.presses) {
-        if (p.consumed || p.code != code) continue;
-        if (p.mods.ctrl != ctrl || p.mods.shift != shift || p.mods.alt) continue;
+        if (p.consumed || !press_is(p, chord)) continue;
         p.consumed = true;
         return true;
     }
@@ -70,12 +73,6 @@ constexpr ClipboardKey CLIPBOARD_KEYS[] = {
     {CommandId::Paste, SelectionCommand::Paste},
 };
 
-// Whether the press is the chord: its key with exactly its Ctrl and Shift, and no Alt.
-bool press_is(const KeyPress& p, const KeyChord& chord) {
-    return p.code == chord.key && p.mods.ctrl == chord.ctrl && p.mods.shift == chord.shift &&
-           !p.mods.alt;
-}
-
 // The clipboard command of a press, if it has one.
 std::optional<SelectionCommand> clipboard_command(const KeyPress& p) {
     for (const ClipboardKey& k : CLIPBOARD_KEYS) {
@@ -98,14 +95,14 @@ void clipboard_keys(App& app, KeyFrame& keys) {
 void tool_letters(App& app, KeyFrame& keys) {
     if (!no_modifier(keys.held)) return;
     for (const ToolFacts& t : all_tool_facts()) {
-        if (pressed(keys, key(t.letter))) return set_tool(app, t.tool);
+        if (pressed(keys, key_of(t.letter))) return set_tool(app, t.tool);
     }
 }
 
 // "]" wins over "[" in the same frame; one step per frame however many presses came.
 void size_keys(App& app, KeyFrame& keys) {
-    const bool up = pressed(keys, key(']'));
-    if (!up && !pressed(keys, key('['))) return;
+    const bool up = pressed(keys, key_of(']'));
+    if (!up && !pressed(keys, key_of('['))) return;
     float& size = active_tool_size(app);
     size = brush_size_step(size, up);
 }
@@ -179,24 +176,18 @@ constexpr Shortcut SHORTCUTS[] = {
     every_frame(tool_letters),
     every_frame(size_keys),
     every_frame(resolve_fit),
-    alone(key('0'), fit_keeping_turn),
-    alone(key('1'), actual_size),
-    alone(key('R'), reset_rotation),
-    alone(key('H'), toggle_mirror),
+    alone(key_of('0'), fit_keeping_turn),
+    alone(key_of('1'), actual_size),
+    alone(key_of('R'), reset_rotation),
+    alone(key_of('H'), toggle_mirror),
 };
-
-// A chord with Ctrl and Shift is taken only with both held, one with Ctrl alone only without
-// Shift, and a bare key only with neither.
-bool chord_fires(KeyFrame& keys, const KeyChord& chord) {
-    return chord.key != KeyCode::None && consume(keys, chord.key, chord.ctrl, chord.shift);
-}
 
 bool fires(const Shortcut& row, KeyFrame& keys) {
     switch (row.read) {
         case Read::Command: {
             const auto& chords = command(row.command).keys;
             return std::any_of(chords.begin(), chords.end(),
-                               [&](const KeyChord& k) { return chord_fires(keys, k); });
+                               [&](const KeyChord& k) { return consume(keys, k); });
         }
         case Read::Alone:
             return no_modifier(keys.held) && pressed(keys, row.key);

@@ -248,7 +248,7 @@ void cmd_opacity(App& app, QaHost&, const QaArgs& a) {
     // Opacities and strengths are fractions; anything outside would over- or under-paint.
     const float v = std::clamp(a.num(0, 1.0f), 0.0f, 1.0f);
     Settings& s = app.settings;
-    const ToolFacts& tool = tool_facts(workspace(app).tool);
+    const ToolFacts& tool = active_tool_facts(app);
     if (tool.opacity) {
         s.*tool.opacity = v;
     } else if (const uint64_t preset = s.*tool.preset; preset < s.brushes.size()) {

@@ -19,6 +19,17 @@ void dirty_coverage(OpenDrawing& d, const Stroke& s) {
     for (const auto& [key, tile] : s.coverage) d.tile_cache->dirty.insert(key);
 }
 
+// A stroke with `brush` on the drawing's layer, erasing when the active tool erases, kept inside
+// the selection and mirrored as the symmetry setting says.
+Stroke active_tool_stroke(const App& app, const Brush& brush, const Layer& layer) {
+    const Document& doc = app.drawing->document;
+    Stroke s = stroke_new(brush, app.settings.color, active_tool_facts(app).erases,
+                          layer.alpha_lock, doc.width, doc.height);
+    if (doc.selection) s.selection = *doc.selection;
+    s.symmetry = app.settings.symmetry;
+    return s;
+}
+
 }  // namespace
 
 void brush_press(App& app, const ToolPress& press) {
@@ -29,12 +40,8 @@ void brush_press(App& app, const ToolPress& press) {
     if (!begin_edit(app)) return;
     take_press(in, press);
     in.press_time = press.time;
-    Stroke s = stroke_new(active_brush(app), app.settings.color, active_tool_facts(app).erases,
-                          layer.alpha_lock, doc.width, doc.height);
-    if (doc.selection) s.selection = *doc.selection;
-    s.symmetry = app.settings.symmetry;
     BrushGesture& g = in.gesture.emplace<BrushGesture>();
-    g.live_stroke = std::move(s);
+    g.live_stroke = active_tool_stroke(app, active_brush(app), layer);
     g.hold_timer = HoldTimer{press.screen, press.time};
     if (press.mods.shift && in.last_stroke_end) {
         stroke_quick_shape(d, g, QuickShape{QuickShape::Line{*in.last_stroke_end, press.at}},
@@ -118,10 +125,7 @@ void paint_stroke_points(App& app, std::span<const StrokeSample> samples) {
     commit_pending_work(app);
     begin_edit(d);
     Layer& layer = doc.layers[doc.active];
-    Stroke s = stroke_new(brush, app.settings.color, active_tool_facts(app).erases,
-                          layer.alpha_lock, doc.width, doc.height);
-    if (doc.selection) s.selection = *doc.selection;
-    s.symmetry = app.settings.symmetry;
+    Stroke s = active_tool_stroke(app, brush, layer);
     for (const StrokeSample& sample : samples)
         stroke_add_point(s, sample.x, sample.y, sample.pressure);
     stroke_finish(s);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/brush.h"
 #include "app/workspace/tools/canvas_input_state.h"
 #include "app/workspace/tools/eyedropper.h"
@@ -85,7 +86,7 @@ void canvas_press(App& app, bool is_touch, uint64_t touch_id, Vec2 screen, float
                   const ViewRect& rect, double time, platform::Modifiers mods) {
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
-    const ToolFacts& facts = tool_facts(workspace(app).tool);
+    const ToolFacts& facts = active_tool_facts(app);
     const Vec2 at = screen_to_canvas(resolve_view(d, rect), rect, screen);
     const ToolPress press{.is_touch = is_touch,
                           .touch_id = touch_id,

@@ -1,5 +1,7 @@
 #include "app/workspace/tools/tool_gesture.h"
 
+#include <utility>
+
 namespace ivelorn {
 
 bool stroke_is_live(const ToolGesture& g) {
@@ -16,10 +18,7 @@ const Stroke* live_stroke(const ToolGesture& g) {
 }
 
 Stroke* live_stroke(ToolGesture& g) {
-    if (auto* b = std::get_if<BrushGesture>(&g)) return &b->live_stroke;
-    if (auto* gr = std::get_if<GradientGesture>(&g); gr && gr->live_stroke)
-        return &*gr->live_stroke;
-    return nullptr;
+    return const_cast<Stroke*>(live_stroke(std::as_const(g)));
 }
 
 void abandon_drag(ToolGesture& g) {

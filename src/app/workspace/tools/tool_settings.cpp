@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/app.h"
-#include "app/workspace/workspace.h"
+#include "app/workspace/tools/active_tool.h"
 #include "files/settings.h"
 
 namespace ivelorn {
@@ -42,7 +42,7 @@ Brush round_brush(float size, const RoundBrushShape& shape) {
 
 Brush active_brush(const App& app) {
     const Settings& s = app.settings;
-    const ToolFacts& tool = tool_facts(workspace(app).tool);
+    const ToolFacts& tool = active_tool_facts(app);
     if (tool.round) return round_brush(s.*tool.size, *tool.round);
     Brush b = preset_copy(app, s.*tool.preset);
     if (tool.size) b.size = s.*tool.size;
@@ -51,13 +51,13 @@ Brush active_brush(const App& app) {
 }
 
 float& active_tool_size(App& app) {
-    const ToolFacts& tool = tool_facts(workspace(app).tool);
+    const ToolFacts& tool = active_tool_facts(app);
     if (tool.size) return app.settings.*tool.size;
     return preset_at(app, app.settings.*tool.preset).size;
 }
 
 float& active_tool_opacity(App& app) {
-    const ToolFacts& tool = tool_facts(workspace(app).tool);
+    const ToolFacts& tool = active_tool_facts(app);
     if (tool.opacity) return app.settings.*tool.opacity;
     return preset_at(app, app.settings.*tool.preset).opacity;
 }
