@@ -17,6 +17,10 @@
 
 namespace ivelorn {
 
+// The sizes of the icon container. The window's icon has the same ones: they are what a task bar
+// or a window switcher picks from.
+inline constexpr uint32_t ICO_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
+
 // One image of an icon container: its side in pixels and its PNG stream.
 struct IcoImage {
     uint32_t size = 0;
