@@ -23,8 +23,8 @@ grep -qx 'Exec=ivelorn %f' "$entry" || fail "entry: $(grep '^Exec=' "$entry")"
 theme=/usr/share/icons/hicolor/index.theme
 folders=$(sed -n 's/^Directories=//p' "$theme" | tr ',' '\n')
 cd "$prefix/share/icons/hicolor"
-for icon in */apps/$app.png; do
-  folder=${icon%/$app.png}
+for icon in */apps/"$app".png; do
+  folder=${icon%/"$app".png}
   grep -qx "$folder" <<<"$folders" || fail "the hicolor theme has no folder $folder"
   size=${folder%%x*}
   scale=1
