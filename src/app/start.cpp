@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -20,11 +22,32 @@
 #include "os/relaunch.h"
 #include "platform/gpu_backend.h"
 #include "platform/window_shell.h"
+#include "ui/app_icon.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
 namespace {
+
+// The application icon in the sizes of the icon container, drawn on a thread of its own while the
+// window system starts (the seven take a few milliseconds), for the window to pick up.
+std::function<std::vector<platform::RgbaImage>()> window_icons_ahead() {
+    std::shared_future<std::vector<platform::RgbaImage>> icons =
+        std::async(std::launch::async, []() -> std::vector<platform::RgbaImage> {
+            try {
+                std::vector<platform::RgbaImage> out;
+                for (uint32_t size : ICO_SIZES) {
+                    const RgbaImage icon = render_app_icon(size);
+                    out.push_back({int(icon.width), int(icon.height),
+                                   std::vector<uint8_t>(icon.pixels.begin(), icon.pixels.end())});
+                }
+                return out;
+            } catch (...) {
+                return {};  // the desktop's default icon then; the program runs on without it
+            }
+        }).share();
+    return [icons] { return icons.get(); };
+}
 
 int fail_with(const Error& error) {
     const std::string text = error_report(error);
@@ -127,8 +150,10 @@ int run_program(int argc, char** argv) {
 
     // The back-end must be in the environment before the OpenGL library reads it.
     platform::apply_gpu_backend();
+    platform::WindowOptions window;
+    window.icons = window_icons_ahead();
     const auto failure = platform::run_window_shell(
-        platform::WindowOptions{},
+        window,
         make_shell_app(std::move(settings), std::get<LaunchArgs>(command), std::move(fonts)));
     if (!failure) return 0;
     if (failure->gpu && !platform::gpu_backend_chosen()) {
