@@ -23,6 +23,7 @@
 #include "app/workspace/panels.h"
 #include "app/workspace/workspace.h"
 #include "ui/i18n.h"
+#include "ui/repaint.h"
 #include "ui/tooltips.h"
 #include "ui/widgets.h"
 
@@ -298,6 +299,9 @@ void menu_sheet(App& app, platform::WindowShell&, float width) {
         const bool close = main_menu(app, c);
         // A few points below the last row for glyphs that hang lower than the Latin ones.
         ImGui::Dummy(ImVec2(0.0f, 2.0f));
+        // A new height (rows of a new language) shows in the next frame, which must come by
+        // itself.
+        if (ImGui::GetCursorPosY() != content_h) ui_repaint_request().ask(0);
         storage->SetFloat(height_id, ImGui::GetCursorPosY());
         if (close) workspace(app).popup = Popup::None;
     }
