@@ -109,6 +109,11 @@ void set_status_message_until(App& app, std::string text, double expires_at);
 // True while a QA script drives the App.
 bool qa_active(const App& app);
 
+// Step 2 of a frame: the look follows the language, the theme setting and the system's dark
+// mode. A new language shows from the frame whose atlas holds its glyphs; until then its fonts are
+// built before the next frame and this frame stays in the language it had.
+void check_appearance(App& app, platform::SystemColorScheme system);
+
 // One frame; `events` are this frame's raw input in arrival order.
 void app_update(App& app, platform::WindowShell& shell, std::span<const platform::RawEvent> events);
 

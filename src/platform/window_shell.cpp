@@ -604,7 +604,12 @@ gboolean on_render(GtkGLArea*, GdkGLContext*, gpointer data) {
     if (!events.empty()) s.settle_frames = 2;
     const bool settling = s.settle_frames > 0;
     if (settling) --s.settle_frames;
-    if (!s.pending.empty() || s.repaint_now || settling) queue_frame_soon(s);
+    if (!s.pending.empty() || s.repaint_now || settling) {
+        queue_frame_soon(s);
+    } else {
+        // What this frame shows stays until input or a timer: window checks wait for this.
+        os::log_target("ivelorn::window").debug("frame drawn, none follows");
+    }
     s.repaint_now = false;
     return TRUE;
 }

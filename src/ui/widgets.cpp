@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "ui/fonts.h"
 #include "ui/repaint.h"
@@ -317,6 +319,49 @@ std::string fit_with_ellipsis(FontFamily family, float size, std::string_view te
         if (text_size(family, size, cut + "…").x <= max_width) break;
     }
     return cut + "…";
+}
+
+namespace {
+
+// Ideographs, kana and their punctuation: a line may break before or after any of them.
+bool breaks_anywhere(unsigned int c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// The longest start of `text` that fits max_width and ends where a line may break: its length,
+// and where the next line starts (past the space broken at); nothing when no break fits.
+std::optional<std::pair<size_t, size_t>> line_break(FontFamily family, float size,
+                                                    std::string_view text, float max_width) {
+    std::optional<std::pair<size_t, size_t>> best;
+    unsigned int before = 0;
+    for (size_t at = 0; at < text.size();) {
+        unsigned int c = 0;
+        const size_t next =
+            at + size_t(ImTextCharFromUtf8(&c, text.data() + at, text.data() + text.size()));
+        if (at > 0 && (c == ' ' || breaks_anywhere(c) || breaks_anywhere(before))) {
+            if (text_size(family, size, text.substr(0, at)).x > max_width) break;
+            best = {at, c == ' ' ? next : at};
+        }
+        before = c;
+        at = std::max(next, at + 1);
+    }
+    return best;
+}
+
+}  // namespace
+
+std::vector<std::string> fit_in_lines(FontFamily family, float size, std::string_view text,
+                                      float max_width, size_t max_lines) {
+    std::vector<std::string> lines;
+    while (lines.size() + 1 < max_lines && text_size(family, size, text).x > max_width) {
+        const auto cut = line_break(family, size, text, max_width);
+        if (!cut) break;
+        lines.emplace_back(text.substr(0, cut->first));
+        text.remove_prefix(cut->second);
+    }
+    if (max_lines > 0) lines.push_back(fit_with_ellipsis(family, size, text, max_width));
+    return lines;
 }
 
 Interaction menu_row(std::string_view text, std::optional<std::string_view> right_text,

@@ -353,5 +353,48 @@ TEST(MenuRow, LongLabelsEndWithAnEllipsis) {
     frame.end();
 }
 
+// A name on at most two lines: broken after a word, or between ideographs and kana; what two
+// lines cannot hold ends with "…", and so does a word too long for a line of its own.
+TEST(FitInLines, BreaksAfterWordsAndCutsOnlyTheLastLine) {
+    HeadlessFrame frame;
+    frame.begin();
+    const auto width = [](std::string_view text) {
+        return text_size(FontFamily::SansMedium, 12.5f, text).x;
+    };
+    struct Case {
+        std::string_view text;
+        float room;
+        size_t lines;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"Aerografo morbido", width("Aerografo morbido"), 2, {"Aerografo morbido"}},
+        {"Aerografo morbido", width("Aerografo morbi"), 2, {"Aerografo", "morbido"}},
+        {"Bombe de peinture", width("Bombe de pe"), 2, {"Bombe de", "peinture"}},
+        {"부드러운 에어브러시", width("부드러운 에어"), 2, {"부드러운", "에어브러시"}},
+        {"柔らかいエアブラシ", width("柔らかいエ"), 2, {"柔らかいエ", "アブラシ"}},
+        {"Pennello piatto grande",
+         width("Pennello"),
+         2,
+         {"Pennello",
+          fit_with_ellipsis(FontFamily::SansMedium, 12.5f, "piatto grande", width("Pennello"))}},
+        {"Tuschefüller",
+         width("Tusche"),
+         2,
+         {fit_with_ellipsis(FontFamily::SansMedium, 12.5f, "Tuschefüller", width("Tusche"))}},
+        {"Aerografo morbido",
+         width("Aerografo morbi"),
+         1,
+         {fit_with_ellipsis(FontFamily::SansMedium, 12.5f, "Aerografo morbido",
+                            width("Aerografo morbi"))}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> got =
+            fit_in_lines(FontFamily::SansMedium, 12.5f, c.text, c.room, c.lines);
+        EXPECT_EQ(got, c.want) << c.text << " in " << c.lines << " lines";
+        for (const std::string& line : got) EXPECT_LE(width(line), c.room) << line;
+    }
+    frame.end();
+}
+
 }  // namespace
 }  // namespace ivelorn
