@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "app/frame_steps.h"
+#include "ui/escape_key.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -102,6 +103,7 @@ void app_update(App& app, platform::WindowShell& shell,
     handle_close_request(app, shell, events);
     handle_dropped_files(app, shell, events);
     handle_clipboard_answers(app, shell, events);
+    route_escape();
     handle_keyboard(app, shell, events);
     layout_screen(app, shell, events);
     adjustment_dialog(app, shell);

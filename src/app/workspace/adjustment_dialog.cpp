@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/workspace/adjustments.h"
+#include "ui/escape_key.h"
 #include "ui/floating_layers.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
@@ -151,7 +152,7 @@ void adjustment_dialog(App& app, platform::WindowShell&) {
     }
     end_bottom_bar();
 
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+    if (escape_pressed()) {
         action = DialogAction::Cancel;
     } else if ((ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) &&

@@ -17,6 +17,7 @@
 #include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"
+#include "ui/escape_key.h"
 #include "ui/floating_layers.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
@@ -84,10 +85,7 @@ DialogResult dialog_content(CanvasSizeState& s, uint32_t canvas_w, uint32_t canv
     if (text_button(tr("Cancel"), std::nullopt, true, false, c).clicked) {
         result = DialogResult::Cancel;
     }
-    if (result == DialogResult::None &&
-        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
-        result = DialogResult::Cancel;
-    }
+    if (result == DialogResult::None && escape_pressed()) result = DialogResult::Cancel;
     return result;
 }
 
