@@ -3,6 +3,8 @@
 
   x11_window.py close WINDOW_ID        ask the window to close, as a window manager does
   x11_window.py shot WINDOW_ID OUT.png  save the window's pixels as a PNG
+  x11_window.py shots WINDOW_ID         for each path read from standard input, grab the window
+        at once, print "grabbed", then save the pixels there as a PNG
   x11_window.py pixel WINDOW_ID X Y     print the red, green and blue of one pixel
   x11_window.py count WINDOW_ID X0 Y0 X1 Y1 COND
         print how many pixels of the rectangle (X1, Y1 exclusive) meet COND, a Python
@@ -18,6 +20,7 @@
 """
 import ctypes
 import ctypes.util
+import os
 import struct
 import sys
 import time
@@ -194,6 +197,24 @@ def pixel(dpy, window, x, y):
 def shot(dpy, window, out):
     w, h = window_size(dpy, window)
     stride, raw = grab(dpy, window, 0, 0, w, h)
+    write_png(out, w, h, stride, raw)
+    print("%dx%d" % (w, h))
+
+
+def shots(dpy, window):
+    """A shot of the window for each path read from standard input, grabbed as soon as the line
+    comes (a shot taken while a click is held must not wait for this program to start); "grabbed"
+    is printed once the pixels are taken; the PNG appears under its name once written."""
+    for line in sys.stdin:
+        w, h = window_size(dpy, window)
+        stride, raw = grab(dpy, window, 0, 0, w, h)
+        print("grabbed", flush=True)
+        out = line.strip()
+        write_png(out + ".part", w, h, stride, raw)
+        os.replace(out + ".part", out)
+
+
+def write_png(out, w, h, stride, raw):
     rows = []
     for y in range(h):
         line = raw[y * stride:y * stride + w * 4]
@@ -211,7 +232,6 @@ def shot(dpy, window, out):
     png += chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b"")
     with open(out, "wb") as f:
         f.write(png)
-    print("%dx%d" % (w, h))
 
 
 def main():
@@ -223,6 +243,8 @@ def main():
         close(dpy, window)
     elif sys.argv[1] == "shot":
         shot(dpy, window, sys.argv[3])
+    elif sys.argv[1] == "shots":
+        shots(dpy, window)
     elif sys.argv[1] == "pixel":
         pixel(dpy, window, int(sys.argv[3]), int(sys.argv[4]))
     elif sys.argv[1] == "count":

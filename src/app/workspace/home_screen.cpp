@@ -27,6 +27,7 @@
 #include "files/zip_reader.h"
 #include "os/logging.h"
 #include "ui/app_icon.h"
+#include "ui/drag_field.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -220,10 +221,7 @@ void preset_tiles(App& app, const ThemeColors& c) {
 }
 
 void size_field(const char* id, uint32_t& value) {
-    ImGui::SetNextItemWidth(90.0f);
-    ImGui::DragScalar(id, ImGuiDataType_U32, &value, 4.0f, &CUSTOM_SIDE_MIN, &CUSTOM_SIDE_MAX,
-                      "%u px", ImGuiSliderFlags_AlwaysClamp);
-    value = std::clamp(value, CUSTOM_SIDE_MIN, CUSTOM_SIDE_MAX);
+    drag_field(id, value, 4.0f, CUSTOM_SIDE_MIN, CUSTOM_SIDE_MAX, 90.0f, "%u px");
 }
 
 void custom_size_row(App& app, const ThemeColors& c) {
