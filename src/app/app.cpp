@@ -50,8 +50,8 @@ void status_toast(App& app, platform::WindowShell& shell) {
     }
     const ThemeColors& c = *app.theme_colors;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    // Over the options, transform or adjustment bar the toast would hide the controls: it sits
-    // above a bar that is shown.
+    // Over the options, transform or adjustment bar or the flip-book bar the toast would hide the
+    // controls: it sits above a bar that is shown.
     float bottom = vp->WorkPos.y + vp->WorkSize.y - 28.0f;
     if (const std::optional<float> bar = bottom_bar_top()) bottom = std::min(bottom, *bar - 8.0f);
     ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, bottom), ImGuiCond_Always,

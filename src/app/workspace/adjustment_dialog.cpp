@@ -81,7 +81,8 @@ DialogAction dialog_body(FilterParams& edited, const FilterParams& shown, bool& 
         ImGui::SameLine(0.0f, 0.0f);
         toggle_switch(edited.flag, c);
         ImGui::SameLine();
-        small_label(tr(flag), c.text_secondary);
+        // Centred on the switch, as the value texts are on their sliders.
+        text_cell(tr(flag), FontFamily::Proportional, 12.0f, 20.0f, c.text_secondary);
     }
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     DialogAction action = DialogAction::None;
@@ -90,9 +91,8 @@ DialogAction dialog_body(FilterParams& edited, const FilterParams& shown, bool& 
     // Cancel and Apply at the right end of the row.
     const std::string_view cancel = tr("Cancel"), apply = tr("Apply");
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float widths = text_size(FontFamily::SansMedium, 13, cancel).x + 24 +
-                         text_size(FontFamily::SansMedium, 13, apply).x + 24 +
-                         text_size(FontFamily::Proportional, 11, "↩").x + 7 + spacing;
+    const float widths =
+        text_button_width(cancel, std::nullopt) + text_button_width(apply, "↩") + spacing;
     const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SameLine(std::max(right - widths, ImGui::GetCursorPosX()));
     if (text_button(cancel, std::nullopt, true, false, c).clicked) action = DialogAction::Cancel;
