@@ -9,12 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 
-IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::input=debug "$ivelorn" \
-  2>"$work/stderr" &
-pid=$!
-win=$(wait_for_window "$pid")
-xdotool windowfocus "$win" || true
-wait_for_line "$work/stderr" 'ivelorn::input\] focus in'
+start_ivelorn
 
 # The 1280 x 820 home screen: the width field spans (82..172, 227..247), the height field
 # (193..283, 227..247), "Create" is at (322, 237) and the Gallery button of a drawing at (25, 26).

@@ -12,12 +12,7 @@ in_xvfb "$0" "$@"
 
 drawing=$(dirname "$0")/data/paper-300x200.ivelorn
 [ -f "$drawing" ] || fail "missing $drawing"
-IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::input=debug "$ivelorn" "$drawing" \
-  2>"$work/stderr" &
-pid=$!
-win=$(wait_for_window "$pid")
-xdotool windowfocus "$win" || true
-wait_for_line "$work/stderr" 'ivelorn::input\] focus in'
+start_ivelorn "$drawing"
 
 # The 1280 x 820 window: the paper covers (490..790, 336..536); the Fill tool's button spans
 # (1020..1050, 13..39); the menu sheet hangs from y 45 under the Menu button at (59, 26), its

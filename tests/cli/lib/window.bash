@@ -63,6 +63,18 @@ wait_for_lines() {
 # the rectangle (X1, Y1 exclusive) of window $win meet COND, a Python expression over r, g, b.
 wait_shown() { x11_window until "$win" "$@" >/dev/null || fail "never shown: $*"; }
 
+# start_ivelorn [ARGS...]: runs the program with ARGS, a configuration directory of its own and
+# the input log on standard error ($work/stderr); sets $pid and $win once the window has the
+# input focus.
+start_ivelorn() {
+  IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::input=debug "$ivelorn" "$@" \
+    2>"$work/stderr" &
+  pid=$!
+  win=$(wait_for_window "$pid")
+  xdotool windowfocus "$win" || true
+  wait_for_line "$work/stderr" 'ivelorn::input\] focus in'
+}
+
 # A person's click on window $win at X Y: pressed, held 120 ms, let go.
 click_held() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
 
