@@ -45,4 +45,8 @@ bool escape_pressed() {
     return !(g_routed.frame == ImGui::GetFrameCount() && g_routed.taken);
 }
 
+void take_escape() {
+    g_routed = {ImGui::GetFrameCount(), true};
+}
+
 }  // namespace ivelorn

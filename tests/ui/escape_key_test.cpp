@@ -91,6 +91,27 @@ TEST(EscapeKey, OnePressGoesToWhatIsOnTop) {
     }
 }
 
+// A popup sheet that closes on the press takes it: a bar or dialog laid out after it keeps going.
+// The next press is seen again.
+TEST(EscapeKey, APressTakenIsNotSeenAfterwards) {
+    HeadlessFrame frame;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Escape] = ESCAPE_KEY;
+    for (int press = 0; press < 2; ++press) {
+        io.KeysDown[ESCAPE_KEY] = true;
+        frame.begin();
+        route_escape();
+        EXPECT_TRUE(escape_pressed()) << press;
+        take_escape();
+        EXPECT_FALSE(escape_pressed()) << press;
+        frame.end();
+        io.KeysDown[ESCAPE_KEY] = false;
+        frame.begin();
+        route_escape();
+        frame.end();
+    }
+}
+
 TEST(EscapeKey, WithoutAPressNothingIsClosed) {
     HeadlessFrame frame;
     frame.begin();

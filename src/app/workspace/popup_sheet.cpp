@@ -116,7 +116,10 @@ void popup_sheet(App& app, platform::WindowShell& shell) {
     p.hovered = hovered;
     p.x = io.MousePos.x;
     p.y = io.MousePos.y;
-    if (sheet_closes(p, rect, a)) workspace(app).popup = Popup::None;
+    if (sheet_closes(p, rect, a)) {
+        workspace(app).popup = Popup::None;
+        if (p.escape) take_escape();  // a transform or adjustment under the sheet goes on
+    }
 }
 
 }  // namespace ivelorn
