@@ -13,6 +13,7 @@ namespace ivelorn {
 namespace {
 
 constexpr int ENTER_KEY = 13;
+constexpr int ESCAPE_KEY = 27;
 const ImVec2 FIELD_CENTRE(45, 10);  // the field is 90 wide at the window's top left
 
 struct Field {
@@ -20,12 +21,15 @@ struct Field {
     bool changed = false;  // in any frame so far
 };
 
-// One frame with the pointer at `at` and the button as given, `typed` arriving as text.
+// One frame with the pointer at `at` and the button as given, `typed` arriving as text and the
+// key `key` (ENTER_KEY, ESCAPE_KEY or 0) held.
 void frame_with(HeadlessFrame& frame, Field& f, ImVec2 at, bool down, std::string_view typed = {},
-                bool enter = false) {
+                int key = 0) {
     ImGuiIO& io = ImGui::GetIO();
     io.KeyMap[ImGuiKey_Enter] = ENTER_KEY;
-    io.KeysDown[ENTER_KEY] = enter;
+    io.KeyMap[ImGuiKey_Escape] = ESCAPE_KEY;
+    io.KeysDown[ENTER_KEY] = key == ENTER_KEY;
+    io.KeysDown[ESCAPE_KEY] = key == ESCAPE_KEY;
     for (const char ch : typed) io.AddInputCharacter(static_cast<unsigned>(ch));
     frame.begin(at, down);
     f.changed |= drag_field("##side", f.value, 1.0f, 16, 16384, 90.0f, "%u px");
@@ -78,21 +82,26 @@ TEST(DragField, AClickTurnsIntoTypingAndADragDrags) {
     }
 }
 
+// Enter keeps what was typed, within the range; Escape puts the value back. Either ends the typing.
 TEST(DragField, TypedDigitsReplaceTheValueWithinTheRange) {
     struct Case {
         std::string_view typed;
+        int key;
         uint32_t value;
-    } cases[] = {{"1000", 1000}, {"5", 16}, {"99999", 16384}};
+    } cases[] = {{"1000", ENTER_KEY, 1000},
+                 {"5", ENTER_KEY, 16},
+                 {"99999", ENTER_KEY, 16384},
+                 {"1000", ESCAPE_KEY, 2048}};
     for (const Case& c : cases) {
         HeadlessFrame frame;
         Field f;
         hold_and_let_go(frame, f, {});
         frame_with(frame, f, FIELD_CENTRE, false, c.typed);
-        frame_with(frame, f, FIELD_CENTRE, false, {}, true);
+        frame_with(frame, f, FIELD_CENTRE, false, {}, c.key);
         frame_with(frame, f, FIELD_CENTRE, false);
-        EXPECT_EQ(f.value, c.value) << c.typed;
-        EXPECT_TRUE(f.changed) << c.typed;
-        EXPECT_EQ(GImGui->ActiveId, 0u) << "Enter ends the typing";
+        EXPECT_EQ(f.value, c.value) << c.typed << " " << c.key;
+        EXPECT_TRUE(f.changed) << c.typed << " " << c.key;  // reported, for the caller's sums
+        EXPECT_EQ(GImGui->ActiveId, 0u) << c.typed << " " << c.key;
     }
 }
 
