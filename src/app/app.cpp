@@ -9,6 +9,7 @@
 
 #include "app/frame_steps.h"
 #include "os/logging.h"
+#include "ui/escape_key.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -36,8 +37,8 @@ void status_toast(App& app, platform::WindowShell& shell) {
     }
     const ThemeColors& c = *app.theme_colors;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    // Over the options, transform or adjustment bar the toast would hide the controls: it sits
-    // above a bar that is shown.
+    // Over the options, transform or adjustment bar or the flip-book bar the toast would hide the
+    // controls: it sits above a bar that is shown.
     float bottom = vp->WorkPos.y + vp->WorkSize.y - 28.0f;
     if (const std::optional<float> bar = bottom_bar_top()) bottom = std::min(bottom, *bar - 8.0f);
     ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, bottom), ImGuiCond_Always,
@@ -120,6 +121,7 @@ void app_update(App& app, platform::WindowShell& shell,
     handle_close_request(app, shell, events);
     handle_dropped_files(app, shell, events);
     handle_clipboard_answers(app, shell, events);
+    route_escape();
     handle_keyboard(app, shell, events);
     layout_screen(app, shell, events);
     adjustment_dialog(app, shell);

@@ -6,7 +6,8 @@
 //   3. poll the pending file dialog;            4. take one save or export outcome;
 //   5. collect and restart adjustment previews;  6. decide on autosave;
 //   7. handle a window-close request;           8. handle dropped files;
-//   9. keyboard shortcuts (when no widget has keyboard focus);
+//   9. give a press of Escape to a text field or drop-down list that is open (ui/escape_key.h),
+//      then keyboard shortcuts (when no widget has keyboard focus);
 //  10. lay out the screen: the home screen, or the workspace around the canvas;
 //  11-14. the adjustment and canvas-size dialogs, the reference window, the close question;
 //  15. the status toast;  16. the focus ring;  17. the "Saving…" label;  18. one QA step;

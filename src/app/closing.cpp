@@ -28,6 +28,7 @@
 #include "files/lossy_text.h"
 #include "files/open.h"
 #include "os/logging.h"
+#include "ui/escape_key.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/repaint.h"
@@ -98,7 +99,7 @@ std::optional<CloseChoice> close_question_window(App& app) {
         ImGui::SameLine();
         if (ImGui::Button(std::string(tr("Cancel")).c_str())) choice = CloseChoice::Cancel;
         ImGui::PopStyleColor(2);
-        if (!choice && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        if (!choice && escape_pressed()) {
             choice = CloseChoice::Cancel;
         }
         if (choice) ImGui::CloseCurrentPopup();

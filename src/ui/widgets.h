@@ -125,5 +125,8 @@ void end_bottom_bar();
 // The top edge of the highest bottom bar laid out so far in this frame, if any: what floats at
 // the bottom of the screen after the bars (the toast) keeps above it.
 std::optional<float> bottom_bar_top();
+// Counts a bar along the bottom edge that is laid out otherwise (a panel) as a bottom bar of this
+// frame whose top edge is `top`.
+void note_bottom_bar(float top);
 
 }  // namespace ivelorn

@@ -3,6 +3,8 @@
 
   x11_window.py close WINDOW_ID        ask the window to close, as a window manager does
   x11_window.py shot WINDOW_ID OUT.png  save the window's pixels as a PNG
+  x11_window.py shots WINDOW_ID         for each path read from standard input, grab the window
+        at once, print "grabbed", then save the pixels there as a PNG
   x11_window.py pixel WINDOW_ID X Y     print the red, green and blue of one pixel
   x11_window.py icons WINDOW_ID DIR     save each picture of the window's icon (_NET_WM_ICON) as
         DIR/icon_SIZE.png and print their sizes, WIDTHxHEIGHT, in the property's order
@@ -20,6 +22,7 @@
 """
 import ctypes
 import ctypes.util
+import os
 import struct
 import sys
 import time
@@ -213,9 +216,8 @@ def write_png(out, w, h, rows, channels):
         f.write(png)
 
 
-def shot(dpy, window, out):
-    w, h = window_size(dpy, window)
-    stride, raw = grab(dpy, window, 0, 0, w, h)
+def rgb_rows(stride, raw, w, h):
+    """The rows of a grab (blue, green, red, unused per pixel) as RGB bytes."""
     rows = []
     for y in range(h):
         line = raw[y * stride:y * stride + w * 4]
@@ -224,8 +226,27 @@ def shot(dpy, window, out):
         rgb[1::3] = line[1::4]
         rgb[2::3] = line[0::4]
         rows.append(rgb)
-    write_png(out, w, h, rows, 3)
+    return rows
+
+
+def shot(dpy, window, out):
+    w, h = window_size(dpy, window)
+    stride, raw = grab(dpy, window, 0, 0, w, h)
+    write_png(out, w, h, rgb_rows(stride, raw, w, h), 3)
     print("%dx%d" % (w, h))
+
+
+def shots(dpy, window):
+    """A shot of the window for each path read from standard input, grabbed as soon as the line
+    comes (a shot taken while a click is held must not wait for this program to start); "grabbed"
+    is printed once the pixels are taken; the PNG appears under its name once written."""
+    for line in sys.stdin:
+        w, h = window_size(dpy, window)
+        stride, raw = grab(dpy, window, 0, 0, w, h)
+        print("grabbed", flush=True)
+        out = line.strip()
+        write_png(out + ".part", w, h, rgb_rows(stride, raw, w, h), 3)
+        os.replace(out + ".part", out)
 
 
 def icons(dpy, window, folder):
@@ -269,6 +290,8 @@ def main():
         shot(dpy, window, sys.argv[3])
     elif sys.argv[1] == "icons":
         icons(dpy, window, sys.argv[3])
+    elif sys.argv[1] == "shots":
+        shots(dpy, window)
     elif sys.argv[1] == "pixel":
         pixel(dpy, window, int(sys.argv[3]), int(sys.argv[4]))
     elif sys.argv[1] == "count":

@@ -119,6 +119,31 @@ TEST(TextButton, SizeFollowsLabelAndHintAndDisabledNeverClicks) {
     EXPECT_TRUE(f.results[2].clicked);
 }
 
+// The Enter hint stands as tall as the label's capitals (the font's own "↩" is about five
+// pixels high at the hint's size), inside the place its text takes.
+TEST(TextButton, TheEnterHintIsAsTallAsTheLabel) {
+    HeadlessFrame frame;
+    frame.begin();
+    const float label_w = text_size(FontFamily::SansMedium, 13, "Apply").x;
+    const float hint_w = text_size(FontFamily::Proportional, 11, "↩").x;
+    const int before = frame.list()->VtxBuffer.Size;
+    const Interaction r = text_button("Apply", "↩", true, true, C);
+    float top = r.max.y, bottom = r.min.y, left = r.max.x, right = r.min.x;
+    const float hint_x = r.min.x + 12 + label_w + 7;
+    for (int i = before; i < frame.list()->VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = frame.list()->VtxBuffer[i];
+        if (v.col != straight_u32(faded(C.on_accent, 0.7f)) || v.pos.x < hint_x - 2) continue;
+        top = std::min(top, v.pos.y), bottom = std::max(bottom, v.pos.y);
+        left = std::min(left, v.pos.x), right = std::max(right, v.pos.x);
+    }
+    frame.end();
+    EXPECT_GE(bottom - top, 8.0f);
+    EXPECT_LE(bottom - top, 12.0f);
+    EXPECT_NEAR((top + bottom) / 2, (r.min.y + r.max.y) / 2, 0.5f);
+    EXPECT_NEAR((left + right) / 2, hint_x + hint_w / 2, 0.5f);
+    EXPECT_LT(right, r.max.x - 6);
+}
+
 TEST(ColourArithmetic, RoundsPerChannel) {
     EXPECT_EQ(scaled_rgb({100, 201, 10, 77}, 0.85f), (Color32{85, 171, 9, 77}));
     EXPECT_EQ(mixed({0, 0, 0, 255}, {255, 255, 255, 255}, 0.05f), (Color32{13, 13, 13, 255}));
@@ -332,6 +357,27 @@ TEST(Widgets, AClickHeldForManyFramesStillCounts) {
     }
     EXPECT_TRUE(on);
     EXPECT_GT(value, 0.0f);
+}
+
+// A row keeps the focus of its click but not the look of it: once the pointer has left, it is
+// drawn as any other row.
+TEST(MenuRow, NoHighlightStaysAfterTheClickedPointerLeaves) {
+    HeadlessFrame frame;
+    std::vector<std::vector<ImU32>> colours;
+    const ImVec2 away(400, 300);
+    for (int step = 0; step < 6; ++step) {
+        frame.begin(step < 4 ? ImVec2(40, 13) : away, step == 1 || step == 2);
+        const int before = frame.list()->VtxBuffer.Size;
+        menu_row("Dark", std::nullopt, true, true, C);
+        std::vector<ImU32> cols;
+        for (int i = before; i < frame.list()->VtxBuffer.Size; ++i) {
+            cols.push_back(frame.list()->VtxBuffer[i].col);
+        }
+        colours.push_back(cols);
+        frame.end();
+    }
+    EXPECT_TRUE(has_colour(colours[3], C.row_hover_wash));  // hovered after the click
+    EXPECT_FALSE(has_colour(colours[5], C.row_hover_wash));
 }
 
 TEST(MenuRow, LongLabelsEndWithAnEllipsis) {
