@@ -348,11 +348,12 @@ Status write_settings_file(const std::filesystem::path& dir, const Settings& s) 
     // A temporary of this write alone: with one fixed name, another program saving at the same
     // time could truncate the file this one has just renamed into place.
     const std::filesystem::path target = dir / "settings.json";
-    const DurableWrite how{target, save_temp_path(target), 0644,
-                           AfterFailedRename::RemoveTemporary};
-    return write_durably(how, [&](int fd) {
-        return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    });
+    return write_durably(
+        target,
+        [&](int fd) {
+            return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        },
+        0644);
 }
 
 void save_settings(const Settings& s) {
