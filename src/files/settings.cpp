@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -67,9 +68,12 @@ Result<Rgb> read_rgb(JsonReader& r) {
                static_cast<uint8_t>((*c)[2])};
 }
 
-// A JSON array whose elements `read_one` reads.
+// A JSON array whose elements `read_one` reads. Elements past the first `keep` are checked and
+// dropped: a list with a limit keeps it however long the file's list is, as every user of the
+// list (the home screen makes a tile and a preview job per recent file) counts on it.
 template <class T, class F>
-Result<std::vector<T>> read_list(JsonReader& r, F&& read_one) {
+Result<std::vector<T>> read_list(JsonReader& r, F&& read_one,
+                                 size_t keep = std::numeric_limits<size_t>::max()) {
     if (Status s = r.begin_array("a sequence"); !s) return s.error();
     std::vector<T> out;
     for (;;) {
@@ -78,7 +82,7 @@ Result<std::vector<T>> read_list(JsonReader& r, F&& read_one) {
         if (!*more) break;
         Result<T> v = read_one();
         if (!v) return v.error();
-        out.push_back(std::move(*v));
+        if (out.size() < keep) out.push_back(std::move(*v));
     }
     if (Status s = r.end_array(); !s) return s.error();
     return out;
@@ -88,14 +92,22 @@ Result<std::vector<std::string>> read_strings(JsonReader& r) {
     return read_list<std::string>(r, [&] { return r.read_string(); });
 }
 
-Result<std::vector<std::filesystem::path>> read_paths(JsonReader& r) {
-    auto v = read_strings(r);
-    if (!v) return v.error();
-    return std::vector<std::filesystem::path>(v->begin(), v->end());
+// The recent files, newest first, at most MAX_RECENT_FILES.
+Result<std::vector<std::filesystem::path>> read_recent_files(JsonReader& r) {
+    return read_list<std::filesystem::path>(
+        r,
+        [&]() -> Result<std::filesystem::path> {
+            auto text = r.read_string();
+            if (!text) return text.error();
+            return std::filesystem::path(std::move(*text));
+        },
+        MAX_RECENT_FILES);
 }
 
-Result<std::vector<Rgb>> read_rgb_list(JsonReader& r) {
-    return read_list<Rgb>(r, [&] { return read_rgb(r); });
+// The recent colours, newest first, at most MAX_RECENT_COLOURS.
+Result<std::vector<Rgb>> read_recent_colours(JsonReader& r) {
+    return read_list<Rgb>(
+        r, [&] { return read_rgb(r); }, MAX_RECENT_COLOURS);
 }
 
 Result<std::array<uint32_t, 2>> read_size(JsonReader& r) {
@@ -245,7 +257,7 @@ using S = Settings;
 constexpr std::array SETTINGS_TABLE = {
     field<&S::lang, read_lang, write_lang>("lang"),
     field<&S::theme, read_theme, write_theme>("theme"),
-    field<&S::recent, read_paths, write_paths>("recent"),
+    field<&S::recent, read_recent_files, write_paths>("recent"),
     field<&S::brushes, read_brush_list, write_brushes>("brushes"),
     field<&S::brush, read_u64, write_unsigned>("brush"),
     field<&S::eraser, read_u64, write_unsigned>("eraser"),
@@ -254,7 +266,7 @@ constexpr std::array SETTINGS_TABLE = {
     field<&S::smudge_size, read_f32, write_f32>("smudge_size"),
     field<&S::smudge_strength, read_f32, write_f32>("smudge_strength"),
     field<&S::color, read_rgb, write_rgb>("color"),
-    field<&S::recent_colors, read_rgb_list, write_rgb_list>("recent_colors"),
+    field<&S::recent_colors, read_recent_colours, write_rgb_list>("recent_colors"),
     field<&S::finger_paints, read_bool, write_bool>("finger_paints"),
     field<&S::fill_tolerance, read_u8, write_unsigned>("fill_tolerance"),
     field<&S::fill_all_layers, read_bool, write_bool>("fill_all_layers"),

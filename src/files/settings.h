@@ -64,8 +64,9 @@ struct Settings {
 };
 
 // Reads the bytes of settings.json. Keys may be missing (defaults) or unknown (skipped); any
-// fault fails the whole read. A select_shape or fill_mode number past the known modes reads as
-// the default. The error text is for logs and tests only.
+// fault fails the whole read. The recent lists keep their first (newest) entries up to their
+// limits, however many the file holds. A select_shape or fill_mode number past the known modes
+// reads as the default. The error text is for logs and tests only.
 Result<Settings> read_settings(std::string_view bytes);
 
 // The text of settings.json. Recent paths that are not UTF-8 can't be stored and are left out.

@@ -570,6 +570,25 @@ TEST(Settings, RefusedFiles) {
     }
 }
 
+// The limits of the recent lists hold for what is read too: a file with tens of thousands of
+// recent files (each one a tile and a preview job on the home screen) keeps the newest ones.
+TEST(Settings, RecentListsKeepTheirLimitsWhenRead) {
+    std::string text = R"({"recent": [)";
+    for (int i = 0; i < 20000; ++i) text += (i ? ",\"/p/" : "\"/p/") + std::to_string(i) + "\"";
+    text += R"(], "recent_colors": [)";
+    for (int i = 0; i < 50; ++i) text += (i ? ",[" : "[") + std::to_string(i) + ",0,0]";
+    text += "]}";
+    auto s = read_settings(text);
+    ASSERT_TRUE(s.ok()) << s.error().message;
+    ASSERT_EQ(s->recent.size(), MAX_RECENT_FILES);
+    EXPECT_EQ(s->recent.front(), "/p/0");
+    EXPECT_EQ(s->recent.back(), "/p/" + std::to_string(MAX_RECENT_FILES - 1));
+    ASSERT_EQ(s->recent_colors.size(), MAX_RECENT_COLOURS);
+    EXPECT_EQ(s->recent_colors.back(), (Rgb{uint8_t(MAX_RECENT_COLOURS - 1), 0, 0}));
+    // What lies past a limit is still read: a fault there fails the file as anywhere else.
+    EXPECT_FALSE(read_settings(text.substr(0, text.size() - 2) + ",[256,0,0]]}").ok());
+}
+
 TEST(Settings, SaveCreatesTheDirectoryAndReplacesTheFile) {
     TempDir tmp;
     const fs::path dir = tmp.path() / "a" / "b" / "conf";
