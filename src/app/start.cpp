@@ -17,6 +17,7 @@
 #include "files/language.h"
 #include "files/settings.h"
 #include "os/logging.h"
+#include "os/paths.h"
 #include "os/relaunch.h"
 #include "platform/gpu_backend.h"
 #include "platform/window_shell.h"
@@ -125,11 +126,16 @@ int run_program(int argc, char** argv) {
         }
     }).detach();
 
+    LaunchArgs launch = std::get<LaunchArgs>(command);
+    // The drawing keeps its path beyond this start (its saves, the recent files), and the next
+    // start may come from another folder.
+    if (launch.file_arg) launch.file_arg = os::absolute_path(*launch.file_arg).string();
+
     // The back-end must be in the environment before the OpenGL library reads it.
     platform::apply_gpu_backend();
     const auto failure = platform::run_window_shell(
         platform::WindowOptions{},
-        make_shell_app(std::move(settings), std::get<LaunchArgs>(command), std::move(fonts)));
+        make_shell_app(std::move(settings), std::move(launch), std::move(fonts)));
     if (!failure) return 0;
     if (failure->gpu && !platform::gpu_backend_chosen()) {
         return gpu_fallback(failure->error, argv, argc);

@@ -1,6 +1,7 @@
 // Program start, from main to the window:
 //   1. the logger, configured from the environment;
-//   2. the command line: the help text and the icon export end the program here;
+//   2. the command line: the help text and the icon export end the program here; a FILE to
+//      open is made absolute;
 //   3. settings.json from the configuration directory, with the built-in presets merged in;
 //   4. the interface language; on threads of their own, tile memory is touched and the
 //      temporaries of killed saves are removed (tidy_stale_temporaries);

@@ -392,8 +392,8 @@ void merge_builtin_presets(Settings& s) {
 
 namespace {
 
-// The path's parts as they name a file: repeated separators and "." parts after the first add
-// nothing ("/d/./r.png" is "/d/r.png"), while a leading "." and letter case stay significant.
+// The path's parts as they name a file: repeated separators and "." parts add nothing
+// ("/d/./r.png" is "/d/r.png"), while letter case stays significant.
 std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path) {
     std::vector<std::filesystem::path> parts;
     for (const std::filesystem::path& part : path) {
@@ -406,9 +406,11 @@ std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path)
 }  // namespace
 
 void add_recent_file(Settings& s, const std::filesystem::path& path) {
-    const std::vector<std::filesystem::path> parts = path_parts(path);
+    // The list outlives this run, and the next one may start in another folder.
+    const std::filesystem::path absolute = os::absolute_path(path);
+    const std::vector<std::filesystem::path> parts = path_parts(absolute);
     std::erase_if(s.recent, [&](const std::filesystem::path& p) { return path_parts(p) == parts; });
-    s.recent.insert(s.recent.begin(), path);
+    s.recent.insert(s.recent.begin(), absolute);
     if (s.recent.size() > MAX_RECENT_FILES) s.recent.resize(MAX_RECENT_FILES);
 }
 

@@ -34,7 +34,7 @@ inline constexpr size_t MAX_RECENT_COLOURS = 10;
 struct Settings {
     uint8_t lang = LANG_SYSTEM;                 // a Language, or LANG_SYSTEM to follow the system
     Theme theme = Theme::Dark;                  // any value above Light is written as "System"
-    std::vector<std::filesystem::path> recent;  // newest first
+    std::vector<std::filesystem::path> recent;  // newest first, absolute paths
     std::vector<Brush> brushes = default_brushes();
     uint64_t brush = 1;   // index into brushes of the brush tool's preset ("Ink")
     uint64_t eraser = 4;  // index into brushes of the eraser's preset ("Soft airbrush")
@@ -95,7 +95,8 @@ void save_settings(const Settings& s);
 // within the list. An empty list is refilled with the presets first.
 void merge_builtin_presets(Settings& s);
 
-// Put in front of the recent lists, removing equal entries, keeping the lists' limits.
+// Put in front of the recent lists, removing equal entries, keeping the lists' limits. A recent
+// file is kept as an absolute path (os::absolute_path).
 void add_recent_file(Settings& s, const std::filesystem::path& path);
 void add_recent_colour(Settings& s, Rgb colour);
 

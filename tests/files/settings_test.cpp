@@ -893,8 +893,8 @@ TEST(Settings, RecentLists) {
     EXPECT_EQ(s.recent[0], "/p/10");
     EXPECT_EQ(s.recent[1], "/p/29");
     EXPECT_EQ(std::count(s.recent.begin(), s.recent.end(), fs::path("/p/10")), 1);
-    // The same file spelt with "." parts, repeated or trailing separators is one entry; a leading
-    // "." and letter case still tell paths apart.
+    // The same file spelt with "." parts, repeated or trailing separators is one entry; letter
+    // case still tells paths apart.
     for (const char* same : {"/d/./r.png", "/d//r.png", "//d/././r.png", "/d/r.png/"}) {
         Settings r;
         add_recent_file(r, "/d/r.png");
@@ -902,8 +902,15 @@ TEST(Settings, RecentLists) {
         EXPECT_EQ(r.recent, (std::vector<fs::path>{same})) << same;
     }
     Settings other;
-    for (const char* p : {"r.png", "./r.png", "/d/R.png", "/d/r.png"}) add_recent_file(other, p);
-    EXPECT_EQ(other.recent.size(), 4u);
+    for (const char* p : {"/d/R.png", "/d/r.png"}) add_recent_file(other, p);
+    EXPECT_EQ(other.recent.size(), 2u);
+    // A relative path is kept as the file it names from the current folder, so that a start
+    // from another folder still finds it; its spellings are one entry.
+    const fs::path here = fs::current_path();
+    Settings relative;
+    for (const char* p : {"r.png", "./r.png", "../r.png"}) add_recent_file(relative, p);
+    EXPECT_EQ(relative.recent,
+              (std::vector<fs::path>{here.parent_path() / "r.png", here / "r.png"}));
 
     for (uint8_t i = 0; i < 12; ++i) add_recent_colour(s, Rgb{i, 0, 0});
     ASSERT_EQ(s.recent_colors.size(), MAX_RECENT_COLOURS);
