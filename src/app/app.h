@@ -66,6 +66,7 @@ struct App {
     RecoveryGeneration recovery_generation = std::make_shared<std::atomic<uint64_t>>(0);
     PendingDialog pending_dialog;
     std::vector<PendingSave> save_receivers;  // saves and exports in flight, oldest first
+    BackgroundWrites background;              // the settings and autosave writes' failures
     uint64_t drawing_serial = 0;              // counts replacements of `drawing`
     // Tile memory touched in the background whenever a drawing is created or opened (0: none;
     // the program sets WARM_PIXEL_BYTES, tests leave it off).

@@ -70,13 +70,15 @@ int gpu_fallback(const Error& error, char** argv, int argc) {
 }  // namespace
 
 size_t tidy_stale_temporaries(const std::filesystem::path& config,
-                              const std::vector<std::filesystem::path>& recent) {
+                              const std::vector<std::filesystem::path>& recent,
+                              const std::vector<std::filesystem::path>& export_folders) {
     std::vector<std::filesystem::path> folders{config};
-    for (const std::filesystem::path& file : recent) {
-        const std::filesystem::path folder = file.parent_path();
+    const auto add = [&](const std::filesystem::path& folder) {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
-    }
+    };
+    for (const std::filesystem::path& file : recent) add(file.parent_path());
+    for (const std::filesystem::path& folder : export_folders) add(folder);
     size_t removed = 0;
     for (const std::filesystem::path& folder : folders)
         removed += remove_stale_temporaries_in(folder.empty() ? "." : folder);
@@ -116,9 +118,10 @@ int run_program(int argc, char** argv) {
     }
 
     // Off the main thread: a recent file's folder may be on a slow or unreachable disk.
-    std::thread([config = config_dir(), recent = settings.recent] {
+    std::thread([config = config_dir(), recent = settings.recent,
+                 exports = settings.export_folders] {
         try {
-            const size_t removed = tidy_stale_temporaries(config, recent);
+            const size_t removed = tidy_stale_temporaries(config, recent, exports);
             os::log_target("ivelorn::files")
                 .debug("start: {} temporaries of ended programs removed", removed);
         } catch (...) {

@@ -92,16 +92,21 @@ Result<std::vector<std::string>> read_strings(JsonReader& r) {
     return read_list<std::string>(r, [&] { return r.read_string(); });
 }
 
+Result<std::filesystem::path> read_path(JsonReader& r) {
+    auto text = r.read_string();
+    if (!text) return text.error();
+    return std::filesystem::path(std::move(*text));
+}
+
 // The recent files, newest first, at most MAX_RECENT_FILES.
 Result<std::vector<std::filesystem::path>> read_recent_files(JsonReader& r) {
     return read_list<std::filesystem::path>(
-        r,
-        [&]() -> Result<std::filesystem::path> {
-            auto text = r.read_string();
-            if (!text) return text.error();
-            return std::filesystem::path(std::move(*text));
-        },
-        MAX_RECENT_FILES);
+        r, [&] { return read_path(r); }, MAX_RECENT_FILES);
+}
+
+Result<std::vector<std::filesystem::path>> read_export_folders(JsonReader& r) {
+    return read_list<std::filesystem::path>(
+        r, [&] { return read_path(r); }, MAX_EXPORT_FOLDERS);
 }
 
 // The recent colours, newest first, at most MAX_RECENT_COLOURS.
@@ -285,6 +290,7 @@ constexpr std::array SETTINGS_TABLE = {
     field<&S::fill_mode, read_mode_number<&S::fill_mode, FILL_MODE_COUNT>,
           write_mode_number<FillMode>>("fill_mode"),
     field<&S::known_presets, read_strings, write_strings>("known_presets"),
+    field<&S::export_folders, read_export_folders, write_paths>("export_folders"),
 };
 
 constexpr auto SETTINGS_KEYS = record_keys(SETTINGS_TABLE);
@@ -368,10 +374,10 @@ Status write_settings_file(const std::filesystem::path& dir, const Settings& s) 
         0644);
 }
 
-void save_settings(const Settings& s) {
+Status save_settings(const Settings& s) {
     const std::filesystem::path dir = config_dir();
-    if (is_protected_settings_file(dir / "settings.json")) return;
-    (void)write_settings_file(dir, s);
+    if (is_protected_settings_file(dir / "settings.json")) return {};
+    return write_settings_file(dir, s);
 }
 
 void merge_builtin_presets(Settings& s) {
@@ -403,15 +409,28 @@ std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path)
     return parts;
 }
 
+// Puts `path` as an absolute path in front of `list`, removing its other spellings and keeping
+// `limit`; true when it was not in the list. The lists outlive this run, and the next one may
+// start in another folder.
+bool put_path_in_front(std::vector<std::filesystem::path>& list, const std::filesystem::path& path,
+                       size_t limit) {
+    const std::filesystem::path absolute = os::absolute_path(path);
+    const std::vector<std::filesystem::path> parts = path_parts(absolute);
+    const size_t removed =
+        std::erase_if(list, [&](const std::filesystem::path& p) { return path_parts(p) == parts; });
+    list.insert(list.begin(), absolute);
+    if (list.size() > limit) list.resize(limit);
+    return removed == 0;
+}
+
 }  // namespace
 
 void add_recent_file(Settings& s, const std::filesystem::path& path) {
-    // The list outlives this run, and the next one may start in another folder.
-    const std::filesystem::path absolute = os::absolute_path(path);
-    const std::vector<std::filesystem::path> parts = path_parts(absolute);
-    std::erase_if(s.recent, [&](const std::filesystem::path& p) { return path_parts(p) == parts; });
-    s.recent.insert(s.recent.begin(), absolute);
-    if (s.recent.size() > MAX_RECENT_FILES) s.recent.resize(MAX_RECENT_FILES);
+    put_path_in_front(s.recent, path, MAX_RECENT_FILES);
+}
+
+bool add_export_folder(Settings& s, const std::filesystem::path& folder) {
+    return put_path_in_front(s.export_folders, folder, MAX_EXPORT_FOLDERS);
 }
 
 void add_recent_colour(Settings& s, Rgb colour) {
