@@ -53,6 +53,8 @@ struct StatusMessage {
     double expires_at = 0.0;
 };
 inline constexpr double NEVER_EXPIRES = std::numeric_limits<double>::infinity();
+// How long a failed write (a save, an export, the settings, the autosave) is shown.
+inline constexpr double SAVE_FAILED_SECONDS = 8.0;
 
 struct App {
     Settings settings;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/app.h"
-#include "app/autosave.h"
 #include "app/frame_steps.h"
 #include "files/durable_write.h"
 #include "files/settings.h"
