@@ -15,15 +15,10 @@
 namespace ivelorn {
 namespace {
 
-using test::settle_saves;
-using test::TempConfigDir;
-using test::touch;
-using test::wait_autosave;
-
 // The configuration folder moved below a regular file, where nothing can be written (also not by
 // root), or back to the good one.
 struct ConfigFolder {
-    TempConfigDir cfg;
+    test::TempConfigDir cfg;
     std::filesystem::path blocked = cfg.dir / "file" / "config";
     ConfigFolder() { std::ofstream(cfg.dir / "file") << "x"; }
     void block() const { ::setenv("IVELORN_CONFIG_DIR", blocked.c_str(), 1); }
@@ -64,9 +59,9 @@ TEST(BackgroundWrites, AnAutosaveFailureIsShownOnceUntilOneWorks) {
     App app;
     new_document(app, 10, 10);
     const auto autosave_at = [&](double now) {
-        touch(app);
+        test::touch(app);
         maybe_autosave(app, now);
-        wait_autosave(app);
+        test::wait_autosave(app);
         show_background_failures(app, now);
     };
     config.block();
@@ -91,9 +86,9 @@ TEST(BackgroundWrites, FailuresOfBothKindsShareTheToast) {
     App app;
     new_document(app, 10, 10);
     config.block();
-    touch(app);
+    test::touch(app);
     maybe_autosave(app, 60.0);
-    wait_autosave(app);
+    test::wait_autosave(app);
     save_app_settings(app);
     show_background_failures(app, 61.0);
     EXPECT_EQ(app.status.text, "Couldn't save the settings: " + config.failure("settings.json") +
@@ -104,7 +99,7 @@ TEST(BackgroundWrites, FailuresOfBothKindsShareTheToast) {
 // the job starts, so that a program killed during the write has its temporary found at the next
 // start; a link's folder is that of the file it leads to.
 TEST(BackgroundWrites, ASaveOrExportRemembersItsFolderOnDisk) {
-    TempConfigDir cfg;
+    test::TempConfigDir cfg;
     namespace fs = std::filesystem;
     fs::create_directories(cfg.dir / "out");
     fs::create_directories(cfg.dir / "real");
@@ -114,7 +109,7 @@ TEST(BackgroundWrites, ASaveOrExportRemembersItsFolderOnDisk) {
     start_save(app, cfg.dir / "out" / "x.png", false);
     EXPECT_EQ(load_settings(cfg.dir).export_folders, std::vector<fs::path>{cfg.dir / "out"});
     start_save(app, cfg.dir / "out" / "link.png", false);
-    settle_saves(app, 1.0);
+    test::settle_saves(app, 1.0);
     EXPECT_TRUE(fs::exists(cfg.dir / "real" / "linked.png"));
     EXPECT_EQ(load_settings(cfg.dir).export_folders,
               (std::vector<fs::path>{cfg.dir / "real", cfg.dir / "out"}));

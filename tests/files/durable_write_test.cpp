@@ -108,34 +108,43 @@ const Writer& writer(size_t i) {
 }
 constexpr size_t WRITERS = 4;
 
+const std::vector<uint8_t> OLD = {'o', 'l', 'd'};
+
+// Runs `check` for every writer, each in a fresh folder where its file holds OLD.
+void for_every_writer(const std::function<void(const Writer&, const TempDir&)>& check) {
+    for (size_t i = 0; i < WRITERS; ++i) {
+        TempDir dir;
+        test::write_file(dir / writer(i).file, OLD);
+        check(writer(i), dir);
+    }
+}
+
+// The error of a write of `target` that the system refused with `err`.
+std::string failed_write(const std::filesystem::path& target, int err) {
+    return "write " + target.string() + ": " + std::strerror(err);
+}
+
 // The same steps for every writer: the new file is flushed, then the folder holding its name.
 TEST(DurableWrite, EveryWriterFlushesTheFileThenItsFolder) {
-    for (size_t i = 0; i < WRITERS; ++i) {
-        const Writer& w = writer(i);
-        TempDir dir;
-        test::write_file(dir / w.file, {'o', 'l', 'd'});
+    for_every_writer([](const Writer& w, const TempDir& dir) {
         Watch watch(false);
         ASSERT_TRUE(w.write(dir.path).ok()) << w.what;
         EXPECT_EQ(g_fsync.flushed, "fd") << w.what;
-        EXPECT_NE(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'})) << w.what;
+        EXPECT_NE(test::read_file(dir / w.file), OLD) << w.what;
         EXPECT_EQ(entries(dir.path), 1u) << w.what;
-    }
+    });
 }
 
 // A write that cannot be known complete never replaces the old file and leaves nothing behind.
 TEST(DurableWrite, AFailedFlushKeepsTheOldFileForEveryWriter) {
-    for (size_t i = 0; i < WRITERS; ++i) {
-        const Writer& w = writer(i);
-        TempDir dir;
-        test::write_file(dir / w.file, {'o', 'l', 'd'});
+    for_every_writer([](const Writer& w, const TempDir& dir) {
         Watch watch(true);
         const Status s = w.write(dir.path);
         ASSERT_FALSE(s.ok()) << w.what;
-        EXPECT_EQ(s.error().text(), "write " + (dir / w.file).string() + ": " + std::strerror(EIO))
-            << w.what;
-        EXPECT_EQ(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'})) << w.what;
+        EXPECT_EQ(s.error().text(), failed_write(dir / w.file, EIO)) << w.what;
+        EXPECT_EQ(test::read_file(dir / w.file), OLD) << w.what;
         EXPECT_EQ(entries(dir.path), 1u) << w.what;
-    }
+    });
 }
 
 // A save keeps the file the user had: its permission bits, also those the umask would take
@@ -143,15 +152,12 @@ TEST(DurableWrite, AFailedFlushKeepsTheOldFileForEveryWriter) {
 TEST(DurableWrite, EveryWriterKeepsTheModeOfTheFile) {
     const Umask umask(022);
     for (const mode_t mode : {0600, 0664, 0444}) {
-        for (size_t i = 0; i < WRITERS; ++i) {
-            const Writer& w = writer(i);
-            TempDir dir;
-            test::write_file(dir / w.file, {'o', 'l', 'd'});
+        for_every_writer([mode](const Writer& w, const TempDir& dir) {
             ASSERT_EQ(::chmod((dir / w.file).c_str(), mode), 0);
             ASSERT_TRUE(w.write(dir.path).ok()) << w.what;
-            EXPECT_NE(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'}));
+            EXPECT_NE(test::read_file(dir / w.file), OLD) << w.what;
             EXPECT_EQ(mode_of(dir / w.file), mode) << w.what << " " << std::oct << mode;
-        }
+        });
     }
 }
 
@@ -180,7 +186,7 @@ TEST(DurableWrite, EveryWriterWritesThroughASymbolicLink) {
             const std::filesystem::path real = dir / "real" / w.file;
             std::filesystem::create_directory(dir / "real");
             if (c.target_there) {
-                test::write_file(real, {'o', 'l', 'd'});
+                test::write_file(real, OLD);
                 ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
             }
             const std::filesystem::path to =
@@ -194,7 +200,7 @@ TEST(DurableWrite, EveryWriterWritesThroughASymbolicLink) {
             if (c.chain) {
                 EXPECT_EQ(std::filesystem::read_symlink(dir / "hop"), to) << what;
             }
-            EXPECT_NE(test::read_file(real), (std::vector<uint8_t>{'o', 'l', 'd'})) << what;
+            EXPECT_NE(test::read_file(real), OLD) << what;
             EXPECT_EQ(test::read_file(dir / w.file), test::read_file(real)) << what;
             EXPECT_EQ(mode_of(real), c.target_there ? 0600u : 0644u) << what;
             EXPECT_EQ(entries(dir / "real"), 1u) << what;
@@ -214,9 +220,7 @@ TEST(DurableWrite, EveryWriterRefusesALoopOfLinks) {
         std::filesystem::create_symlink(w.file, dir / w.file);
         const Status s = w.write(dir.path);
         ASSERT_FALSE(s.ok()) << w.what;
-        EXPECT_EQ(s.error().text(),
-                  "write " + (dir / w.file).string() + ": " + std::strerror(ELOOP))
-            << w.what;
+        EXPECT_EQ(s.error().text(), failed_write(dir / w.file, ELOOP)) << w.what;
         EXPECT_TRUE(std::filesystem::is_symlink(dir / w.file)) << w.what;
         EXPECT_EQ(entries(dir.path), 1u) << w.what;
     }
@@ -226,17 +230,14 @@ TEST(DurableWrite, EveryWriterRefusesALoopOfLinks) {
 // content, the other keeps the old content whole (writing into the shared file would put both
 // names at risk while it runs).
 TEST(DurableWrite, EveryWriterReplacesAHardLinkedFileUnderItsNameOnly) {
-    for (size_t i = 0; i < WRITERS; ++i) {
-        const Writer& w = writer(i);
-        TempDir dir;
-        test::write_file(dir / w.file, {'o', 'l', 'd'});
+    for_every_writer([](const Writer& w, const TempDir& dir) {
         std::filesystem::create_hard_link(dir / w.file, dir / "other");
         ASSERT_TRUE(w.write(dir.path).ok()) << w.what;
-        EXPECT_NE(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'}));
-        EXPECT_EQ(test::read_file(dir / "other"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_NE(test::read_file(dir / w.file), OLD) << w.what;
+        EXPECT_EQ(test::read_file(dir / "other"), OLD) << w.what;
         EXPECT_EQ(std::filesystem::hard_link_count(dir / "other"), 1u) << w.what;
         EXPECT_EQ(entries(dir.path), 2u) << w.what;
-    }
+    });
 }
 
 // A target that cannot be replaced (a non-empty folder): the complete new content is removed
@@ -248,9 +249,7 @@ TEST(DurableWrite, EveryWriterLeavesNothingWhenTheRenameFails) {
         std::filesystem::create_directories(dir / w.file / "inside");
         const Status s = w.write(dir.path);
         ASSERT_FALSE(s.ok()) << w.what;
-        EXPECT_EQ(s.error().text(),
-                  "write " + (dir / w.file).string() + ": " + std::strerror(EISDIR))
-            << w.what;
+        EXPECT_EQ(s.error().text(), failed_write(dir / w.file, EISDIR)) << w.what;
         EXPECT_TRUE(std::filesystem::is_directory(dir / w.file / "inside")) << w.what;
         EXPECT_EQ(entries(dir.path), 1u) << w.what;
     }
