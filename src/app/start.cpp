@@ -98,7 +98,7 @@ int run_program(int argc, char** argv) {
     os::install_logger();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const Command command = parse_command_line(args);
+    Command command = parse_command_line(args);
     if (std::holds_alternative<ShowHelp>(command)) {
         std::printf("%.*s\n", int(USAGE_LINE.size()), USAGE_LINE.data());
         return 0;
@@ -107,6 +107,10 @@ int run_program(int argc, char** argv) {
         const Status made = make_icons(icons->dir);
         return made ? 0 : fail_with(made.error());
     }
+    // The drawing keeps its path beyond this start (its saves, the recent files), and the next
+    // start may come from another folder.
+    if (auto& file = std::get<LaunchArgs>(command).file_arg)
+        file = os::absolute_path(*file).string();
 
     Settings settings = read_start_settings();
     set_current_language(system_language(settings.lang));
@@ -129,16 +133,11 @@ int run_program(int argc, char** argv) {
         }
     }).detach();
 
-    LaunchArgs launch = std::get<LaunchArgs>(command);
-    // The drawing keeps its path beyond this start (its saves, the recent files), and the next
-    // start may come from another folder.
-    if (launch.file_arg) launch.file_arg = os::absolute_path(*launch.file_arg).string();
-
     // The back-end must be in the environment before the OpenGL library reads it.
     platform::apply_gpu_backend();
     const auto failure = platform::run_window_shell(
         platform::WindowOptions{},
-        make_shell_app(std::move(settings), std::move(launch), std::move(fonts)));
+        make_shell_app(std::move(settings), std::get<LaunchArgs>(command), std::move(fonts)));
     if (!failure) return 0;
     if (failure->gpu && !platform::gpu_backend_chosen()) {
         return gpu_fallback(failure->error, argv, argc);
