@@ -118,6 +118,7 @@ void app_update(App& app, platform::WindowShell& shell,
     poll_save_outcome(app, shell);
     update_adjustment_preview(app, shell);
     decide_autosave(app, shell);
+    show_write_failures(app, shell);
     handle_close_request(app, shell, events);
     handle_dropped_files(app, shell, events);
     handle_clipboard_answers(app, shell, events);

@@ -54,6 +54,8 @@ struct StatusMessage {
     double expires_at = 0.0;
 };
 inline constexpr double NEVER_EXPIRES = std::numeric_limits<double>::infinity();
+// How long a failed write (a save, an export, the settings, the autosave) is shown.
+inline constexpr double SAVE_FAILED_SECONDS = 8.0;
 
 struct App {
     Settings settings;
@@ -67,6 +69,7 @@ struct App {
     RecoveryGeneration recovery_generation = std::make_shared<std::atomic<uint64_t>>(0);
     PendingDialog pending_dialog;
     std::vector<PendingSave> save_receivers;  // saves and exports in flight, oldest first
+    BackgroundWrites background;              // the settings and autosave writes' failures
     uint64_t drawing_serial = 0;              // counts replacements of `drawing`
     // Tile memory touched in the background whenever a drawing is created or opened (0: none;
     // the program sets WARM_PIXEL_BYTES, tests leave it off).

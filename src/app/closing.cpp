@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "app/app.h"
+#include "app/background_writes.h"
 #include "app/document_commands.h"
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
@@ -193,7 +194,7 @@ void close_window(App& app, platform::WindowShell& shell) {
         shell.repaint();
         return;
     }
-    save_settings(app.settings);
+    save_app_settings(app);
     shell.close();
 }
 
@@ -208,7 +209,7 @@ WindowCloseAction close_after_saves(App& app) {
 
 void finish_window_close(App& app, platform::WindowShell& shell) {
     if (close_after_saves(app) == WindowCloseAction::Keep) return;
-    save_settings(app.settings);
+    save_app_settings(app);
     shell.close();
 }
 
