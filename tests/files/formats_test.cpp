@@ -33,6 +33,9 @@ const Case CASES[] = {
     {"A.IVELORN", true, K::Document, O::Native, E::Native, true},
     {"a.psd", true, K::Document, O::Psd, E::Psd, true},
     {"a.Psd", true, K::Document, O::Psd, E::Psd, true},
+    // Read by the PSD reader, which reads both; written as PSD only.
+    {"a.psb", true, K::Document, O::Psd, E::Unsupported, true},
+    {"a.PSB", true, K::Document, O::Psd, E::Unsupported, true},
     {"a.png", true, K::Picture, O::Picture, E::Png, true},
     {"a.PNG", true, K::Picture, O::Picture, E::Png, true},
     {"a.jpg", true, K::Picture, O::Picture, E::Jpeg, true},
@@ -47,7 +50,6 @@ const Case CASES[] = {
     {"a.hif", true, K::Picture, O::Picture, E::Unsupported, false, true},
     {"a.avif", true, K::Picture, O::Picture, E::Unsupported, false, true},
     // No row: tried as a picture, refused by export, never a document.
-    {"a.psb", false, K::Picture, O::Picture, E::Unsupported, false},
     {"a.tga", false, K::Picture, O::Picture, E::Unsupported, false},
     {"noext", false, K::Picture, O::Picture, E::Unsupported, false},
     {".png", false, K::Picture, O::Picture, E::Unsupported, false},
@@ -128,11 +130,12 @@ TEST(FileFormats, OpenAndExportFollowTheRoads) {
 
 TEST(FileFormats, DialogFilters) {
     using V = std::vector<std::string_view>;
-    EXPECT_EQ(open_dialog_extensions(),
-              (V{"ivelorn", "png", "jpg", "jpeg", "webp", "psd", "bmp", "gif", "tif", "tiff"}));
-    // The reference window takes every picture the open dialog does, and PSD flattened last.
+    EXPECT_EQ(open_dialog_extensions(), (V{"ivelorn", "png", "jpg", "jpeg", "webp", "psd", "psb",
+                                           "bmp", "gif", "tif", "tiff"}));
+    // The reference window takes every picture the open dialog does, and PSD and PSB flattened
+    // last.
     EXPECT_EQ(reference_dialog_extensions(),
-              (V{"png", "jpg", "jpeg", "webp", "bmp", "gif", "tif", "tiff", "psd"}));
+              (V{"png", "jpg", "jpeg", "webp", "bmp", "gif", "tif", "tiff", "psd", "psb"}));
     EXPECT_EQ(save_as_dialog_filters(), (std::vector<FormatFilter>{{"Ivelorn", {"ivelorn"}}}));
     const std::vector<FormatFilter> pictures = {{"PNG", {"png"}},
                                                 {"JPEG", {"jpg", "jpeg"}},
