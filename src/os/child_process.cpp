@@ -7,22 +7,58 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
-
-#include "os/memory.h"
 
 namespace ivelorn::os {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The child's exit status when an allocation failed, and when its work threw.
+// The child's exit status when it went past its memory, when its work threw, and when its memory
+// watch could not start.
 constexpr int EXIT_OUT_OF_MEMORY = 86;
 constexpr int EXIT_THREW = 87;
+constexpr int EXIT_NO_WATCH = 88;
+
+// How often the child looks at its memory: a decoder touching fresh memory at full speed gets a
+// few hundred megabytes past its allowance at most.
+constexpr int WATCH_MS = 10;
+
+// In the child: the resident memory it started with, and what it may hold beyond that.
+uint64_t start_resident = 0;
+std::atomic<uint64_t> allowance{0};
+
+// The resident memory of this process, from /proc/self/statm (its second number, in pages); 0
+// when it can't be read. System calls alone, no allocation: the watch runs beside any work.
+uint64_t resident_bytes() {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    char* end = nullptr;
+    std::strtoull(text, &end, 10);
+    const unsigned long long pages = std::strtoull(end, nullptr, 10);
+    return pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+[[noreturn]] void watch_memory() {
+    for (;;) {
+        ::poll(nullptr, 0, WATCH_MS);
+        const uint64_t now = resident_bytes();
+        if (now > start_resident && now - start_resident > allowance.load())
+            _exit(EXIT_OUT_OF_MEMORY);
+    }
+}
 
 // In the child, before its work.
 void prepare_child(int fd, uint64_t memory) {
@@ -36,20 +72,18 @@ void prepare_child(int fd, uint64_t memory) {
     // The abort of a library on bad input leaves no core file behind.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    rlimit space{};
-    const uint64_t mapped = mapped_bytes();
-    if (mapped != 0 && getrlimit(RLIMIT_AS, &space) == 0) {
-        const uint64_t want = mapped + memory;
-        if (space.rlim_cur == RLIM_INFINITY || want < space.rlim_cur) {
-            space.rlim_cur = want;
-            setrlimit(RLIMIT_AS, &space);
-        }
-    }
-    std::set_new_handler([] { _exit(EXIT_OUT_OF_MEMORY); });
     // Every other descriptor stays with this process alone: a pipe whose write end another
     // child had kept would not end when its own child does.
     if (fd > 3) close_range(3, static_cast<unsigned>(fd) - 1, 0);
     close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+    std::set_new_handler([] { _exit(EXIT_OUT_OF_MEMORY); });
+    start_resident = resident_bytes();
+    allowance = memory;
+    try {
+        std::thread(watch_memory).detach();
+    } catch (...) {
+        _exit(EXIT_NO_WATCH);
+    }
 }
 
 enum class Reading { Ended, Refused, TimedOut };
@@ -100,6 +134,8 @@ ChildOutcome outcome_of(int status) {
                 return {ChildEnd::OutOfMemory, {}};
             case EXIT_THREW:
                 return {ChildEnd::Stopped, "an exception"};
+            case EXIT_NO_WATCH:
+                return {ChildEnd::Stopped, "its memory watch could not start"};
             default:
                 return {ChildEnd::Stopped, "exit status " + std::to_string(WEXITSTATUS(status))};
         }
@@ -141,6 +177,12 @@ ChildOutcome run_in_child(const std::function<void(int fd)>& work,
     if (reading == Reading::Ended && wait_until(pid, deadline, status)) return outcome_of(status);
     kill_and_reap(pid, status);
     return {reading == Reading::Refused ? ChildEnd::Refused : ChildEnd::TimedOut, {}};
+}
+
+void allow_memory(uint64_t bytes) {
+    uint64_t now = allowance.load();
+    while (bytes < now && !allowance.compare_exchange_weak(now, bytes)) {
+    }
 }
 
 bool write_all(int fd, std::span<const uint8_t> bytes) {

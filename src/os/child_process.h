@@ -3,9 +3,11 @@
 // file someone sent ends only the child, and this process hears how it ended.
 //
 // 1. A pipe, then fork: the child is a copy of this process with only the calling thread.
-// 2. The child lowers its address-space limit to what it has plus its memory allowance, turns its
-//    crash handlers back to the default (nothing of this process's runs when it dies), runs the
-//    work, which writes its answer into the pipe, and ends with _exit.
+// 2. The child turns its crash handlers back to the default (nothing of this process's runs when
+//    it dies), starts a watch on its resident memory, runs the work, which writes its answer into
+//    the pipe, and ends with _exit. The watch ends the child once it holds more memory than it
+//    started with (its copy of this process) plus its allowance: a limit on the address space
+//    would also count what threads only reserve (a stack, an allocator's arena for each).
 // 3. Here the answer is read as it comes and handed on; at the time limit, or when the reader
 //    refuses the answer, the child is killed. Its exit status says how it ended.
 #pragma once
@@ -19,7 +21,7 @@
 namespace ivelorn::os {
 
 struct ChildLimits {
-    // Address space the child may map beyond its copy of this process.
+    // Resident memory the child may hold beyond its copy of this process.
     uint64_t memory = 0;
     // Wall-clock time from the fork after which the child is killed.
     std::chrono::milliseconds time{0};
@@ -28,7 +30,7 @@ struct ChildLimits {
 enum class ChildEnd : uint8_t {
     Finished,     // the work returned, and all it wrote was read
     Refused,      // the reader refused what the child wrote; the child was killed
-    OutOfMemory,  // an allocation failed past the memory allowance
+    OutOfMemory,  // it went past its memory allowance, or an allocation failed
     TimedOut,     // killed at the time limit
     Stopped,      // ended otherwise: an abort, a crash (detail: "signal 6", "exit status 3")
     NotStarted,   // no child could be made (detail: the system's error)
@@ -49,5 +51,9 @@ ChildOutcome run_in_child(const std::function<void(int fd)>& work,
 
 // For the work: writes all of `bytes` to `fd`, false once the reader is gone.
 bool write_all(int fd, std::span<const uint8_t> bytes);
+
+// For the work, once it knows what it needs: from now on the child may hold `bytes` beyond what it
+// started with, when that is less than its allowance so far.
+void allow_memory(uint64_t bytes);
 
 }  // namespace ivelorn::os

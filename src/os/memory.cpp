@@ -17,8 +17,7 @@ uint64_t page_size() {
     return p > 0 ? static_cast<uint64_t>(p) : 4096;
 }
 
-}  // namespace
-
+// The address space already mapped, from /proc/self/statm; 0 when it can't be read.
 uint64_t mapped_bytes() {
     std::FILE* f = std::fopen("/proc/self/statm", "re");
     if (!f) return 0;
@@ -27,6 +26,8 @@ uint64_t mapped_bytes() {
     std::fclose(f);
     return got == 1 ? pages * page_size() : 0;
 }
+
+}  // namespace
 
 uint64_t memory_available_bytes() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);

@@ -10,7 +10,4 @@ namespace ivelorn::os {
 // is left below that limit; at least 64 MiB.
 uint64_t memory_available_bytes();
 
-// The address space this process has mapped, from /proc/self/statm; 0 when it can't be read.
-uint64_t mapped_bytes();
-
 }  // namespace ivelorn::os

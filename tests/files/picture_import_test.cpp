@@ -797,6 +797,21 @@ TEST(HeifDerived, OverlayCanvasesPastTheLimitAreRefusedBeforeDecoding) {
     }
 }
 
+// A coded picture of 8192 x 8192 in a container that says 64 x 64: libheif decodes all of it
+// (over 400 MB, several seconds, and the picture is then refused). In its child process it may
+// hold no more than a 64 x 64 picture needs, and is stopped early.
+TEST(PictureImport, HeifCodedLargerThanItsSizeIsStoppedEarly) {
+    std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/coded-8192-named-64.heic",
+                     std::ios::binary);
+    const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(heic.size(), 10000u);
+    auto r = load_heif_bytes(heic);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(),
+              "Memory limit exceeded: libheif needed more memory than a picture of its size may "
+              "take");
+}
+
 // Every prefix-cut and a sweep of single bit flips of each format's fixture: each gives a picture
 // or an error, never a crash, and in bounded time (the sanitizer build checks the memory).
 TEST(PictureImport, TruncatedAndBitFlippedFilesFailCleanly) {

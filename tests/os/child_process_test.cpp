@@ -11,12 +11,6 @@
 namespace ivelorn::os {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;  // the sanitizer ends a child out of memory with its own report
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 using namespace std::chrono_literals;
 
 std::span<const uint8_t> bytes_of(std::string_view s) {
@@ -67,9 +61,22 @@ TEST(ChildProcess, EachEndIsReportedAndTheAnswerReadInOrder) {
          ChildEnd::OutOfMemory,
          "",
          ""},
+        // 128 MiB, under the 256 MiB it started with, then a wait: the watch ends it, or the
+        // time limit would.
+        {"memory past what it allowed itself",
+         [](int) {
+             allow_memory(uint64_t{32} << 20);
+             allow_memory(uint64_t{1} << 30);  // raises nothing
+             std::vector<std::vector<char>> held;
+             for (int i = 0; i < 8; ++i) held.emplace_back(size_t{16} << 20, 'x');
+             pause();
+         },
+         {uint64_t{256} << 20, 5s},
+         ChildEnd::OutOfMemory,
+         "",
+         ""},
     };
     for (const Case& c : cases) {
-        if (SANITIZED && c.end == ChildEnd::OutOfMemory) continue;
         std::string answer;
         const ChildOutcome run = run_in_child(
             c.work,

@@ -191,6 +191,10 @@ Status decode_into(const HeifLibrary& heif, std::span<const uint8_t> bytes, uint
                       ", more than the limit of " + byte_size_text(limit)}};
     }
 
+    // A coded stream larger than its picture (which libheif decodes all the same) runs out of
+    // memory early rather than filling the whole allowance.
+    os::allow_memory((w * h + *derived) * HEIF_CHILD_BYTES_PER_PIXEL + HEIF_CHILD_MEMORY_BASE);
+
     const bool av1 = is_av1(heif, bytes);
     if (!heif.heif_have_decoder_for_format(av1 ? heif_compression_AV1 : heif_compression_HEVC))
         return Error{no_decoder(av1 ? "AV1" : "HEVC"), {}};
@@ -311,7 +315,7 @@ std::string seconds_text(std::chrono::milliseconds t) {
 }  // namespace
 
 os::ChildLimits heif_child_limits(uint64_t limit) {
-    return {limit * 4 + HEIF_CHILD_MEMORY_BASE,
+    return {limit / 4 * HEIF_CHILD_BYTES_PER_PIXEL + HEIF_CHILD_MEMORY_BASE,
             std::chrono::milliseconds(HEIF_CHILD_SECONDS_BASE * 1000 +
                                       limit * 1000 / HEIF_CHILD_BYTES_PER_SECOND)};
 }
@@ -344,7 +348,7 @@ Result<DecodedPicture> decode_heif(std::span<const uint8_t> bytes, uint64_t limi
             break;
         case os::ChildEnd::OutOfMemory:
             return Error{"Memory limit exceeded",
-                         {"libheif needed more than " + byte_size_text(limits.memory)}};
+                         {"libheif needed more memory than a picture of its size may take"}};
         case os::ChildEnd::TimedOut:
             return Error{HEIF_UNREADABLE, {"libheif took more than " + seconds_text(limits.time)}};
         case os::ChildEnd::Stopped:

@@ -22,11 +22,13 @@ inline constexpr const char* HEIF_NO_DECODER =
 // True when the bytes begin like a HEIF container of any brand.
 bool looks_like_heif(std::span<const uint8_t> bytes);
 
-// libheif decodes in a child process with these allowances for a memory limit of `limit`: its
-// address space may grow by 4 times the limit and 256 MiB (the coded planes, the conversion and
-// a grid's canvas of the largest picture within the limit), and it may take 4 s and 1 s for each
-// 8 MiB of the limit (68 s at 512 MiB, where the largest picture decodes in under 10 s).
+// libheif decodes in a child process with these allowances for a memory limit of `limit`: it may
+// take 4 s and 1 s for each 8 MiB of the limit (68 s at 512 MiB, where the largest picture
+// decodes in under 10 s), and hold 256 MiB and 16 bytes for each pixel (of the picture and of the
+// grids and overlays it is built from: coded planes, the converted picture, the rows sent back)
+// beyond what it started with; until the picture's size is known, 256 MiB and 4 times the limit.
 inline constexpr uint64_t HEIF_CHILD_MEMORY_BASE = uint64_t{256} << 20;
+inline constexpr uint64_t HEIF_CHILD_BYTES_PER_PIXEL = 16;
 inline constexpr uint64_t HEIF_CHILD_SECONDS_BASE = 4;
 inline constexpr uint64_t HEIF_CHILD_BYTES_PER_SECOND = uint64_t{8} << 20;
 os::ChildLimits heif_child_limits(uint64_t limit);
@@ -36,7 +38,8 @@ os::ChildLimits heif_child_limits(uint64_t limit);
 // (or over 4 GiB) fails with "Memory limit exceeded" before decoding, naming its size. Decoded
 // in a child process (heif_child_limits): a file on which libheif stops, loops or runs past the
 // allowance fails with HEIF_UNREADABLE and what became of libheif ("libheif stopped (signal 6)",
-// "libheif took more than 68 seconds"), or with "Memory limit exceeded".
+// "libheif took more than 68 seconds"), or with "Memory limit exceeded" ("libheif needed more
+// memory than a picture of its size may take").
 Result<DecodedPicture> decode_heif(std::span<const uint8_t> heif, uint64_t limit);
 
 }  // namespace ivelorn
