@@ -24,11 +24,13 @@ bool looks_like_heif(std::span<const uint8_t> bytes);
 
 // libheif decodes in a child process with these allowances for a memory limit of `limit`: it may
 // take 4 s and 1 s for each 8 MiB of the limit (68 s at 512 MiB, where the largest picture
-// decodes in under 10 s), and hold 256 MiB and 16 bytes for each pixel (of the picture and of the
-// grids and overlays it is built from: coded planes, the converted picture, the rows sent back)
-// beyond what it started with; until the picture's size is known, 256 MiB and 4 times the limit.
-inline constexpr uint64_t HEIF_CHILD_MEMORY_BASE = uint64_t{256} << 20;
-inline constexpr uint64_t HEIF_CHILD_BYTES_PER_PIXEL = 16;
+// decodes in under 10 s), and hold 64 MiB and 24 bytes for each pixel (of the picture and of the
+// grids and overlays it is built from: a 16-bit picture with alpha holds its decoded planes and
+// their conversion at once, 16 bytes a pixel) beyond what it started with; until the picture's
+// size is known, as much as for the largest picture within the limit. A small picture takes
+// about 10 MiB.
+inline constexpr uint64_t HEIF_CHILD_MEMORY_BASE = uint64_t{64} << 20;
+inline constexpr uint64_t HEIF_CHILD_BYTES_PER_PIXEL = 24;
 inline constexpr uint64_t HEIF_CHILD_SECONDS_BASE = 4;
 inline constexpr uint64_t HEIF_CHILD_BYTES_PER_SECOND = uint64_t{8} << 20;
 os::ChildLimits heif_child_limits(uint64_t limit);
