@@ -1050,12 +1050,7 @@ Bytes webp_frame_on_canvas(const RgbaImage& frame, int x, int y, int w, int h, b
     WebPMuxAnimParams params{0xFF00FF00, 0};  // a background colour, which decoders leave out
     WebPMuxSetAnimationParams(mux, &params);
     WebPMuxSetCanvasSize(mux, w, h);
-    WebPData assembled{};
-    if (WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK) std::abort();
-    Bytes b(assembled.bytes, assembled.bytes + assembled.size);
-    WebPDataClear(&assembled);
-    WebPMuxDelete(mux);
-    return b;
+    return test::assemble_webp(mux);
 }
 
 // The first frame of an animation is decoded straight onto its canvas: the pixels libwebp's
