@@ -1,4 +1,5 @@
-// Decodes arbitrary bytes as HEIF and AVIF through libheif.
+// Decodes arbitrary bytes as HEIF and AVIF through libheif, in its child process with its checks
+// first, as the program does: a file libheif stops, loops or swells on must end in an error here.
 #include "files/decoders/heif.h"
 #include "picture_decoder.h"
 

@@ -13,6 +13,7 @@ constexpr std::array<std::string_view, 1> PNG_EXT = {"png"};
 constexpr std::array<std::string_view, 2> JPEG_EXT = {"jpg", "jpeg"};
 constexpr std::array<std::string_view, 1> WEBP_EXT = {"webp"};
 constexpr std::array<std::string_view, 1> PSD_EXT = {"psd"};
+constexpr std::array<std::string_view, 1> PSB_EXT = {"psb"};
 constexpr std::array<std::string_view, 1> BMP_EXT = {"bmp"};
 constexpr std::array<std::string_view, 1> GIF_EXT = {"gif"};
 constexpr std::array<std::string_view, 2> TIFF_EXT = {"tif", "tiff"};
@@ -36,9 +37,10 @@ using E = ExportRoad;
 using X = ExportOffer;
 constexpr bool OPEN = true, SAVE_AS = true, HEIF = true, NO = false;
 
-// PSD is a document when dropped, as its layers are kept. PSB has no row: it is tried as a
-// picture. ICO is opened (its largest picture) but not offered by the open dialog.
-constexpr std::array<FileFormat, 10> FORMATS = {{
+// PSD and PSB are documents when dropped, as their layers are kept. The PSD reader reads both;
+// only PSD is written. The desktop's MIME database names no type for PSB. ICO is opened (its
+// largest picture) but not offered by the open dialog.
+constexpr std::array<FileFormat, 11> FORMATS = {{
     // label, extensions, MIME types, kind, open road, export road, open dialog, "Save as",
     // export dialog, libheif
     {"Ivelorn", IVELORN_EXT, IVELORN_MIME, K::Document, O::Native, E::Native, OPEN, SAVE_AS,
@@ -47,6 +49,7 @@ constexpr std::array<FileFormat, 10> FORMATS = {{
     {"JPEG", JPEG_EXT, JPEG_MIME, K::Picture, O::Picture, E::Jpeg, OPEN, NO, X::Always, NO},
     {"WebP", WEBP_EXT, WEBP_MIME, K::Picture, O::Picture, E::WebP, OPEN, NO, X::Always, NO},
     {"Photoshop (PSD)", PSD_EXT, PSD_MIME, K::Document, O::Psd, E::Psd, OPEN, NO, X::Always, NO},
+    {"Photoshop (PSB)", PSB_EXT, {}, K::Document, O::Psd, E::Unsupported, OPEN, NO, X::Never, NO},
     {"BMP", BMP_EXT, BMP_MIME, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never, NO},
     {"GIF", GIF_EXT, GIF_MIME, K::Picture, O::Picture, E::Gif, OPEN, NO, X::FlipBookOnly, NO},
     {"TIFF", TIFF_EXT, TIFF_MIME, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never, NO},

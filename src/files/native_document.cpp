@@ -37,6 +37,7 @@
 #include "files/decoders/declared_size.h"
 #include "files/durable_write.h"
 #include "files/file_extension.h"
+#include "files/file_read.h"
 #include "files/png_decode.h"
 #include "files/png_encode.h"
 #include "files/thumbnail.h"
@@ -227,7 +228,11 @@ std::vector<LayerPicture> read_batch(const ZipReader& zip, const std::vector<Lay
         const uint64_t cost = entry_cap + tiles_bound(doc, size->width, size->height);
         if (!budget.take(cost)) {
             // Alone it may still fit once the pictures before it are decoded and freed.
-            if (batch.empty()) fault = Error{"Memory limit exceeded", {}};
+            if (batch.empty()) {
+                fault = Error{"Memory limit exceeded",
+                              {name + " needs " + byte_size_text(cost) + ", more than the " +
+                               byte_size_text(budget.left) + " left"}};
+            }
             break;
         }
         auto png = zip.read(*index, entry_cap);

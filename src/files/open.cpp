@@ -1,6 +1,6 @@
 // open_document:
-// 1. road = open_road(path): the extension's row in formats.h; a file without a row (no
-//    extension included, "psb" too) takes the picture road.
+// 1. road = open_road(path): the extension's row in formats.h ("psd" and "psb" the PSD road); a
+//    file without a row (no extension included) takes the picture road.
 // 2. Native: open_native_document; Psd: the PSD road; Picture: load_image_file, then one layer
 //    named after the file stem, with white paper only under an opaque picture.
 #include "files/open.h"

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,6 +28,50 @@ Error spng_error(int code) {
 constexpr size_t CHUNK_SIZE_LIMIT = size_t{64} << 20;
 constexpr size_t CHUNK_CACHE_LIMIT = size_t{128} << 20;
 
+// Deflate turns no byte into more than 1032: a match of 258 bytes takes at least two bits.
+constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
+
+// The bytes the image data of this header inflates to: each row of each pass behind its filter
+// byte (one pass when not interlaced).
+uint64_t filtered_bytes(const spng_ihdr& ihdr) {
+    struct Pass {
+        uint32_t x0, y0, dx, dy;
+    };
+    static constexpr Pass ADAM7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static constexpr Pass WHOLE[] = {{0, 0, 1, 1}};
+    const int channels = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR         ? 3
+                         : ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                         : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                                                                              : 1;
+    const uint64_t bits = uint64_t(channels) * ihdr.bit_depth;
+    uint64_t total = 0;
+    for (const Pass& p : ihdr.interlace_method ? std::span<const Pass>(ADAM7) : WHOLE) {
+        if (ihdr.width <= p.x0 || ihdr.height <= p.y0) continue;
+        const uint64_t w = (ihdr.width - p.x0 + p.dx - 1) / p.dx;
+        const uint64_t h = (ihdr.height - p.y0 + p.dy - 1) / p.dy;
+        total += h * (1 + (w * bits + 7) / 8);
+    }
+    return total;
+}
+
+// The image data the file holds: the lengths of its IDAT chunks, as far as they lie in the file.
+uint64_t image_data_bytes(std::span<const uint8_t> png) {
+    const auto be32 = [&](size_t at) {
+        return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 |
+               png[at + 3];
+    };
+    uint64_t total = 0;
+    for (size_t at = 8; png.size() >= 8 && at <= png.size() - 8;) {
+        const uint64_t length = be32(at);
+        const uint64_t there = std::min<uint64_t>(length, png.size() - at - 8);
+        if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0) total += there;
+        if (there < length || png.size() - at - 8 - there < 4) break;
+        at += 12 + size_t{length};
+    }
+    return total;
+}
+
 struct PngStart {
     std::unique_ptr<spng_ctx, CtxFree> ctx;
     spng_ihdr ihdr{};
@@ -42,7 +87,14 @@ Result<PngStart> start_png(std::span<const uint8_t> png, uint64_t max_decoded_by
     const spng_ihdr& ihdr = start.ihdr;
     if (int r = spng_get_ihdr(ctx, &start.ihdr)) return spng_error(r);
     if (ihdr.height != 0 && uint64_t{ihdr.width} * 4 > max_decoded_bytes / ihdr.height)
-        return Error{"Memory limit exceeded", {}};
+        return check_picture_size(ihdr.width, ihdr.height, max_decoded_bytes).error();
+    // A file too short for its picture is refused before any of the picture's memory is taken
+    // or its rows decoded: a few kilobytes may claim hundreds of megapixels.
+    if (image_data_bytes(png) * DEFLATE_MAX_RATIO < filtered_bytes(ihdr)) {
+        return Error{"image data too short for " + std::to_string(ihdr.width) + " × " +
+                         std::to_string(ihdr.height) + " pixels",
+                     {}};
+    }
     return start;
 }
 

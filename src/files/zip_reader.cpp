@@ -94,7 +94,13 @@ Result<std::vector<uint8_t>> ZipReader::read(uint64_t index, uint64_t cap) const
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za_.get(), index, 0, &st) != 0) return zip_message(zip_get_error(za_.get()));
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > cap) return Error{"Memory limit exceeded", {}};
+    const auto too_large = [&] {
+        const char* name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "?";
+        return Error{
+            "Memory limit exceeded",
+            {"the entry " + std::string(name) + " holds more than " + byte_size_text(cap)}};
+    };
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > cap) return too_large();
 
     std::unique_ptr<zip_file_t, FileClose> f(zip_fopen_index(za_.get(), index, 0));
     if (!f) return zip_message(zip_get_error(za_.get()));
@@ -115,7 +121,7 @@ Result<std::vector<uint8_t>> ZipReader::read(uint64_t index, uint64_t cap) const
         if (n < 0) return zip_message(zip_file_get_error(f.get()));
         out.resize(have + static_cast<size_t>(n));
         if (n == 0) break;
-        if (out.size() > cap) return Error{"Memory limit exceeded", {}};
+        if (out.size() > cap) return too_large();
     }
     zip_file_t* raw = f.release();
     if (int code = zip_fclose(raw); code != 0) return zip_message(code);

@@ -32,7 +32,7 @@ class ZipReader {
     // supported", "No password provided").
     Result<uint64_t> find(const std::string& name) const;
     // The entry's whole data. A CRC-32 mismatch gives "Invalid checksum"; data beyond `cap`
-    // bytes gives "Memory limit exceeded".
+    // bytes gives "Memory limit exceeded" ("the entry canvas.json holds more than 64 MiB").
     Result<std::vector<uint8_t>> read(uint64_t index, uint64_t cap) const;
     // The entry's size as the directory declares it (a hint, never trusted for memory), if any.
     std::optional<uint64_t> declared_size(uint64_t index) const;

@@ -40,7 +40,9 @@ TEST(FileDialogRequest, FiltersAndSuggestedNames) {
     EXPECT_FALSE(open.save);
     ASSERT_EQ(open.filters.size(), 1u);
     EXPECT_EQ(open.filters[0].name, "Drawings & images");
-    EXPECT_EQ(open.filters[0].extensions.size(), 10u);
+    EXPECT_EQ(open.filters[0].extensions,
+              (std::vector<std::string>{"ivelorn", "png", "jpg", "jpeg", "webp", "psd", "psb",
+                                        "bmp", "gif", "tif", "tiff"}));
 
     new_document(app, 64, 64);
     const auto save_as = file_dialog_request(app, FileDialogKind::SaveAs);

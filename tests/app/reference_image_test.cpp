@@ -137,7 +137,7 @@ TEST(ReferenceImage, TheDialogOffersImages) {
     EXPECT_EQ(r.filters[0].name, "Images");
     EXPECT_EQ(r.filters[0].extensions,
               (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "bmp", "gif", "tif", "tiff",
-                                        "psd"}));
+                                        "psd", "psb"}));
 }
 
 }  // namespace

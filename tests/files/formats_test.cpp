@@ -36,6 +36,9 @@ const Case CASES[] = {
     {"A.IVELORN", true, K::Document, O::Native, E::Native, true},
     {"a.psd", true, K::Document, O::Psd, E::Psd, true},
     {"a.Psd", true, K::Document, O::Psd, E::Psd, true},
+    // Read by the PSD reader, which reads both; written as PSD only.
+    {"a.psb", true, K::Document, O::Psd, E::Unsupported, true},
+    {"a.PSB", true, K::Document, O::Psd, E::Unsupported, true},
     {"a.png", true, K::Picture, O::Picture, E::Png, true},
     {"a.PNG", true, K::Picture, O::Picture, E::Png, true},
     {"a.jpg", true, K::Picture, O::Picture, E::Jpeg, true},
@@ -51,7 +54,6 @@ const Case CASES[] = {
     {"a.avif", true, K::Picture, O::Picture, E::Unsupported, false, true},
     {"a.ico", true, K::Picture, O::Picture, E::Unsupported, false},
     // No row: tried as a picture, refused by export, never a document.
-    {"a.psb", false, K::Picture, O::Picture, E::Unsupported, false},
     {"a.tga", false, K::Picture, O::Picture, E::Unsupported, false},
     {"noext", false, K::Picture, O::Picture, E::Unsupported, false},
     {".png", false, K::Picture, O::Picture, E::Unsupported, false},
@@ -132,11 +134,12 @@ TEST(FileFormats, OpenAndExportFollowTheRoads) {
 
 TEST(FileFormats, DialogFilters) {
     using V = std::vector<std::string_view>;
-    EXPECT_EQ(open_dialog_extensions(),
-              (V{"ivelorn", "png", "jpg", "jpeg", "webp", "psd", "bmp", "gif", "tif", "tiff"}));
-    // The reference window takes every picture the open dialog does, and PSD flattened last.
+    EXPECT_EQ(open_dialog_extensions(), (V{"ivelorn", "png", "jpg", "jpeg", "webp", "psd", "psb",
+                                           "bmp", "gif", "tif", "tiff"}));
+    // The reference window takes every picture the open dialog does, and PSD and PSB flattened
+    // last.
     EXPECT_EQ(reference_dialog_extensions(),
-              (V{"png", "jpg", "jpeg", "webp", "bmp", "gif", "tif", "tiff", "psd"}));
+              (V{"png", "jpg", "jpeg", "webp", "bmp", "gif", "tif", "tiff", "psd", "psb"}));
     EXPECT_EQ(save_as_dialog_filters(), (std::vector<FormatFilter>{{"Ivelorn", {"ivelorn"}}}));
     const std::vector<FormatFilter> pictures = {{"PNG", {"png"}},
                                                 {"JPEG", {"jpg", "jpeg"}},
@@ -204,10 +207,14 @@ TEST(FileFormats, MimeTypesAreTheDesktopsNamesForTheExtensions) {
             types_of.emplace(line.substr(colon + 1), line.substr(0, colon));
     }
     for (const FileFormat& f : file_formats()) {
-        EXPECT_FALSE(f.mime_types.empty()) << f.label;
         for (std::string_view ext : f.extensions) {
             if (ext == NATIVE_EXTENSION) continue;  // ours, installed with the program
             const auto [first, last] = types_of.equal_range("*." + std::string(ext));
+            // A row names no type only where the desktop has none for it (PSB).
+            if (f.mime_types.empty()) {
+                EXPECT_EQ(first, last) << ext;
+                continue;
+            }
             const bool named = std::any_of(first, last, [&](const auto& glob) {
                 return std::ranges::find(f.mime_types, glob.second) != f.mime_types.end();
             });

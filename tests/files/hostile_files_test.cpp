@@ -86,16 +86,42 @@ std::vector<uint8_t> opaque_png(uint32_t w, uint32_t h) {
     return *encode_png(w, h, px);
 }
 
-// The signature and IHDR chunk of a PNG of w x h (8-bit RGBA), its CRC right.
-std::vector<uint8_t> png_head(uint32_t w, uint32_t h) {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
-                                0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    for (const uint32_t v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(v >> shift));
-    png.insert(png.end(), {8, 6, 0, 0, 0});
-    const uint32_t crc = uint32_t(::crc32(0, png.data() + 12, 17));
+// A PNG chunk of this type and body, its CRC right.
+void add_chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& body) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(body.size() >> shift));
+    const size_t at = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    const uint32_t crc = uint32_t(::crc32(0, png.data() + at, uInt(png.size() - at)));
     for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(crc >> shift));
+}
+
+// The signature and IHDR chunk of a PNG of w x h (8-bit RGBA).
+std::vector<uint8_t> png_head(uint32_t w, uint32_t h, bool interlaced = false) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, ihdr;
+    for (const uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(uint8_t(v >> shift));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, uint8_t(interlaced)});
+    add_chunk(png, "IHDR", ihdr);
     return png;
+}
+
+// `mib` MiB of zeros as the start of a zlib stream, made fast: one deflated MiB repeated, each
+// ending in a full flush, after which nothing refers back.
+std::vector<uint8_t> deflated_zeros(size_t mib) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<uint8_t> zeros(size_t{1} << 20), first(compressBound(uLong(zeros.size())));
+    std::vector<uint8_t> next = first;
+    for (std::vector<uint8_t>* out : {&first, &next}) {
+        z.next_in = zeros.data(), z.avail_in = uInt(zeros.size());
+        z.next_out = out->data(), z.avail_out = uInt(out->size());
+        deflate(&z, Z_FULL_FLUSH);
+        out->resize(out->size() - z.avail_out);
+    }
+    deflateEnd(&z);
+    for (size_t i = 1; i < mib; ++i) first.insert(first.end(), next.begin(), next.end());
+    return first;
 }
 
 // What the child found, as one line: "ok <layers> <first opacity> <tiles shared>" or the error
@@ -283,6 +309,16 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
         f.seekp(0);
         f.write(zip.data(), std::streamsize(zip.size()));
     }
+    // An interlaced 16384 x 16384 layer whose 530 KB of image data inflate to half what its rows
+    // need: refused before its gigabyte of rows is taken.
+    {
+        std::vector<uint8_t> png = png_head(16384, 16384, true);
+        add_chunk(png, "IDAT", deflated_zeros(512));
+        add_chunk(png, "IEND", {});
+        write_zip(at("interlaced-short.ivelorn"),
+                  {{"canvas.json", bytes_of(canvas_json(16384, 16384, 1, "layer-0.png"))},
+                   {"layer-0.png", std::move(png)}});
+    }
     write_zip(at("many.ivelorn"),
               {{"canvas.json", bytes_of(canvas_json(64, 64, 10000, "layer-0.png"))},
                {"layer-0.png", opaque_png(64, 64)}});
@@ -333,6 +369,9 @@ TEST(HostileFiles, EachGivesAClearErrorOrACorrectOpenWithinItsMemory) {
         {"long-chunk.ivelorn", "error: layer-0.png is a damaged PNG image: more data than",
          100 * MIB},
         {"lying-size.ivelorn", "error: layer-0.png is longer than the archive says", 200 * MIB},
+        {"interlaced-short.ivelorn",
+         "error: layer-0.png is a damaged PNG image: image data too short for 16384 × 16384 pixels",
+         200 * MIB},
         {"bomb.ivelorn", "error: layer-0.png is a damaged PNG image", 700 * MIB},
         {"shared.ivelorn", "ok 64 1.000000 shared", 400 * MIB},
         {"many.ivelorn", "ok 10000 1.000000 shared", 300 * MIB},

@@ -84,11 +84,21 @@ TEST(OpenDocument, DispatchByExtension) {
     EXPECT_TRUE(open_document(dir / "native.IVELORN").ok());
     test::write_file(dir / "short.PSD", {'8', 'B'});
     test::write_file(dir / "other.Psd", bytes_of("GIF89a......"));
-    test::write_file(dir / "big.psb", bytes_of("8BPS\x00\x02"));
+    test::write_file(dir / "short.psb", bytes_of("8BPS\x00\x02"));
     test::write_file(dir / "archive.ivelorn", bytes_of("this is no zip archive at all"));
     EXPECT_EQ(open_error(dir / "short.PSD"), "unexpected end of PSD data");
     EXPECT_EQ(open_error(dir / "other.Psd"), "not a PSD file");
-    EXPECT_EQ(open_error(dir / "big.psb"), "The image format could not be determined");
+    EXPECT_EQ(open_error(dir / "short.psb"), "unexpected end of PSD data");
+    // A genuine PSB opens as itself, and as the same bytes named PSD.
+    test::TestPsd psb;
+    psb.version = 2;
+    psb.no_layer_section = true;
+    for (const char* name : {"big.psb", "big.PSB", "big.psd"}) {
+        test::write_file(dir / name, test::build_psd(psb));
+        auto opened = open_document(dir / name);
+        ASSERT_TRUE(opened.ok()) << name << ": " << opened.error().message;
+        EXPECT_EQ(opened->layers.size(), 1u) << name;
+    }
     const std::string not_zip = open_error(dir / "archive.ivelorn");
     EXPECT_NE(not_zip, "not an Ivelorn file");
     EXPECT_NE(not_zip, "(opened)");
@@ -147,10 +157,11 @@ TEST(OpenDocument, NativeFaults) {
         {"picture over the decoded-size limit",
          {{"canvas.json", bytes_of(canvas_json(8, 8, {layer("p.png")}))},
           {"p.png", png_claiming(16384, 16385)}},
-         "Memory limit exceeded"},
-        {"canvas.json over its bound",
-         {{"canvas.json", bytes_of(big_json)}},
-         "Memory limit exceeded"},
+         "Memory limit exceeded: a picture of 16384 × 16385 pixels needs 1025 MiB, more than the "
+         "limit of 1 GiB"},
+        {"canvas.json over its bound, deflated to a few kilobytes",
+         {{"canvas.json", bytes_of(big_json), ZipMethod::Deflated}},
+         "Memory limit exceeded: the entry canvas.json holds more than 64 MiB"},
     };
     for (const Case& c : cases) {
         const auto path = dir / "fault.ivelorn";
@@ -161,7 +172,7 @@ TEST(OpenDocument, NativeFaults) {
                      r.error().message == "specified file not found in archive")
             << c.what;
         if (!c.message.empty()) {
-            EXPECT_EQ(r.error().message.substr(0, c.message.size()), c.message) << c.what;
+            EXPECT_EQ(r.error().text().substr(0, c.message.size()), c.message) << c.what;
         }
     }
 }

@@ -165,6 +165,16 @@ inline Bytes encode_png_rgba(const RgbaImage& img, std::optional<Bytes> exif = s
                           Bytes(img.pixels.begin(), img.pixels.end()), std::move(exif));
 }
 
+// The file the muxer holds; the muxer is freed.
+inline Bytes assemble_webp(WebPMux* mux) {
+    WebPData assembled{};
+    if (WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK) std::abort();
+    Bytes b(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return b;
+}
+
 // A lossless WebP, with an EXIF chunk added through the muxer when given.
 inline Bytes encode_webp(const RgbaImage& img, std::optional<Bytes> exif = std::nullopt) {
     uint8_t* out = nullptr;
@@ -177,12 +187,7 @@ inline Bytes encode_webp(const RgbaImage& img, std::optional<Bytes> exif = std::
     const WebPData image{plain.data(), plain.size()}, chunk{exif->data(), exif->size()};
     WebPMuxSetImage(mux, &image, 1);
     WebPMuxSetChunk(mux, "EXIF", &chunk, 1);
-    WebPData assembled{};
-    if (WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK) std::abort();
-    Bytes b(assembled.bytes, assembled.bytes + assembled.size);
-    WebPDataClear(&assembled);
-    WebPMuxDelete(mux);
-    return b;
+    return assemble_webp(mux);
 }
 
 // An animation of the given frames (each a whole canvas), through the muxer.
@@ -201,12 +206,7 @@ inline Bytes encode_webp_animation(const std::vector<RgbaImage>& frames) {
     }
     WebPMuxAnimParams params{0, 0};
     WebPMuxSetAnimationParams(mux, &params);
-    WebPData assembled{};
-    if (WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK) std::abort();
-    Bytes b(assembled.bytes, assembled.bytes + assembled.size);
-    WebPDataClear(&assembled);
-    WebPMuxDelete(mux);
-    return b;
+    return assemble_webp(mux);
 }
 
 // A GIF of palette frames: each frame is (left, top, width, height, indices); the GCE of each

@@ -1,6 +1,8 @@
 #include "files/picture_import.h"
 
 #include <gtest/gtest.h>
+#include <webp/demux.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -639,15 +641,26 @@ TEST(PictureImport, HugeTiffIsRefusedFromItsTags) {
     EXPECT_EQ(error_of(decode(tiff)), "Memory limit exceeded");
 }
 
-// HEIF headers are checked before decoding: 4 GiB or more as RGBA8 is "size", anything past the
-// 512 MiB limit "Memory limit exceeded".
+// HEIF headers are checked before decoding: past the 512 MiB limit (or 4 GiB, whatever the
+// limit) the error names the picture's size.
 TEST(PictureImport, HugeHeifIsRefusedBeforeDecoding) {
     TempDir dir;
     const Bytes heic = test::encode_heif(dir / "h.heic", test::block_image(64, 64), false);
     const struct {
         uint32_t side;
-        const char* message;
-    } cases[] = {{40000, "size"}, {12000, "Memory limit exceeded"}};
+        uint64_t limit;
+        const char* text;
+    } cases[] = {
+        {60000, PICTURE_MEMORY_LIMIT,
+         "Memory limit exceeded: a picture of 60000 × 60000 pixels needs 13733 MiB, more than "
+         "the limit of 512 MiB"},
+        {12000, PICTURE_MEMORY_LIMIT,
+         "Memory limit exceeded: a picture of 12000 × 12000 pixels needs 550 MiB, more than "
+         "the limit of 512 MiB"},
+        {40000, uint64_t{8} << 30,
+         "Memory limit exceeded: a picture of 40000 × 40000 pixels needs 6104 MiB, more than "
+         "the limit of 4095 MiB"},
+    };
     for (const auto& c : cases) {
         Bytes b = heic;
         for (size_t i = 0; i + 16 <= b.size(); ++i) {
@@ -657,7 +670,9 @@ TEST(PictureImport, HugeHeifIsRefusedBeforeDecoding) {
                 b[i + 12 + k] = uint8_t(c.side >> (24 - 8 * k));
             }
         }
-        EXPECT_EQ(error_of(load_heif_bytes(b)), c.message) << c.side;
+        auto r = load_heif_bytes(b, c.limit);
+        ASSERT_FALSE(r.ok()) << c.side;
+        EXPECT_EQ(r.error().text(), c.text);
     }
 }
 
@@ -750,15 +765,20 @@ TEST(HeifDerived, CanvasesAreCountedForEveryUse) {
 }
 
 TEST(HeifDerived, AGridOfAMissingPictureIsRefusedBeforeDecoding) {
-    // Found by fuzzing: libheif fails an assertion on it and ends the program.
-    std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/grid-of-a-missing-picture.heic",
-                     std::ios::binary);
-    const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(heic.size(), 522u);
-    auto r = load_heif_bytes(heic);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message, HEIF_UNREADABLE);
-    EXPECT_EQ(r.error().causes.at(0), "HEIF picture built from a picture that is not there");
+    // Found by fuzzing: libheif fails an assertion on each and ends the program. The second one
+    // differs from the first in the size of its reference box, which libheif does not read: it
+    // reads the references that the box holds up to the end of the "iref" box around it.
+    for (const char* name :
+         {"grid-of-a-missing-picture.heic", "reference-list-longer-than-its-box.heic"}) {
+        std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+        const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(heic.size(), 522u) << name;
+        auto r = load_heif_bytes(heic);
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_EQ(r.error().message, HEIF_UNREADABLE) << name;
+        EXPECT_EQ(r.error().causes.at(0), "HEIF picture built from a picture that is not there")
+            << name;
+    }
 }
 
 TEST(HeifDerived, OverlayCanvasesPastTheLimitAreRefusedBeforeDecoding) {
@@ -775,6 +795,21 @@ TEST(HeifDerived, OverlayCanvasesPastTheLimitAreRefusedBeforeDecoding) {
         ASSERT_GT(heic.size(), 500u) << name;
         EXPECT_EQ(error_of(load_heif_bytes(heic)), "Memory limit exceeded") << name;
     }
+}
+
+// A coded picture of 8192 x 8192 in a container that says 64 x 64: libheif decodes all of it
+// (over 400 MB, several seconds, and the picture is then refused). In its child process it may
+// hold no more than a 64 x 64 picture needs, and is stopped early.
+TEST(PictureImport, HeifCodedLargerThanItsSizeIsStoppedEarly) {
+    std::ifstream in(std::string(IVELORN_TEST_DATA_DIR) + "/coded-8192-named-64.heic",
+                     std::ios::binary);
+    const Bytes heic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(heic.size(), 10000u);
+    auto r = load_heif_bytes(heic);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(),
+              "Memory limit exceeded: libheif needed more memory than a picture of its size may "
+              "take");
 }
 
 // Every prefix-cut and a sweep of single bit flips of each format's fixture: each gives a picture
@@ -821,14 +856,19 @@ TEST(PictureImport, TruncatedAndBitFlippedFilesFailCleanly) {
 }
 
 TEST(PictureImport, TooManyProgressiveScansAreRefused) {
-    // A progressive JPEG whose last scan is repeated far past any real file's scan count.
+    // A progressive JPEG whose first scan (a DC scan, which decodes alike however often it comes)
+    // is repeated with its Huffman tables far past any real file's scan count.
     const Bytes plain = progressive_jpeg(8, 8);
     ASSERT_TRUE(decode(plain).ok());
-    size_t last_sos = 0;
-    for (size_t i = 0; i + 1 < plain.size(); ++i) {
-        if (plain[i] == 0xFF && plain[i + 1] == 0xDA) last_sos = i;
+    size_t at = 2, tables = 0;
+    while (plain[at + 1] != 0xDA) {
+        if (plain[at + 1] != 0xC4) tables = 0;
+        if (plain[at + 1] == 0xC4 && tables == 0) tables = at;
+        at += 2 + size_t(plain[at + 2] << 8 | plain[at + 3]);
     }
-    const Bytes scan(plain.begin() + long(last_sos), plain.end() - 2);
+    size_t end = at + 2 + size_t(plain[at + 2] << 8 | plain[at + 3]);
+    while (!(plain[end] == 0xFF && plain[end + 1] != 0 && (plain[end + 1] & 0xF8) != 0xD0)) ++end;
+    const Bytes scan(plain.begin() + long(tables), plain.begin() + long(end));
     Bytes many(plain.begin(), plain.end() - 2);
     for (int i = 0; i < JPEG_SCAN_LIMIT; ++i) many.insert(many.end(), scan.begin(), scan.end());
     many.insert(many.end(), {0xFF, 0xD9});
@@ -889,6 +929,162 @@ TEST(PictureImport, ScansThatWalkThePictureTooOftenAreRefused) {
     auto real = decode(progressive_jpeg(2048, 2048));
     ASSERT_TRUE(real.ok()) << real.error().message;
     EXPECT_EQ(real->width, 2048u);
+}
+
+// A JPEG cut off within its scan data that still ends with the end-of-image marker: libjpeg
+// fills the rest grey with only a warning, which is taken as the error it is.
+TEST(PictureImport, CutOffJpegEndingWithItsEndMarkerIsRefused) {
+    for (const bool progressive : {false, true}) {
+        const Bytes whole =
+            test::encode_jpeg(test::distinct_image(64, 48), std::nullopt, 95, progressive);
+        ASSERT_TRUE(decode(whole).ok());
+        // Cut in the last scan's data, where every file still has one to cut.
+        Bytes cut(whole.begin(), whole.end() - long(whole.size() / 8));
+        cut.insert(cut.end(), {0xFF, 0xD9});
+        EXPECT_EQ(error_of(decode(cut)), "Corrupt JPEG data: premature end of data segment")
+            << progressive;
+    }
+}
+
+// A flat grey JPEG of side x side as libjpeg writes it: each block takes the fewest bits it can.
+Bytes flat_jpeg(uint32_t side, bool progressive) {
+    RgbaImage grey = RgbaImage::blank(side, side);
+    std::fill(grey.pixels.begin(), grey.pixels.end(), uint8_t(128));
+    return test::encode_jpeg(grey, std::nullopt, 75, progressive);
+}
+
+// The frame header's sides set to `side`.
+Bytes with_sides(Bytes jpeg, uint16_t side) {
+    for (size_t i = 2; i + 9 < jpeg.size(); i += 2 + size_t(jpeg[i + 2] << 8 | jpeg[i + 3])) {
+        if (jpeg[i + 1] != 0xC0 && jpeg[i + 1] != 0xC2) continue;
+        jpeg[i + 5] = jpeg[i + 7] = uint8_t(side >> 8);
+        jpeg[i + 6] = jpeg[i + 8] = uint8_t(side);
+        break;
+    }
+    return jpeg;
+}
+
+// Every block of a Huffman-coded first scan takes a bit at least: a few kilobytes cannot hold a
+// picture of 8192 x 8192, and are refused before its memory is taken. A genuine picture, as flat
+// as pictures come, always holds its bits.
+TEST(PictureImport, JpegTooShortForItsSizeIsRefusedBeforeDecoding) {
+    for (const bool progressive : {false, true}) {
+        const Bytes genuine = flat_jpeg(2048, progressive);
+        auto r = decode(genuine);
+        ASSERT_TRUE(r.ok()) << progressive << ": " << r.error().message;
+        EXPECT_EQ(r->width, 2048u);
+        EXPECT_EQ(error_of(decode(with_sides(genuine, 8192))),
+                  "JPEG data too short for 8192 × 8192 pixels")
+            << progressive;
+    }
+}
+
+// A PNG by hand: its header, `data` as its one IDAT chunk, its end.
+Bytes png_by_hand(uint32_t w, uint32_t h, uint8_t depth, uint8_t colour, bool interlaced,
+                  const Bytes& data) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto chunk = [&](const char* type, const Bytes& body) {
+        const uint32_t n = uint32_t(body.size());
+        png.insert(png.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        const size_t at = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), body.begin(), body.end());
+        const uint32_t crc = uint32_t(::crc32(0, png.data() + at, uInt(png.size() - at)));
+        png.insert(png.end(),
+                   {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    };
+    chunk("IHDR", {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w),
+                   uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h), depth, colour,
+                   0, 0, uint8_t(interlaced)});
+    chunk("IDAT", data);
+    chunk("IEND", {});
+    return png;
+}
+
+// Deflate makes at most 1032 bytes of one: image data shorter than the rows of its picture
+// over 1032 is refused before the picture's memory is taken. A black one-bit picture packed by
+// zlib at its best (1028 to 1) still opens.
+TEST(PictureImport, PngDataTooShortForItsSizeIsRefusedBeforeDecoding) {
+    constexpr uint32_t SIDE = 4096;
+    for (const bool interlaced : {false, true}) {
+        // The rows of the one pass, or of Adam7's seven: a filter byte and a bit a pixel.
+        const uint32_t passes[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+        size_t rows = size_t{SIDE} * (1 + SIDE / 8);
+        if (interlaced) {
+            rows = 0;
+            for (const auto& [dx, dy] : passes) rows += size_t{SIDE / dy} * (1 + SIDE / dx / 8);
+        }
+        Bytes data(compressBound(uLong(rows)));
+        uLongf n = uLongf(data.size());
+        ASSERT_EQ(compress2(data.data(), &n, Bytes(rows, 0).data(), uLong(rows), 9), Z_OK);
+        data.resize(n);
+        auto r = decode(png_by_hand(SIDE, SIDE, 1, 0, interlaced, data));
+        ASSERT_TRUE(r.ok()) << interlaced << ": " << r.error().message;
+        EXPECT_EQ(r->pixel(SIDE - 1, SIDE - 1)[3], 255);
+        data.resize(data.size() / 2);
+        EXPECT_EQ(error_of(decode(png_by_hand(SIDE, SIDE, 1, 0, interlaced, data))),
+                  "image data too short for 4096 × 4096 pixels")
+            << interlaced;
+    }
+}
+
+// A WebP animation of one frame of `frame` placed at (x, y) on a w x h canvas, lossless or lossy.
+Bytes webp_frame_on_canvas(const RgbaImage& frame, int x, int y, int w, int h, bool lossy) {
+    uint8_t* out = nullptr;
+    const int stride = int(frame.width) * 4;
+    const size_t len = lossy ? WebPEncodeRGBA(frame.pixels.data(), int(frame.width),
+                                              int(frame.height), stride, 90, &out)
+                             : WebPEncodeLosslessRGBA(frame.pixels.data(), int(frame.width),
+                                                      int(frame.height), stride, &out);
+    const Bytes still(out, out + len);
+    WebPFree(out);
+    WebPMux* mux = WebPMuxNew();
+    WebPMuxFrameInfo info{};
+    info.bitstream = {still.data(), still.size()};
+    info.x_offset = x, info.y_offset = y;
+    info.duration = 100;
+    info.id = WEBP_CHUNK_ANMF;
+    info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    info.blend_method = WEBP_MUX_BLEND;
+    if (WebPMuxPushFrame(mux, &info, 1) != WEBP_MUX_OK) std::abort();
+    WebPMuxAnimParams params{0xFF00FF00, 0};  // a background colour, which decoders leave out
+    WebPMuxSetAnimationParams(mux, &params);
+    WebPMuxSetCanvasSize(mux, w, h);
+    return test::assemble_webp(mux);
+}
+
+// The first frame of an animation is decoded straight onto its canvas: the pixels libwebp's
+// animation decoder gives, without its two canvases.
+TEST(PictureImport, AnimatedWebpFirstFrameIsWhatLibwebpComposes) {
+    const RgbaImage half_clear = test::distinct_image(5, 4, false);
+    const struct {
+        const char* what;
+        Bytes webp;
+    } cases[] = {
+        {"a frame inside the canvas", webp_frame_on_canvas(half_clear, 4, 2, 13, 9, false)},
+        {"a lossy frame with alpha", webp_frame_on_canvas(half_clear, 0, 6, 9, 10, true)},
+        {"a frame filling the canvas", webp_frame_on_canvas(half_clear, 0, 0, 5, 4, false)},
+    };
+    for (const auto& c : cases) {
+        const WebPData data{c.webp.data(), c.webp.size()};
+        WebPAnimDecoderOptions opts;
+        ASSERT_TRUE(WebPAnimDecoderOptionsInit(&opts));
+        opts.color_mode = MODE_RGBA;
+        WebPAnimDecoder* dec = WebPAnimDecoderNew(&data, &opts);
+        ASSERT_TRUE(dec) << c.what;
+        WebPAnimInfo info{};
+        WebPAnimDecoderGetInfo(dec, &info);
+        uint8_t* frame = nullptr;
+        int timestamp = 0;
+        ASSERT_TRUE(WebPAnimDecoderGetNext(dec, &frame, &timestamp)) << c.what;
+        const Bytes want(frame, frame + size_t{info.canvas_width} * info.canvas_height * 4);
+        WebPAnimDecoderDelete(dec);
+        auto r = decode(c.webp);
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message;
+        EXPECT_EQ(r->width, info.canvas_width) << c.what;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), r->pixels.begin(), r->pixels.end()))
+            << c.what;
+    }
 }
 
 // A two-colour GIF whose screen and first frame are as given, with `lzw` as the frame's data.

@@ -9,6 +9,7 @@
 #include "engine/image.h"
 #include "engine/numeric.h"
 #include "engine/result.h"
+#include "files/file_read.h"
 
 namespace ivelorn {
 
@@ -22,14 +23,19 @@ struct DecodedPicture {
 };
 
 // Refuses a picture without pixels ("the picture is empty (2065 × 0 pixels)") and one whose
-// RGBA8 form would take more than `limit` bytes ("Memory limit exceeded").
+// RGBA8 form would take more than `limit` bytes ("Memory limit exceeded", with the cause "a
+// picture of 60000 × 60000 pixels needs 13733 MiB, more than the limit of 512 MiB").
 inline Status check_picture_size(uint64_t width, uint64_t height, uint64_t limit) {
-    if (width == 0 || height == 0) {
-        return Error{"the picture is empty (" + std::to_string(width) + " × " +
-                         std::to_string(height) + " pixels)",
-                     {}};
+    const std::string size = std::to_string(width) + " × " + std::to_string(height) + " pixels";
+    if (width == 0 || height == 0) return Error{"the picture is empty (" + size + ")", {}};
+    if (width * 4 > limit / height) {
+        // In whole MiB, rounded up; sides of 32 bits make at most 2^64 pixels.
+        const uint64_t pixels = width * height;
+        const uint64_t mib = pixels / (1 << 18) + (pixels % (1 << 18) != 0);
+        return Error{"Memory limit exceeded",
+                     {"a picture of " + size + " needs " + std::to_string(mib) + " MiB" +
+                      ", more than the limit of " + byte_size_text(limit)}};
     }
-    if (width * 4 > limit / height) return Error{"Memory limit exceeded", {}};
     return {};
 }
 

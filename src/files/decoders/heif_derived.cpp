@@ -128,16 +128,19 @@ void read_iref(std::span<const uint8_t> b, const Box& box, Items& items) {
     head.be(3);
     if (head.failed) return;
     const int id_size = version == 0 ? 2 : 4;
-    // Each reference box read up to the end of the file, as libheif reads one that claims to go
-    // past the end of "iref": more uses counted, never fewer.
-    for (const Box& ref : boxes(b, head.at, b.size())) {
-        if (ref.type != "dimg") continue;
-        View v{b, ref.body, ref.end};
+    // The references one after the other, as libheif reads them: by what they hold, whatever the
+    // size in each one's header says, up to the end of "iref", which cuts a list short.
+    View v{b, head.at, box.end};
+    while (v.at < v.end && !v.failed) {
+        const bool large = v.be(4) == 1;
+        const std::string_view type = v.type4();
+        if (large) v.be(8);
+        if (type == "uuid") v.at += 16;
         const auto from = static_cast<uint32_t>(v.be(id_size));
         const uint64_t count = v.be(2);
-        for (uint64_t i = 0; i < count && !v.failed; ++i) {
+        for (uint64_t i = 0; i < count && !v.failed && v.at < v.end; ++i) {
             const auto to = static_cast<uint32_t>(v.be(id_size));
-            if (!v.failed) items[from].inputs.push_back(to);
+            if (!v.failed && type == "dimg") items[from].inputs.push_back(to);
         }
     }
 }

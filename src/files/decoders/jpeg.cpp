@@ -1,4 +1,5 @@
-// 1. Read the header with the APP1 segments kept; refuse a picture over the memory limit.
+// 1. Read the header with the APP1 segments kept; refuse a picture over the memory limit, and one
+//    whose first scan the rest of the file is too short to fill.
 // 2. Decode row by row into RGBA (CMYK rows are converted in place). The progress monitor counts
 //    what each scan will cost as it begins and refuses a file whose scans go over the picture
 //    far more often than any encoder makes them.
@@ -44,10 +45,33 @@ JpegState& state_of(j_common_ptr c) {
     std::longjmp(s.jump, 1);
 }
 
-// Warnings are quiet, except running out of data: a cut-off file is refused rather than shown
-// half grey.
+// Warnings are quiet, except running out of data, at the end of the file or at a marker (the EOI
+// that a cut-off file may still end with): such a file is refused rather than shown half grey.
 void on_message(j_common_ptr c, int level) {
-    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) on_error(c);
+    if (level >= 0) return;
+    if (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER) on_error(c);
+}
+
+// The fewest bytes of Huffman-coded data that can fill the first scan, read with the header: each
+// block of a sequential scan or of a first DC scan takes a code of one bit at least. (A scan of
+// AC coefficients can end a run of thousands of blocks with one code, and arithmetic coding has
+// no such floor: neither gives a bound.)
+uint64_t first_scan_min_bytes(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.arith_code || (cinfo.progressive_mode && cinfo.Ss != 0)) return 0;
+    uint64_t blocks = 0;
+    if (cinfo.comps_in_scan == 1) {
+        blocks = uint64_t{cinfo.cur_comp_info[0]->width_in_blocks} *
+                 cinfo.cur_comp_info[0]->height_in_blocks;
+    } else {
+        const uint64_t mcu_w = uint64_t(cinfo.max_h_samp_factor) * DCTSIZE;
+        const uint64_t mcu_h = uint64_t(cinfo.max_v_samp_factor) * DCTSIZE;
+        const uint64_t mcus =
+            (cinfo.image_width + mcu_w - 1) / mcu_w * ((cinfo.image_height + mcu_h - 1) / mcu_h);
+        for (int i = 0; i < cinfo.comps_in_scan; ++i)
+            blocks += mcus * uint64_t(cinfo.cur_comp_info[i]->h_samp_factor *
+                                      cinfo.cur_comp_info[i]->v_samp_factor);
+    }
+    return blocks / 8;
 }
 
 // Called before each stretch of input is consumed: the first call of a scan comes after its
@@ -118,6 +142,12 @@ Outcome run_jpeg(JpegState& s, std::span<const uint8_t> jpeg, uint64_t limit, De
         out.image.width = s.cinfo.image_width;
         out.image.height = s.cinfo.image_height;
         return Outcome::Refused;
+    }
+    // Refused before the picture's memory (or a progressive file's coefficients) is taken.
+    if (s.cinfo.src->bytes_in_buffer < first_scan_min_bytes(s.cinfo)) {
+        std::snprintf(s.message, sizeof s.message, "JPEG data too short for %u × %u pixels",
+                      s.cinfo.image_width, s.cinfo.image_height);
+        return Outcome::Failed;
     }
     s.scan_work_limit = scan_work_limit(s.cinfo);
     out.orientation = marker_orientation(s.cinfo);

@@ -1,6 +1,7 @@
 // 1. Read the features (size, animation) and check the canvas against the memory limit before
 //    anything of its size is allocated.
-// 2. A still picture decodes straight into the RGBA buffer; an animation gives its first frame.
+// 2. A still picture decodes straight into the RGBA buffer; an animation gives its first frame,
+//    decoded into its place on the transparent canvas.
 // 3. The orientation comes from the container's EXIF chunk.
 #include "files/decoders/webp.h"
 
@@ -17,9 +18,6 @@ namespace {
 struct DemuxFree {
     void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
 };
-struct AnimFree {
-    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
-};
 
 uint16_t webp_orientation(const WebPDemuxer* demux) {
     WebPChunkIterator it{};
@@ -29,20 +27,24 @@ uint16_t webp_orientation(const WebPDemuxer* demux) {
     return o;
 }
 
-Result<RgbaImage> first_frame(const WebPData& data, uint32_t w, uint32_t h) {
-    WebPAnimDecoderOptions opts;
-    if (!WebPAnimDecoderOptionsInit(&opts)) return Error{"WebP decoder unavailable", {}};
-    opts.color_mode = MODE_RGBA;
-    opts.use_threads = 0;
-    std::unique_ptr<WebPAnimDecoder, AnimFree> dec(WebPAnimDecoderNew(&data, &opts));
-    if (!dec) return Error{"invalid WebP animation", {}};
-    uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(dec.get(), &frame, &timestamp))
+// The first frame on its canvas as libwebp's animation decoder composes it: a first frame is a key
+// frame, decoded over a transparent canvas within its rectangle. Decoded here straight into the
+// picture, where that decoder would fill two canvases of its own and have this one copy a third:
+// a canvas of any size may hold a frame of a few pixels.
+Result<RgbaImage> first_frame(const WebPDemuxer* demux, uint32_t w, uint32_t h) {
+    WebPIterator it{};
+    if (!WebPDemuxGetFrame(demux, 1, &it)) return Error{"invalid WebP animation frame", {}};
+    const WebPIterator frame = it;
+    WebPDemuxReleaseIterator(&it);
+    if (frame.x_offset < 0 || frame.y_offset < 0 || frame.width <= 0 || frame.height <= 0 ||
+        uint64_t(frame.x_offset) + uint64_t(frame.width) > w ||
+        uint64_t(frame.y_offset) + uint64_t(frame.height) > h)
         return Error{"invalid WebP animation frame", {}};
-    RgbaImage img;
-    img.width = w, img.height = h;
-    img.pixels.assign(frame, frame + size_t{w} * h * 4);
+    RgbaImage img = blank_picture(w, h);
+    const size_t at = (size_t(frame.y_offset) * w + size_t(frame.x_offset)) * 4;
+    if (!WebPDecodeRGBAInto(frame.fragment.bytes, frame.fragment.size, img.pixels.data() + at,
+                            img.pixels.size() - at, static_cast<int>(w) * 4))
+        return Error{"invalid WebP animation frame", {}};
     return img;
 }
 
@@ -58,7 +60,7 @@ Result<DecodedPicture> decode_webp(std::span<const uint8_t> webp, uint64_t limit
     DecodedPicture out;
     out.orientation = webp_orientation(demux.get());
     if (WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) {
-        Result<RgbaImage> frame = first_frame(data, w, h);
+        Result<RgbaImage> frame = first_frame(demux.get(), w, h);
         if (!frame) return frame.error();
         out.image = std::move(*frame);
         return out;
