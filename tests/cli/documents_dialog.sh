@@ -21,12 +21,24 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$win" ] || fail "no dialog within 20 s"
-sleep 0.5
-# The name field has the focus in a save dialog; a full path there chooses the folder too.
+# The test program reports what the dialog shows: whether its name field has the keys, and what
+# the field holds. The name field has the focus in a save dialog once the dialog has it; a full
+# path there chooses the folder too.
+shown() { grep '^dialog: ' "$work/stderr" | tail -n 1 || true; }
+shows() { [ "$(shown)" = "dialog: name field focused, holding \"$1\"" ]; }
+wait_shows() {
+  for _ in $(seq 600); do
+    shows "$1" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the test ended before its dialog showed \"$1\""
+    sleep 0.1
+  done
+  fail "the dialog never showed \"$1\" ready to type; it showed: $(shown)"
+}
 xdotool windowfocus "$win" || true
-sleep 0.2
+wait_shows Untitled.ivelorn
 xdotool key ctrl+a 2>/dev/null
 xdotool type --delay 5 "$typed" 2>/dev/null
+wait_shows "$typed"
 xdotool key Return 2>/dev/null
 wait_for_exit "$pid"
 pid=

@@ -18,13 +18,15 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tests_dir/lsan
 # side by side: a server refuses a display number another holds (its lock file), so the first
 # number that starts is ours alone; a random first number keeps recently freed ones unused. With
 # -noreset the server stays up between programs: a reset as one program ends would turn away the
-# next one connecting in that moment.
+# next one connecting in that moment. With -r the keyboard never repeats a key: on a loaded
+# machine a key's press and release from xdotool can lie further apart than the repeat delay,
+# and a repeat would type the key twice.
 in_xvfb() {
   if [ -z "${IVELORN_XVFB:-}" ]; then
     export IVELORN_XVFB=1
     local n display=
     for n in $(seq $((100 + RANDOM % 800)) 999) $(seq 100 999); do
-      coproc xvfb { exec Xvfb ":$n" -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -noreset 2>/dev/null; }
+      coproc xvfb { exec Xvfb ":$n" -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -noreset -r 2>/dev/null; }
       xvfb_pid=$xvfb_PID
       # The server writes its number once it takes connections, and ends at once when it can't.
       if read -r -t 60 display <&"${xvfb[0]}"; then break; fi
