@@ -16,7 +16,8 @@ IVELORN_LOG=warn "$ivelorn" --qa "@$work/write.qa" 2>"$work/stderr"
 IVELORN_LOG=warn "$ivelorn" "$drawing" 2>"$work/stderr" &
 pid=$!
 win=$(wait_for_window "$pid")
-sleep 1  # a few frames with the drawing open
+# The 200 x 100 paper in the middle of the window: the drawing is open and drawn.
+wait_shown 600 420 680 450 'r >= 245 and g >= 245 and b >= 245' 2400
 x11_window close "$win"
 wait_for_exit "$pid"
 pid=

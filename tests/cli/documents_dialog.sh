@@ -13,26 +13,17 @@ typed="$work/typed.ivelorn"
 (IVELORN_DIALOG_E2E="$typed" "$tests" --gtest_filter='FileDialogs.SaveDialogAnswersTheTypedPath' \
   >"$work/stderr" 2>&1 || true) 2>/dev/null &
 pid=$!
-win=
-for _ in $(seq 200); do
-  win=$(xdotool search --onlyvisible --name '^ivelorn-dialog-test$' 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the test ended before showing the dialog"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no dialog within 20 s"
+dialog() { xdotool search --onlyvisible --name '^ivelorn-dialog-test$' 2>/dev/null | head -n 1; }
+dialog_shown() { [ -n "$(dialog)" ] || { kill -0 "$pid" 2>/dev/null || fail "the test ended before showing the dialog"; return 1; }; }
+until_done dialog_shown || fail "no dialog within $check_wait s"
+win=$(dialog)
 # The test program reports what the dialog shows: whether its name field has the keys, and what
 # the field holds. The name field has the focus in a save dialog once the dialog has it; a full
 # path there chooses the folder too.
 shown() { grep '^dialog: ' "$work/stderr" | tail -n 1 || true; }
 shows() { [ "$(shown)" = "dialog: name field focused, holding \"$1\"" ]; }
 wait_shows() {
-  for _ in $(seq 600); do
-    shows "$1" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the test ended before its dialog showed \"$1\""
-    sleep 0.1
-  done
-  fail "the dialog never showed \"$1\" ready to type; it showed: $(shown)"
+  until_done shows "$1" || fail "the dialog never showed \"$1\" ready to type; it showed: $(shown)"
 }
 xdotool windowfocus "$win" || true
 wait_shows Untitled.ivelorn
