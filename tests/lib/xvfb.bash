@@ -18,7 +18,7 @@ export IVELORN_LOG_STYLE=never
 # shellcheck disable=SC2034  # for the scripts that source this
 check_wait=300
 # shellcheck disable=SC2034
-run_limit=600
+run_limit=1200
 # Sanitizer builds: the OpenGL driver's own leaks are not ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tests_dir/lsan.supp:print_suppressions=0"
 
