@@ -199,7 +199,7 @@ bool run_runner_word(App& app, QaHost& host, std::string_view command) {
         drag_batches(qa, num(0), num(1), num(2), num(3));
     } else if (word == "scroll") {
         qa.batches.push_back(
-            Batch{moved(num(0), num(1)), platform::Wheel{0.0f, -scroll_amount(args)}});
+            Batch{moved(num(0), num(1)), platform::Wheel{0.0f, -scroll_amount(args), {}}});
     } else if (word == "wait") {
         qa.wait_frames = wait_frames_of(args);
     } else if (word == "shot") {
