@@ -6,7 +6,8 @@
 //   3. poll the pending file dialog;            4. take one save or export outcome;
 //   5. collect and restart adjustment previews;  6. decide on autosave;
 //   7. handle a window-close request;           8. handle dropped files;
-//   9. keyboard shortcuts (when no widget has keyboard focus);
+//   9. give a press of Escape to a text field or drop-down list that is open (ui/escape_key.h),
+//      then keyboard shortcuts (when no widget has keyboard focus);
 //  10. lay out the screen: the home screen, or the workspace around the canvas;
 //  11-14. the adjustment and canvas-size dialogs, the reference window, the close question;
 //  15. the status toast;  16. the focus ring;  17. the "Saving…" label;  18. one QA step;
@@ -53,6 +54,8 @@ struct StatusMessage {
     double expires_at = 0.0;
 };
 inline constexpr double NEVER_EXPIRES = std::numeric_limits<double>::infinity();
+// How long a failed write (a save, an export, the settings, the autosave) is shown.
+inline constexpr double SAVE_FAILED_SECONDS = 8.0;
 
 struct App {
     Settings settings;
@@ -66,6 +69,7 @@ struct App {
     RecoveryGeneration recovery_generation = std::make_shared<std::atomic<uint64_t>>(0);
     PendingDialog pending_dialog;
     std::vector<PendingSave> save_receivers;  // saves and exports in flight, oldest first
+    BackgroundWrites background;              // the settings and autosave writes' failures
     uint64_t drawing_serial = 0;              // counts replacements of `drawing`
     // Tile memory touched in the background whenever a drawing is created or opened (0: none;
     // the program sets WARM_PIXEL_BYTES, tests leave it off).
@@ -108,6 +112,11 @@ void set_status_message_until(App& app, std::string text, double expires_at);
 
 // True while a QA script drives the App.
 bool qa_active(const App& app);
+
+// Step 2 of a frame: the look follows the language, the theme setting and the system's dark
+// mode. A new language shows from the frame whose atlas holds its glyphs; until then its fonts are
+// built before the next frame and this frame stays in the language it had.
+void check_appearance(App& app, platform::SystemColorScheme system);
 
 // One frame; `events` are this frame's raw input in arrival order.
 void app_update(App& app, platform::WindowShell& shell, std::span<const platform::RawEvent> events);

@@ -7,7 +7,8 @@
 //      drawing did not change while it ran, clears `modified` and deletes the recovery file;
 //      failures show "Couldn't save: …" for 8 s;
 //   3. once a minute of UI time, write the changed drawing to recovery.ivelorn on a worker; an
-//      idle window draws no frames, so changes not yet autosaved ask for a frame at their time.
+//      idle window draws no frames, so changes not yet autosaved ask for a frame at their time,
+//      and a running autosave asks for frames until its report is taken.
 #include "app/autosave.h"
 
 #include <imgui.h>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/background_writes.h"
 #include "app/closing.h"
 #include "app/document_commands.h"
 #include "app/frame_steps.h"
@@ -95,7 +97,7 @@ void apply_save_outcome(App& app, const PendingSave& pending, const SaveOutcome&
     if (unchanged) mark_saved(*app.drawing);
     if (unchanged || !app.drawing) delete_recovery_file(app);
     add_recent_file(app, outcome.path);
-    save_settings(app.settings);
+    save_app_settings(app);
     set_status_message(app, tr_fmt("Saved {}", file_name_text(outcome.path)), now);
     if (app.close_after_save) {
         app.close_after_save = false;
@@ -154,9 +156,13 @@ void maybe_autosave(App& app, double now) {
     d.autosave_revision = d.revision;
     if (!app.autosave_busy) app.autosave_busy = std::make_shared<std::atomic<bool>>(false);
     app.autosave_busy->store(true);
+    take_autosave_outcome(app);  // the last one's, before its receiver goes
     try {
-        AutosaveJob job{document_clone(d.document), app.autosave_busy, app.recovery_generation,
+        auto [sender, receiver] = make_channel<AutosaveOutcome>();
+        AutosaveJob job{document_clone(d.document), std::move(sender), app.autosave_busy,
+                        app.recovery_generation,
                         app.recovery_generation ? app.recovery_generation->load() : 0};
+        app.background.autosave = std::move(receiver);
         std::thread(autosave_worker, std::move(job)).detach();
     } catch (...) {
         // No thread: try again at the next opportunity rather than never.
@@ -197,6 +203,9 @@ void decide_autosave(App& app, platform::WindowShell& shell) {
     maybe_autosave(app, shell.time());
     if (const std::optional<double> wait = autosave_wait(app, shell.time()))
         shell.repaint_after(*wait);
+    // A frame takes the autosave's report (show_write_failures): an idle window draws none by
+    // itself while the worker runs.
+    if (app.autosave_busy && app.autosave_busy->load()) shell.repaint_after(SAVE_POLL_SECONDS);
 }
 
 void wait_for_saves(App& app) {
@@ -212,7 +221,7 @@ void wait_for_saves(App& app) {
 
 void app_on_exit(App& app) {
     wait_for_saves(app);  // a save or export in flight is finished, not abandoned
-    save_settings(app.settings);
+    save_app_settings(app);
 }
 
 }  // namespace ivelorn

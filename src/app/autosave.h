@@ -14,7 +14,6 @@ namespace ivelorn {
 struct App;
 
 inline constexpr double AUTOSAVE_INTERVAL = 60.0;  // seconds of UI time
-inline constexpr double SAVE_FAILED_SECONDS = 8.0;
 
 // Polls the pending dialog once; a finished one is dropped and its result acted on. `now` is the
 // UI time a toast about the result counts from.

@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "app/app.h"
+#include "app/background_writes.h"
 #include "app/document_commands.h"
 #include "app/frame_steps.h"
 #include "app/pending_work.h"
@@ -28,6 +29,7 @@
 #include "files/lossy_text.h"
 #include "files/open.h"
 #include "os/logging.h"
+#include "ui/escape_key.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 #include "ui/repaint.h"
@@ -98,7 +100,7 @@ std::optional<CloseChoice> close_question_window(App& app) {
         ImGui::SameLine();
         if (ImGui::Button(std::string(tr("Cancel")).c_str())) choice = CloseChoice::Cancel;
         ImGui::PopStyleColor(2);
-        if (!choice && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        if (!choice && escape_pressed()) {
             choice = CloseChoice::Cancel;
         }
         if (choice) ImGui::CloseCurrentPopup();
@@ -192,7 +194,7 @@ void close_window(App& app, platform::WindowShell& shell) {
         shell.repaint();
         return;
     }
-    save_settings(app.settings);
+    save_app_settings(app);
     shell.close();
 }
 
@@ -207,7 +209,7 @@ WindowCloseAction close_after_saves(App& app) {
 
 void finish_window_close(App& app, platform::WindowShell& shell) {
     if (close_after_saves(app) == WindowCloseAction::Keep) return;
-    save_settings(app.settings);
+    save_app_settings(app);
     shell.close();
 }
 

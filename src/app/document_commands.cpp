@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/background_writes.h"
 #include "app/workers.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/transform.h"
@@ -107,7 +108,7 @@ void open_file(App& app, const std::filesystem::path& path) {
     if (is_native_path(path)) keep = path;
     replace_drawing(app, open_drawing_new(std::move(*doc), std::move(keep)));
     add_recent_file(app, path);
-    save_settings(app.settings);
+    save_app_settings(app);
     workspace(app).popup = Popup::None;
 }
 

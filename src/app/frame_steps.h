@@ -15,6 +15,8 @@ using FrameEvents = std::span<const platform::RawEvent>;
 void poll_file_dialog(App& app, platform::WindowShell& shell);
 void poll_save_outcome(App& app, platform::WindowShell& shell);
 void decide_autosave(App& app, platform::WindowShell& shell);
+// The failures of the settings and autosave writes, once (background_writes.cpp).
+void show_write_failures(App& app, platform::WindowShell& shell);
 // Adjustment previews (adjustments.cpp).
 void update_adjustment_preview(App& app, platform::WindowShell& shell);
 // Closing and dropped files (closing.cpp).

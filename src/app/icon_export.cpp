@@ -10,8 +10,7 @@
 namespace ivelorn {
 namespace {
 
-constexpr uint32_t PNG_SIZES[] = {16, 32, 64, 128, 256, 512, 1024};
-constexpr uint32_t ICO_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
+constexpr uint32_t PNG_SIZES[] = {16, 32, 48, 64, 128, 256, 512, 1024};
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));

@@ -1,6 +1,7 @@
 // The icon export of "--make-icons DIR", run before the settings and without a display:
 //   1. create DIR with its missing parents (an existing folder is fine),
-//   2. write icon_16.png ... icon_1024.png (sizes 16, 32, 64, 128, 256, 512, 1024),
+//   2. write icon_16.png ... icon_1024.png (sizes 16, 32, 48, 64, 128, 256, 512, 1024; 48 is
+//      the size most panels ask the icon theme for),
 //   3. write ivelorn.ico last, holding PNGs of 16, 24, 32, 48, 64, 128 and 256 pixels, so that
 //      its presence means every file was written.
 // Each file goes through the durable write: a failure leaves the old file (or none) in place,
@@ -15,6 +16,10 @@
 #include "engine/result.h"
 
 namespace ivelorn {
+
+// The sizes of the icon container. The window's icon has the same ones: they are what a task bar
+// or a window switcher picks from.
+inline constexpr uint32_t ICO_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
 
 // One image of an icon container: its side in pixels and its PNG stream.
 struct IcoImage {

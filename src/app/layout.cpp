@@ -19,6 +19,7 @@
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace ivelorn {
 namespace {
@@ -83,6 +84,7 @@ void layout_screen(App& app, platform::WindowShell& shell, FrameEvents events) {
                 flipbook_bar(app, shell);
             }
             ImGui::End();
+            note_bottom_bar(bottom.y0);  // the toast keeps above the bar
             r.y1 = bottom.y0;
         }
     }

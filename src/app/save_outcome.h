@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/channel.h"
 
@@ -25,6 +26,20 @@ struct PendingSave {
     Receiver<SaveOutcome> receiver;
     uint64_t drawing_serial = 0;  // which drawing was saved (App::drawing_serial at the start)
     uint64_t revision = 0;        // that drawing's revision when the copy was taken
+};
+
+// The one message of an autosave job.
+struct AutosaveOutcome {
+    std::optional<std::string> error;  // none: written; else the message with its causes
+};
+
+// The writes the program makes by itself (settings.json, the recovery file) run again at their
+// next occasion: a failure is shown once, and again only after a write of its kind worked.
+struct BackgroundWrites {
+    bool settings_failing = false;
+    bool autosave_failing = false;
+    std::vector<std::string> unshown;    // failures the next frame shows
+    Receiver<AutosaveOutcome> autosave;  // the report of the autosave in flight
 };
 
 // Deleting the recovery file bumps the generation; an autosave that finds it changed after

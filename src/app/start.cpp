@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -17,14 +19,36 @@
 #include "files/language.h"
 #include "files/settings.h"
 #include "os/logging.h"
+#include "os/paths.h"
 #include "os/relaunch.h"
 #include "platform/gpu_backend.h"
 #include "platform/window_shell.h"
+#include "ui/app_icon.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
 
 namespace ivelorn {
 namespace {
+
+// The application icon in the sizes of the icon container, drawn on a thread of its own while the
+// window system starts (the seven take a few milliseconds), for the window to pick up.
+std::function<std::vector<platform::RgbaImage>()> window_icons_ahead() {
+    std::shared_future<std::vector<platform::RgbaImage>> icons =
+        std::async(std::launch::async, []() -> std::vector<platform::RgbaImage> {
+            try {
+                std::vector<platform::RgbaImage> out;
+                for (uint32_t size : ICO_SIZES) {
+                    const RgbaImage icon = render_app_icon(size);
+                    out.push_back({int(icon.width), int(icon.height),
+                                   std::vector<uint8_t>(icon.pixels.begin(), icon.pixels.end())});
+                }
+                return out;
+            } catch (...) {
+                return {};  // the desktop's default icon then; the program runs on without it
+            }
+        }).share();
+    return [icons] { return icons.get(); };
+}
 
 int fail_with(const Error& error) {
     const std::string text = error_report(error);
@@ -69,13 +93,15 @@ int gpu_fallback(const Error& error, char** argv, int argc) {
 }  // namespace
 
 size_t tidy_stale_temporaries(const std::filesystem::path& config,
-                              const std::vector<std::filesystem::path>& recent) {
+                              const std::vector<std::filesystem::path>& recent,
+                              const std::vector<std::filesystem::path>& export_folders) {
     std::vector<std::filesystem::path> folders{config};
-    for (const std::filesystem::path& file : recent) {
-        const std::filesystem::path folder = file.parent_path();
+    const auto add = [&](const std::filesystem::path& folder) {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
-    }
+    };
+    for (const std::filesystem::path& file : recent) add(file.parent_path());
+    for (const std::filesystem::path& folder : export_folders) add(folder);
     size_t removed = 0;
     for (const std::filesystem::path& folder : folders)
         removed += remove_stale_temporaries_in(folder.empty() ? "." : folder);
@@ -95,7 +121,7 @@ int run_program(int argc, char** argv) {
     os::install_logger();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const Command command = parse_command_line(args);
+    Command command = parse_command_line(args);
     if (std::holds_alternative<ShowHelp>(command)) {
         std::printf("%.*s\n", int(USAGE_LINE.size()), USAGE_LINE.data());
         return 0;
@@ -104,6 +130,10 @@ int run_program(int argc, char** argv) {
         const Status made = make_icons(icons->dir);
         return made ? 0 : fail_with(made.error());
     }
+    // The drawing keeps its path beyond this start (its saves, the recent files), and the next
+    // start may come from another folder.
+    if (auto& file = std::get<LaunchArgs>(command).file_arg)
+        file = os::absolute_path(*file).string();
 
     Settings settings = read_start_settings();
     set_current_language(system_language(settings.lang));
@@ -115,9 +145,10 @@ int run_program(int argc, char** argv) {
     }
 
     // Off the main thread: a recent file's folder may be on a slow or unreachable disk.
-    std::thread([config = config_dir(), recent = settings.recent] {
+    std::thread([config = config_dir(), recent = settings.recent,
+                 exports = settings.export_folders] {
         try {
-            const size_t removed = tidy_stale_temporaries(config, recent);
+            const size_t removed = tidy_stale_temporaries(config, recent, exports);
             os::log_target("ivelorn::files")
                 .debug("start: {} temporaries of ended programs removed", removed);
         } catch (...) {
@@ -127,8 +158,10 @@ int run_program(int argc, char** argv) {
 
     // The back-end must be in the environment before the OpenGL library reads it.
     platform::apply_gpu_backend();
+    platform::WindowOptions window;
+    window.icons = window_icons_ahead();
     const auto failure = platform::run_window_shell(
-        platform::WindowOptions{},
+        window,
         make_shell_app(std::move(settings), std::get<LaunchArgs>(command), std::move(fonts)));
     if (!failure) return 0;
     if (failure->gpu && !platform::gpu_backend_chosen()) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/background_writes.h"
 #include "app/pending_work.h"
 #include "engine/pixel_memory.h"
 #include "files/export.h"
@@ -64,15 +65,20 @@ void autosave_worker(AutosaveJob job) {
         std::filesystem::create_directories(config_dir(), ec);
         const std::filesystem::path path = recovery_path();
         Status s = save_document(job.document, path);
+        AutosaveOutcome outcome;
         if (!s) {
-            os::log_target("ivelorn::gui").warn("autosave: {}", s.error().text());
+            outcome.error = s.error().text();
+            os::log_target("ivelorn::gui").warn("autosave: {}", *outcome.error);
         } else if (job.generation && job.generation->load() != job.generation_at_start) {
             // The recovery file was deleted while this one was written: it must not come back.
             std::filesystem::remove(path, ec);
         }
+        job.report.send(std::move(outcome));
     } catch (...) {
         try {
-            os::log_target("ivelorn::gui").warn("autosave: {}", current_exception_text());
+            const std::string why = current_exception_text();
+            os::log_target("ivelorn::gui").warn("autosave: {}", why);
+            job.report.send(AutosaveOutcome{why});
         } catch (...) {
         }
     }
@@ -81,6 +87,7 @@ void autosave_worker(AutosaveJob job) {
 
 void start_save(App& app, const std::filesystem::path& path, bool is_save) {
     if (!app.drawing) return;
+    remember_export_folder(app, path);
     auto [sender, receiver] = make_channel<SaveOutcome>();
     PendingSave pending{std::move(receiver), app.drawing_serial, app.drawing->revision};
     try {

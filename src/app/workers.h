@@ -2,12 +2,13 @@
 // to the recovery file, and touching tile memory for a drawing just opened. Each job runs on a
 // detached thread of its own, works only on a tile-sharing copy of the drawing handed to it at the
 // start, and reports back once: a save or export by one SaveOutcome on its channel, the autosave by
-// clearing `autosave_busy`.
+// one AutosaveOutcome on its channel and then by clearing `autosave_busy`.
 //
 // The road of a save:
 //   1. Save, Save as or Export asks for it (document_commands.h);
-//   2. start_save copies the Document (tiles shared), opens a channel, starts export_worker and
-//      keeps the receiver with the drawing's identity and revision at this moment;
+//   2. start_save remembers the folder written (for the start's tidying after a kill), copies the
+//      Document (tiles shared), opens a channel, starts export_worker and keeps the receiver with
+//      the drawing's identity and revision at this moment;
 //   3. export_worker runs export_file and sends one SaveOutcome;
 //   4. the frame update takes the outcome (autosave.h): a save adopts the path and, when the
 //      drawing is unchanged since the start, clears `modified` and deletes the recovery file.
@@ -37,6 +38,7 @@ struct SaveJob {
 
 struct AutosaveJob {
     Document document;
+    Sender<AutosaveOutcome> report;
     std::shared_ptr<std::atomic<bool>> busy;
     RecoveryGeneration generation;
     uint64_t generation_at_start = 0;

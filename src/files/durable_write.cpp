@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 
 namespace ivelorn {
 namespace {
+
+// As many symbolic links as Linux follows in one path.
+constexpr int MAX_LINK_HOPS = 40;
 
 Error system_error(int err) {
     return Error{std::strerror(err), {}};
@@ -59,11 +63,53 @@ Status write_fully(int fd, const uint8_t* data, size_t len) {
     return {};
 }
 
-Status write_durably(const DurableWrite& how, const std::function<Status(int fd)>& fill) {
-    remove_stale_save_temporaries(how.target);
-    const char* tmp = how.temporary.c_str();
-    const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, how.mode);
-    if (fd < 0) return write_failure(how.target, system_error(errno));
+namespace {
+
+// What write_durably keeps of the file it replaces.
+struct OldFile {
+    bool exists = false;
+    mode_t mode = 0;  // permission bits
+    nlink_t links = 0;
+};
+
+OldFile old_file(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return {true, static_cast<mode_t>(st.st_mode & 07777), st.st_nlink};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> replaced_file(const std::filesystem::path& path) {
+    std::filesystem::path file = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(file, ec);
+        if (ec) return system_error(ec.value());
+        file = to.is_absolute() ? to : file.parent_path() / to;
+    }
+    return system_error(ELOOP);
+}
+
+Status write_durably(const std::filesystem::path& target, const std::function<Status(int fd)>& fill,
+                     mode_t new_file_mode) {
+    const Result<std::filesystem::path> resolved = replaced_file(target);
+    if (!resolved) return write_failure(target, resolved.error());
+    const std::filesystem::path& file = *resolved;
+    const OldFile old = old_file(file);
+    const mode_t mode = old.exists ? old.mode : new_file_mode;
+
+    remove_stale_save_temporaries(file);
+    const std::filesystem::path temporary = save_temp_path(file);
+    const char* tmp = temporary.c_str();
+    // Never through a link someone put in the temporary's place.
+    const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) return write_failure(target, system_error(errno));
+    // The umask narrowed the mode at creation; the old file's bits come back whole. Should the
+    // filesystem refuse, the temporary keeps the narrower bits, never wider ones.
+    if (old.exists) (void)::fchmod(fd, old.mode);
     Status written;
     try {
         written = fill(fd);
@@ -71,21 +117,23 @@ Status write_durably(const DurableWrite& how, const std::function<Status(int fd)
         written = Error{"out of memory", {}};
     }
     if (written) {
-        if (const int err = fsync_errno(fd)) written = write_failure(how.target, system_error(err));
+        if (const int err = fsync_errno(fd)) written = write_failure(target, system_error(err));
     }
     // After an interrupted close the descriptor is gone on Linux; never retry it.
     if (::close(fd) != 0 && errno != EINTR && written)
-        written = write_failure(how.target, system_error(errno));
+        written = write_failure(target, system_error(errno));
+    if (written && ::rename(tmp, file.c_str()) != 0)
+        written = write_failure(target, system_error(errno));
     if (!written) {
         ::unlink(tmp);
         return written;
     }
-    if (::rename(tmp, how.target.c_str()) != 0) {
-        const int err = errno;
-        if (how.after_failed_rename == AfterFailedRename::RemoveTemporary) ::unlink(tmp);
-        return write_failure(how.target, system_error(err));
+    if (old.links > 1) {
+        os::log_target("ivelorn::files")
+            .info("{} had {} other hard links; they keep the previous content", target.string(),
+                  old.links - 1);
     }
-    if (Status s = sync_folder_of(how.target); !s) return write_failure(how.target, s.error());
+    if (Status s = sync_folder_of(file); !s) return write_failure(target, s.error());
     return {};
 }
 

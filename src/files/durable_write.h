@@ -1,23 +1,29 @@
 // The one way this program writes a file: the target is always either its old content or the
-// whole new content, also after a crash or a full disk.
+// whole new content, also after a crash or a full disk, and it stays the file the user had.
 //
 // write_durably:
-// 1. Remove what killed writers of the same target left (remove_stale_save_temporaries), then
-//    create the temporary sibling (a leftover of the same name is truncated).
-// 2. The caller's `fill` writes the content into it, every write checked.
-// 3. Flush it to the disk (fsync) and close it, checking both: a file that is not known to be
-//    complete never replaces the old one. A failure up to here removes the half-written temporary
-//    file and leaves the target as it was.
-// 4. Rename the temporary file over the target (atomic). When the rename fails, the complete new
-//    content stays in the temporary file or is removed, as the caller chose.
-// 5. Flush the folder so that the new name itself survives a crash. A failure here is reported
-//    (the target holds the new content, but it may not survive a crash); filesystems that cannot
+// 1. Find the file the target names (replaced_file): a symbolic link is followed once, to the
+//    end of its chain, so the link stays a link and its target gets the new content. The file's
+//    permission bits are kept; a new file gets the caller's mode less the umask.
+// 2. Remove what killed writers of that file left (remove_stale_save_temporaries), then create
+//    the temporary beside it, with those permission bits.
+// 3. The caller's `fill` writes the content into it, every write checked.
+// 4. Flush it to the disk (fsync) and close it, checking both: a file that is not known to be
+//    complete never replaces the old one.
+// 5. Rename the temporary file over the file (atomic).
+// 6. Flush the folder so that the new name itself survives a crash. A failure here is reported
+//    (the file holds the new content, but it may not survive a crash); filesystems that cannot
 //    flush a folder at all are no failure.
+// A failure in steps 2 to 5 removes the temporary file and leaves the old file as it was: a write
+// either replaced the file or left nothing behind, and its error says it failed.
+//
+// A file with other hard links is replaced under its name too: the other names keep the old
+// content. Writing into the shared file itself would leave it, during the write, neither old nor
+// new, and a crash or a disk error there would lose the drawing under every name.
 #pragma once
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -25,22 +31,17 @@
 
 namespace ivelorn {
 
-enum class AfterFailedRename : uint8_t {
-    KeepTemporary,    // the new content is worth more than a stray file
-    RemoveTemporary,  // the caller promises to leave nothing behind
-};
+// Writes `target` as described above; `fill` gets the open temporary file's descriptor.
+// `new_file_mode` is the mode of a file that does not exist yet, before the umask. Errors: the
+// first failure of `fill` as it gave it, else write_failure of the target and the system's text
+// (the temporary file's name would mean nothing to the user).
+Status write_durably(const std::filesystem::path& target, const std::function<Status(int fd)>& fill,
+                     mode_t new_file_mode = 0666);
 
-struct DurableWrite {
-    std::filesystem::path target;
-    std::filesystem::path temporary;  // a sibling of the target, so the rename stays in one folder
-    mode_t mode = 0666;               // of a newly created file, before the umask
-    AfterFailedRename after_failed_rename = AfterFailedRename::RemoveTemporary;
-};
-
-// Writes the file as described above; `fill` gets the open temporary file's descriptor. Errors:
-// the first failure of `fill` as it gave it, else write_failure of the target and the system's
-// text (the temporary file's name would mean nothing to the user).
-Status write_durably(const DurableWrite& how, const std::function<Status(int fd)>& fill);
+// The file a write to `path` replaces: the path itself, or where its chain of symbolic links
+// ends (which need not exist yet; a relative link is read from the link's folder). Fails with
+// the system's text when the chain loops.
+Result<std::filesystem::path> replaced_file(const std::filesystem::path& path);
 
 // "write {target}" caused by `cause`: how a failure to write the user's file reads, whichever
 // step failed. Fills wrap their own write errors in it.
@@ -61,7 +62,7 @@ std::filesystem::path save_temp_path(const std::filesystem::path& target);
 size_t remove_stale_save_temporaries(const std::filesystem::path& target);
 
 // The same for the temporaries of every target in `folder` (the configuration folder, the
-// folders of recent drawings).
+// folders of recent drawings and of the last exports).
 size_t remove_stale_temporaries_in(const std::filesystem::path& folder);
 
 }  // namespace ivelorn

@@ -50,8 +50,7 @@ Status export_png(const Document& doc, const std::filesystem::path& path) {
 // with the system's message, an encoder's failure its own message.
 template <class F>
 Status stream_replacing(const std::filesystem::path& path, F&& encode) {
-    const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::RemoveTemporary};
-    return write_durably(how, [&](int fd) -> Status {
+    return write_durably(path, [&](int fd) -> Status {
         ByteSink out = ByteSink::to_file(fd);
         const Status s = encode(out);
         if (!out.status.ok()) return write_failure(path, out.status.error());
@@ -162,8 +161,7 @@ PsdWriteDocument psd_document(const Document& doc) {
 }  // namespace
 
 Status write_file_replacing(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::RemoveTemporary};
-    return write_durably(how, [&](int fd) -> Status {
+    return write_durably(path, [&](int fd) -> Status {
         if (Status s = write_fully(fd, bytes.data(), bytes.size()); !s)
             return write_failure(path, s.error());
         return {};

@@ -17,6 +17,18 @@ constexpr std::array<std::string_view, 1> BMP_EXT = {"bmp"};
 constexpr std::array<std::string_view, 1> GIF_EXT = {"gif"};
 constexpr std::array<std::string_view, 2> TIFF_EXT = {"tif", "tiff"};
 constexpr std::array<std::string_view, 4> HEIF_EXT = {"heic", "heif", "hif", "avif"};
+constexpr std::array<std::string_view, 1> ICO_EXT = {"ico"};
+
+constexpr std::array<std::string_view, 1> IVELORN_MIME = {"application/x-ivelorn"};
+constexpr std::array<std::string_view, 1> PNG_MIME = {"image/png"};
+constexpr std::array<std::string_view, 1> JPEG_MIME = {"image/jpeg"};
+constexpr std::array<std::string_view, 1> WEBP_MIME = {"image/webp"};
+constexpr std::array<std::string_view, 1> PSD_MIME = {"image/vnd.adobe.photoshop"};
+constexpr std::array<std::string_view, 1> BMP_MIME = {"image/bmp"};
+constexpr std::array<std::string_view, 1> GIF_MIME = {"image/gif"};
+constexpr std::array<std::string_view, 1> TIFF_MIME = {"image/tiff"};
+constexpr std::array<std::string_view, 2> HEIF_MIME = {"image/heif", "image/avif"};
+constexpr std::array<std::string_view, 1> ICO_MIME = {"image/vnd.microsoft.icon"};
 
 using K = FormatKind;
 using O = OpenRoad;
@@ -25,19 +37,22 @@ using X = ExportOffer;
 constexpr bool OPEN = true, SAVE_AS = true, HEIF = true, NO = false;
 
 // PSD is a document when dropped, as its layers are kept. PSB has no row: it is tried as a
-// picture.
-constexpr std::array<FileFormat, 9> FORMATS = {{
-    // label, extensions, kind, open road, export road, open dialog, "Save as", export dialog,
-    // libheif
-    {"Ivelorn", IVELORN_EXT, K::Document, O::Native, E::Native, OPEN, SAVE_AS, X::Never, NO},
-    {"PNG", PNG_EXT, K::Picture, O::Picture, E::Png, OPEN, NO, X::Always, NO},
-    {"JPEG", JPEG_EXT, K::Picture, O::Picture, E::Jpeg, OPEN, NO, X::Always, NO},
-    {"WebP", WEBP_EXT, K::Picture, O::Picture, E::WebP, OPEN, NO, X::Always, NO},
-    {"Photoshop (PSD)", PSD_EXT, K::Document, O::Psd, E::Psd, OPEN, NO, X::Always, NO},
-    {"BMP", BMP_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never, NO},
-    {"GIF", GIF_EXT, K::Picture, O::Picture, E::Gif, OPEN, NO, X::FlipBookOnly, NO},
-    {"TIFF", TIFF_EXT, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never, NO},
-    {"HEIF / AVIF", HEIF_EXT, K::Picture, O::Picture, E::Unsupported, NO, NO, X::Never, HEIF},
+// picture. ICO is opened (its largest picture) but not offered by the open dialog.
+constexpr std::array<FileFormat, 10> FORMATS = {{
+    // label, extensions, MIME types, kind, open road, export road, open dialog, "Save as",
+    // export dialog, libheif
+    {"Ivelorn", IVELORN_EXT, IVELORN_MIME, K::Document, O::Native, E::Native, OPEN, SAVE_AS,
+     X::Never, NO},
+    {"PNG", PNG_EXT, PNG_MIME, K::Picture, O::Picture, E::Png, OPEN, NO, X::Always, NO},
+    {"JPEG", JPEG_EXT, JPEG_MIME, K::Picture, O::Picture, E::Jpeg, OPEN, NO, X::Always, NO},
+    {"WebP", WEBP_EXT, WEBP_MIME, K::Picture, O::Picture, E::WebP, OPEN, NO, X::Always, NO},
+    {"Photoshop (PSD)", PSD_EXT, PSD_MIME, K::Document, O::Psd, E::Psd, OPEN, NO, X::Always, NO},
+    {"BMP", BMP_EXT, BMP_MIME, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never, NO},
+    {"GIF", GIF_EXT, GIF_MIME, K::Picture, O::Picture, E::Gif, OPEN, NO, X::FlipBookOnly, NO},
+    {"TIFF", TIFF_EXT, TIFF_MIME, K::Picture, O::Picture, E::Unsupported, OPEN, NO, X::Never, NO},
+    {"HEIF / AVIF", HEIF_EXT, HEIF_MIME, K::Picture, O::Picture, E::Unsupported, NO, NO, X::Never,
+     HEIF},
+    {"ICO", ICO_EXT, ICO_MIME, K::Picture, O::Picture, E::Unsupported, NO, NO, X::Never, NO},
 }};
 
 const FileFormat* format_of_path(const std::filesystem::path& path) {

@@ -46,6 +46,9 @@ enum class ExportOffer : uint8_t {
 struct FileFormat {
     std::string_view label;                        // the filter's name in the save dialogs
     std::span<const std::string_view> extensions;  // lower case, without the dot
+    // The desktop's names for the format (those of the shared MIME database), which the launcher
+    // entry offers to open with this program.
+    std::span<const std::string_view> mime_types;
     FormatKind kind;
     OpenRoad open;
     ExportRoad export_road;

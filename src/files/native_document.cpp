@@ -4,10 +4,9 @@
 // 2. Write them through write_durably (durable_write.h) into a temporary sibling whose name is
 //    private to this save, in their fixed order: canvas.json (deflated, level 6),
 //    "layer-{i}.png" for each layer with tiles (stored), preview.png (stored); then the central
-//    directory. A failed write removes the half-written temporary file and leaves the target as
-//    it was; when only the final rename fails, the complete new archive stays in the temporary
-//    file. Before it starts, write_durably removes the temporaries that killed programs left
-//    beside the target.
+//    directory. A failed write, the final rename included, removes the temporary file and
+//    leaves the target as it was. Before it starts, write_durably removes the temporaries that
+//    killed programs left beside the target.
 //
 // Opening a native document:
 // 1. Open the archive and find "canvas.json"; failing that it is not one of ours.
@@ -395,10 +394,8 @@ Status save_document(const Document& doc, const std::filesystem::path& path) {
         return Error{"out of memory", {}};
     }
 
-    // A complete archive that could not take the target's name still holds the drawing: keep it.
-    const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::KeepTemporary};
     // Everything the archive writer meets is a failure to write the user's file.
-    return write_durably(how, [&](int fd) -> Status {
+    return write_durably(path, [&](int fd) -> Status {
         if (Status s = write_archive(fd, canvas_json, layers, preview); !s)
             return write_failure(path, s.error());
         return {};

@@ -397,8 +397,7 @@ Result<std::vector<uint8_t>> build_psd(const PsdWriteDocument& doc) {
 
 Status write_psd(const PsdWriteDocument& doc, const std::filesystem::path& path) {
     if (Status s = check(doc); !s) return s;
-    const DurableWrite how{path, save_temp_path(path), 0666, AfterFailedRename::RemoveTemporary};
-    return write_durably(how, [&](int fd) -> Status {
+    return write_durably(path, [&](int fd) -> Status {
         ByteSink out = ByteSink::to_file(fd);
         const Status s = encode_psd(doc, out);
         if (!out.status.ok()) return write_failure(path, out.status.error());

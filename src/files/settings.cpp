@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -67,9 +68,12 @@ Result<Rgb> read_rgb(JsonReader& r) {
                static_cast<uint8_t>((*c)[2])};
 }
 
-// A JSON array whose elements `read_one` reads.
+// A JSON array whose elements `read_one` reads. Elements past the first `keep` are checked and
+// dropped: a list with a limit keeps it however long the file's list is, as every user of the
+// list (the home screen makes a tile and a preview job per recent file) counts on it.
 template <class T, class F>
-Result<std::vector<T>> read_list(JsonReader& r, F&& read_one) {
+Result<std::vector<T>> read_list(JsonReader& r, F&& read_one,
+                                 size_t keep = std::numeric_limits<size_t>::max()) {
     if (Status s = r.begin_array("a sequence"); !s) return s.error();
     std::vector<T> out;
     for (;;) {
@@ -78,7 +82,7 @@ Result<std::vector<T>> read_list(JsonReader& r, F&& read_one) {
         if (!*more) break;
         Result<T> v = read_one();
         if (!v) return v.error();
-        out.push_back(std::move(*v));
+        if (out.size() < keep) out.push_back(std::move(*v));
     }
     if (Status s = r.end_array(); !s) return s.error();
     return out;
@@ -88,14 +92,27 @@ Result<std::vector<std::string>> read_strings(JsonReader& r) {
     return read_list<std::string>(r, [&] { return r.read_string(); });
 }
 
-Result<std::vector<std::filesystem::path>> read_paths(JsonReader& r) {
-    auto v = read_strings(r);
-    if (!v) return v.error();
-    return std::vector<std::filesystem::path>(v->begin(), v->end());
+Result<std::filesystem::path> read_path(JsonReader& r) {
+    auto text = r.read_string();
+    if (!text) return text.error();
+    return std::filesystem::path(std::move(*text));
 }
 
-Result<std::vector<Rgb>> read_rgb_list(JsonReader& r) {
-    return read_list<Rgb>(r, [&] { return read_rgb(r); });
+// The recent files, newest first, at most MAX_RECENT_FILES.
+Result<std::vector<std::filesystem::path>> read_recent_files(JsonReader& r) {
+    return read_list<std::filesystem::path>(
+        r, [&] { return read_path(r); }, MAX_RECENT_FILES);
+}
+
+Result<std::vector<std::filesystem::path>> read_export_folders(JsonReader& r) {
+    return read_list<std::filesystem::path>(
+        r, [&] { return read_path(r); }, MAX_EXPORT_FOLDERS);
+}
+
+// The recent colours, newest first, at most MAX_RECENT_COLOURS.
+Result<std::vector<Rgb>> read_recent_colours(JsonReader& r) {
+    return read_list<Rgb>(
+        r, [&] { return read_rgb(r); }, MAX_RECENT_COLOURS);
 }
 
 Result<std::array<uint32_t, 2>> read_size(JsonReader& r) {
@@ -245,7 +262,7 @@ using S = Settings;
 constexpr std::array SETTINGS_TABLE = {
     field<&S::lang, read_lang, write_lang>("lang"),
     field<&S::theme, read_theme, write_theme>("theme"),
-    field<&S::recent, read_paths, write_paths>("recent"),
+    field<&S::recent, read_recent_files, write_paths>("recent"),
     field<&S::brushes, read_brush_list, write_brushes>("brushes"),
     field<&S::brush, read_u64, write_unsigned>("brush"),
     field<&S::eraser, read_u64, write_unsigned>("eraser"),
@@ -254,7 +271,7 @@ constexpr std::array SETTINGS_TABLE = {
     field<&S::smudge_size, read_f32, write_f32>("smudge_size"),
     field<&S::smudge_strength, read_f32, write_f32>("smudge_strength"),
     field<&S::color, read_rgb, write_rgb>("color"),
-    field<&S::recent_colors, read_rgb_list, write_rgb_list>("recent_colors"),
+    field<&S::recent_colors, read_recent_colours, write_rgb_list>("recent_colors"),
     field<&S::finger_paints, read_bool, write_bool>("finger_paints"),
     field<&S::fill_tolerance, read_u8, write_unsigned>("fill_tolerance"),
     field<&S::fill_all_layers, read_bool, write_bool>("fill_all_layers"),
@@ -273,6 +290,7 @@ constexpr std::array SETTINGS_TABLE = {
     field<&S::fill_mode, read_mode_number<&S::fill_mode, FILL_MODE_COUNT>,
           write_mode_number<FillMode>>("fill_mode"),
     field<&S::known_presets, read_strings, write_strings>("known_presets"),
+    field<&S::export_folders, read_export_folders, write_paths>("export_folders"),
 };
 
 constexpr auto SETTINGS_KEYS = record_keys(SETTINGS_TABLE);
@@ -348,17 +366,18 @@ Status write_settings_file(const std::filesystem::path& dir, const Settings& s) 
     // A temporary of this write alone: with one fixed name, another program saving at the same
     // time could truncate the file this one has just renamed into place.
     const std::filesystem::path target = dir / "settings.json";
-    const DurableWrite how{target, save_temp_path(target), 0644,
-                           AfterFailedRename::RemoveTemporary};
-    return write_durably(how, [&](int fd) {
-        return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    });
+    return write_durably(
+        target,
+        [&](int fd) {
+            return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        },
+        0644);
 }
 
-void save_settings(const Settings& s) {
+Status save_settings(const Settings& s) {
     const std::filesystem::path dir = config_dir();
-    if (is_protected_settings_file(dir / "settings.json")) return;
-    (void)write_settings_file(dir, s);
+    if (is_protected_settings_file(dir / "settings.json")) return {};
+    return write_settings_file(dir, s);
 }
 
 void merge_builtin_presets(Settings& s) {
@@ -379,8 +398,8 @@ void merge_builtin_presets(Settings& s) {
 
 namespace {
 
-// The path's parts as they name a file: repeated separators and "." parts after the first add
-// nothing ("/d/./r.png" is "/d/r.png"), while a leading "." and letter case stay significant.
+// The path's parts as they name a file: repeated separators and "." parts add nothing
+// ("/d/./r.png" is "/d/r.png"), while letter case stays significant.
 std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path) {
     std::vector<std::filesystem::path> parts;
     for (const std::filesystem::path& part : path) {
@@ -390,13 +409,28 @@ std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path)
     return parts;
 }
 
+// Puts `path` as an absolute path in front of `list`, removing its other spellings and keeping
+// `limit`; true when it was not in the list. The lists outlive this run, and the next one may
+// start in another folder.
+bool put_path_in_front(std::vector<std::filesystem::path>& list, const std::filesystem::path& path,
+                       size_t limit) {
+    const std::filesystem::path absolute = os::absolute_path(path);
+    const std::vector<std::filesystem::path> parts = path_parts(absolute);
+    const size_t removed =
+        std::erase_if(list, [&](const std::filesystem::path& p) { return path_parts(p) == parts; });
+    list.insert(list.begin(), absolute);
+    if (list.size() > limit) list.resize(limit);
+    return removed == 0;
+}
+
 }  // namespace
 
 void add_recent_file(Settings& s, const std::filesystem::path& path) {
-    const std::vector<std::filesystem::path> parts = path_parts(path);
-    std::erase_if(s.recent, [&](const std::filesystem::path& p) { return path_parts(p) == parts; });
-    s.recent.insert(s.recent.begin(), path);
-    if (s.recent.size() > MAX_RECENT_FILES) s.recent.resize(MAX_RECENT_FILES);
+    put_path_in_front(s.recent, path, MAX_RECENT_FILES);
+}
+
+bool add_export_folder(Settings& s, const std::filesystem::path& folder) {
+    return put_path_in_front(s.export_folders, folder, MAX_EXPORT_FOLDERS);
 }
 
 void add_recent_colour(Settings& s, Rgb colour) {

@@ -29,12 +29,13 @@ namespace ivelorn {
 
 inline constexpr size_t MAX_RECENT_FILES = 24;
 inline constexpr size_t MAX_RECENT_COLOURS = 10;
+inline constexpr size_t MAX_EXPORT_FOLDERS = 8;
 
 // Fields in the order of the file's keys; the defaults are those of a first start.
 struct Settings {
     uint8_t lang = LANG_SYSTEM;                 // a Language, or LANG_SYSTEM to follow the system
     Theme theme = Theme::Dark;                  // any value above Light is written as "System"
-    std::vector<std::filesystem::path> recent;  // newest first
+    std::vector<std::filesystem::path> recent;  // newest first, absolute paths
     std::vector<Brush> brushes = default_brushes();
     uint64_t brush = 1;   // index into brushes of the brush tool's preset ("Ink")
     uint64_t eraser = 4;  // index into brushes of the eraser's preset ("Soft airbrush")
@@ -60,12 +61,16 @@ struct Settings {
     float retouch_strength = 0.6f;
     FillMode fill_mode = FillMode::Bucket;
     std::vector<std::string> known_presets;  // built-in preset names already merged
+    // The folders the last saves and exports wrote into, newest first, absolute: the start looks
+    // there for the temporaries of writes that a killed program left.
+    std::vector<std::filesystem::path> export_folders;
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // Reads the bytes of settings.json. Keys may be missing (defaults) or unknown (skipped); any
-// fault fails the whole read. A select_shape or fill_mode number past the known modes reads as
-// the default. The error text is for logs and tests only.
+// fault fails the whole read. The recent lists keep their first (newest) entries up to their
+// limits, however many the file holds. A select_shape or fill_mode number past the known modes
+// reads as the default. The error text is for logs and tests only.
 Result<Settings> read_settings(std::string_view bytes);
 
 // The text of settings.json. Recent paths that are not UTF-8 can't be stored and are left out.
@@ -86,16 +91,21 @@ Settings load_settings(const std::filesystem::path& dir);
 // (save_temp_path). Fails without touching settings.json, and without leaving the temporary
 // behind, when it can't be written completely or renamed.
 Status write_settings_file(const std::filesystem::path& dir, const Settings& s);
-// write_settings_file into config_dir(); failures are dropped, as no caller can act on them.
-// Does nothing when load_settings found that settings.json unreadable.
-void save_settings(const Settings& s);
+// write_settings_file into config_dir(). Does nothing (and succeeds) when load_settings found
+// that settings.json unreadable.
+Status save_settings(const Settings& s);
 
 // Built-in presets the user has not yet been offered are appended once; brush and eraser are kept
 // within the list. An empty list is refilled with the presets first.
 void merge_builtin_presets(Settings& s);
 
-// Put in front of the recent lists, removing equal entries, keeping the lists' limits.
+// Put in front of the recent lists, removing equal entries, keeping the lists' limits. A recent
+// file is kept as an absolute path (os::absolute_path).
 void add_recent_file(Settings& s, const std::filesystem::path& path);
 void add_recent_colour(Settings& s, Rgb colour);
+// Puts the absolute `folder` in front of export_folders in the same way; true when it was not in
+// the list (the settings must reach the disk before a write there starts, to be found after a
+// kill).
+bool add_export_folder(Settings& s, const std::filesystem::path& folder);
 
 }  // namespace ivelorn

@@ -19,6 +19,19 @@ std::optional<std::filesystem::path> roaming_app_data_dir() {
     return std::nullopt;
 }
 
+std::filesystem::path absolute_path(const std::filesystem::path& path) {
+    if (path.empty() || path.is_absolute()) return path;
+    std::error_code ec;
+    std::filesystem::path out = std::filesystem::current_path(ec);
+    if (ec) return path;
+    auto part = path.begin();
+    for (; part != path.end() && (*part == "." || *part == ".."); ++part)
+        if (*part == "..") out = out.parent_path();
+    for (; part != path.end(); ++part)
+        if (*part != ".") out /= *part;
+    return out;
+}
+
 std::filesystem::path private_temp_dir() {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);

@@ -605,14 +605,38 @@ gboolean on_render(GtkGLArea*, GdkGLContext*, gpointer data) {
     if (!events.empty()) s.settle_frames = 2;
     const bool settling = s.settle_frames > 0;
     if (settling) --s.settle_frames;
-    if (!s.pending.empty() || s.repaint_now || settling) queue_frame_soon(s);
+    if (!s.pending.empty() || s.repaint_now || settling) {
+        queue_frame_soon(s);
+    } else {
+        // What this frame shows stays until input or a timer: window checks wait for this.
+        os::log_target("ivelorn::window").debug("frame drawn, none follows");
+    }
     s.repaint_now = false;
     return TRUE;
+}
+
+// The icon of every window of the program (the file dialogs' too): GDK hands the window manager
+// each picture in _NET_WM_ICON as the window is realised.
+void set_window_icons(const std::vector<RgbaImage>& icons) {
+    GList* pixbufs = nullptr;
+    for (const RgbaImage& icon : icons) {
+        if (icon.width <= 0 || icon.height <= 0 ||
+            icon.pixels.size() != size_t(icon.width) * size_t(icon.height) * 4)
+            continue;
+        GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+        pixbufs = g_list_append(
+            pixbufs, gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                               icon.height, icon.width * 4));
+        g_bytes_unref(bytes);
+    }
+    if (pixbufs) gtk_window_set_default_icon_list(pixbufs);
+    g_list_free_full(pixbufs, g_object_unref);
 }
 
 void on_activate(GtkApplication* gapp, gpointer data) {
     auto& s = *static_cast<ShellState*>(data);
     if (s.window) return;
+    if (s.options.icons) set_window_icons(s.options.icons());
     s.window = gtk_application_window_new(gapp);
     gtk_window_set_title(GTK_WINDOW(s.window), s.options.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(s.window), s.options.width, s.options.height);

@@ -32,6 +32,10 @@ struct WindowOptions {
     std::string title = "Ivelorn";
     int width = 1280, height = 820;  // points, the drawing area
     int min_width = 760, min_height = 520;
+    // The window's icon for task bars and window switchers: the pictures in several sizes,
+    // asked for once as the window is made, so that they may be drawn meanwhile on another
+    // thread. Unset or empty: the desktop's default icon.
+    std::function<std::vector<RgbaImage>()> icons;
 };
 
 // The pointer's look over the window. Default leaves it to the widgets (a text field's I-beam,

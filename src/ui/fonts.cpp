@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -152,6 +153,34 @@ void space_small_punctuation(ImFont& font) {
     }
 }
 
+// ImGui draws a character that no font of a family has as the family's "?". So that a frame
+// showing one can be told from a frame showing a real "?", the stand-in gets a place of its own
+// in the atlas: a copy of "?" there, as the replacement character, which ImGui then takes for its
+// fallback (a face that has the replacement character keeps its own).
+void give_stand_in_its_own_place(ImFontAtlas& atlas, ImFont& font,
+                                 const ImFontAtlasCustomRect& place) {
+    const ImFontGlyph* found = font.FindGlyphNoFallback('?');
+    unsigned char* pixels = atlas.TexPixelsAlpha8;
+    if (!found || !pixels || font.FindGlyphNoFallback(MISSING_GLYPH_STAND_IN)) return;
+    const ImFontGlyph q = *found;  // adding a glyph may move the font's glyphs
+    const int x0 = int(std::lround(q.U0 * float(atlas.TexWidth)));
+    const int y0 = int(std::lround(q.V0 * float(atlas.TexHeight)));
+    const int w = int(std::lround((q.U1 - q.U0) * float(atlas.TexWidth)));
+    const int h = int(std::lround((q.V1 - q.V0) * float(atlas.TexHeight)));
+    if (w > place.Width || h > place.Height) return;
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(pixels + size_t(place.Y + y) * size_t(atlas.TexWidth) + place.X,
+                    pixels + size_t(y0 + y) * size_t(atlas.TexWidth) + x0, size_t(w));
+    }
+    const ImVec2 uv0(float(place.X) * atlas.TexUvScale.x, float(place.Y) * atlas.TexUvScale.y);
+    const ImVec2 uv1(float(place.X + w) * atlas.TexUvScale.x,
+                     float(place.Y + h) * atlas.TexUvScale.y);
+    font.AddGlyph(nullptr, MISSING_GLYPH_STAND_IN, q.X0, q.Y0, q.X1, q.Y1, uv0.x, uv0.y, uv1.x,
+                  uv1.y, q.AdvanceX);
+    font.FallbackChar = MISSING_GLYPH_STAND_IN;
+    font.BuildLookupTable();
+}
+
 // Adds every family size to the atlas and builds it with FreeType. Needs no ImGui context.
 bool build_atlas(ImFontAtlas* atlas, const FontDefinitions& defs, float ppp,
                  std::vector<BakedFont>& baked) {
@@ -159,6 +188,12 @@ bool build_atlas(ImFontAtlas* atlas, const FontDefinitions& defs, float ppp,
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     baked.clear();
+    // Room for each size's stand-in of a missing glyph: a "?" fits in a square of the size.
+    std::vector<int> stand_in_places;
+    for (const BakedFont& baked_size : BAKED_SIZES) {
+        const int side = int(std::ceil(baked_size.size * ppp)) + 2;
+        stand_in_places.push_back(atlas->AddCustomRectRegular(side, side));
+    }
     for (const BakedFont& baked_size : BAKED_SIZES) {
         ImFont* first = nullptr;
         const auto& names = defs.families[static_cast<size_t>(baked_size.family)];
@@ -197,9 +232,12 @@ bool build_atlas(ImFontAtlas* atlas, const FontDefinitions& defs, float ppp,
         baked.push_back({baked_size.family, baked_size.size, first});
     }
     if (!atlas->Build()) return false;
-    for (BakedFont& b : baked) {
+    for (size_t i = 0; i < baked.size(); ++i) {
+        BakedFont& b = baked[i];
         if (!b.font) continue;
         b.font->Scale = 1.0f / ppp;
+        give_stand_in_its_own_place(*atlas, *b.font,
+                                    *atlas->GetCustomRectByIndex(stand_in_places[i]));
         centre_ink(*b.font);
         space_small_punctuation(*b.font);
     }
@@ -429,6 +467,11 @@ bool set_up_fonts(UiFonts& fonts, Language lang, const SystemFontSource& system)
 
 bool set_up_fonts(UiFonts& fonts, Language lang) {
     return set_up_fonts(fonts, lang, installed_fonts());
+}
+
+bool fonts_ready_for(UiFonts& fonts, Language lang) {
+    set_up_fonts(fonts, lang);
+    return !fonts.pending;
 }
 
 ImFont* font_for(const UiFonts& fonts, FontFamily family, float size) {

@@ -66,6 +66,10 @@ struct FontDefinitions {
     friend bool operator==(const FontDefinitions&, const FontDefinitions&) = default;
 };
 
+// What a baked font draws for a character none of its faces has: a "?" that lies in a place of
+// the atlas of its own, so that a drawn stand-in can be found (ui/text_overruns.h).
+inline constexpr ImWchar MISSING_GLYPH_STAND_IN = 0xFFFD;
+
 // The name of ImGui's built-in font in the definitions.
 inline constexpr std::string_view TOOLKIT_DEFAULT_FONT = "toolkit-default";
 
@@ -166,6 +170,11 @@ bool apply_pending_fonts(UiFonts& fonts);
 // Font set-up for the effective language, with the installed system fonts.
 bool set_up_fonts(UiFonts& fonts, Language lang);
 bool set_up_fonts(UiFonts& fonts, Language lang, const SystemFontSource& system);
+
+// Whether the atlas holds the fonts of the language. When it does not, they are set up: built at
+// once outside a frame; during one they wait for the next, and the frame must go on drawing text
+// whose glyphs the atlas has (the language it was drawing).
+bool fonts_ready_for(UiFonts& fonts, Language lang);
 
 // The baked font of the family closest to the size (draw it at the exact size with
 // ImDrawList::AddText); null before the first set-up.

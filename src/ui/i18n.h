@@ -27,7 +27,7 @@ void set_current_language(Language lang);
 
 // One row of the translation table: the English key, then the nine translations, in Language order.
 using TranslationRow = std::array<std::string_view, LANGUAGE_COUNT>;
-inline constexpr size_t TRANSLATION_ROW_COUNT = 212;
+inline constexpr size_t TRANSLATION_ROW_COUNT = 214;
 
 // The constant table every translation comes from.
 std::span<const TranslationRow> translation_table();

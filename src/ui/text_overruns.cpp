@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -114,6 +115,38 @@ std::vector<TextOverrun> find_text_overruns(std::span<const ImDrawList* const> l
                     o.min = ImVec2(std::min(o.min.x, p->pos.x), std::min(o.min.y, p->pos.y));
                     o.max = ImVec2(std::max(o.max.x, p->pos.x), std::max(o.max.y, p->pos.y));
                 }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<TextOverrun> find_missing_glyphs(std::span<const ImDrawList* const> lists,
+                                             const ImFontAtlas& atlas) {
+    std::vector<ImVec2> stand_ins;  // where each font's stand-in starts in the atlas
+    for (const ImFont* font : atlas.Fonts) {
+        if (font->FallbackGlyph) {
+            stand_ins.emplace_back(font->FallbackGlyph->U0, font->FallbackGlyph->V0);
+        }
+    }
+    const auto is_stand_in = [&](ImVec2 uv) {
+        return std::any_of(stand_ins.begin(), stand_ins.end(),
+                           [&](ImVec2 s) { return s.x == uv.x && s.y == uv.y; });
+    };
+    std::vector<TextOverrun> out;
+    for (const ImDrawList* list : lists) {
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback || cmd.TextureId != atlas.TexID) continue;
+            std::set<unsigned int> taken;  // a quad's corner serves both its triangles
+            for (unsigned int i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+                const unsigned int v = cmd.VtxOffset + list->IdxBuffer[int(i)];
+                // A glyph's quad runs clockwise from its top-left corner, the one with the
+                // glyph's first texture coordinates, to the opposite corner two vertices on.
+                if (v + 2 >= unsigned(list->VtxBuffer.Size)) continue;
+                if (!is_stand_in(list->VtxBuffer[int(v)].uv) || !taken.insert(v).second) continue;
+                out.push_back({list->_OwnerName ? list->_OwnerName : "", "(missing glyph)",
+                               list->VtxBuffer[int(v)].pos, list->VtxBuffer[int(v + 2)].pos,
+                               cmd.ClipRect});
             }
         }
     }

@@ -5,8 +5,11 @@
 // leaves out the glyphs that lie wholly outside, so windows whose contents overrun them count
 // too.
 //
+// Text is not shown whole either where a character is missing from the atlas: ImGui draws the
+// font's stand-in for it ("?", which the fonts of ui/fonts.h keep in a place of its own).
+//
 // The QA runner watches for these over a script, so that a check can walk the screens in every
-// language and window size and ask that nothing was cut.
+// language and window size and ask that nothing was cut or missing.
 #pragma once
 
 #include <imgui.h>
@@ -30,6 +33,12 @@ struct TextOverrun {
 // atlas `atlas`, which must be built.
 std::vector<TextOverrun> find_text_overruns(std::span<const ImDrawList* const> lists,
                                             const ImFontAtlas& atlas, ImVec2 display);
+
+// The stand-ins for missing characters among the glyphs in `lists`, one each, with the text
+// "(missing glyph)". Exact for an atlas baked by ui/fonts.h; with another atlas, whose stand-in
+// is its "?", a real "?" counts too.
+std::vector<TextOverrun> find_missing_glyphs(std::span<const ImDrawList* const> lists,
+                                             const ImFontAtlas& atlas);
 
 // The windows of the frame being built whose contents reach past their right edge (where they do
 // not scroll sideways), or which reach past the screen (0, 0)..`display`: their text is cut even

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "ui/fonts.h"
 #include "ui/repaint.h"
@@ -52,6 +54,25 @@ void label(std::string_view text, FontFamily family, float size, Color32 colour,
     const Interaction r = reserve("label", ImVec2(sz.x, std::max(sz.y, height)), Sense::Hover);
     draw_text(ImGui::GetWindowDrawList(), family, size,
               ImVec2(r.min.x, (r.min.y + r.max.y - sz.y) / 2), colour, text);
+}
+
+// The Enter key's hint "↩" drawn as lines, its ink about as tall as a 13-point label's capitals
+// and centred on (cx, cy): the font's own glyph is no taller than a lower-case letter, some five
+// pixels beside the label.
+constexpr std::string_view ENTER_HINT = "↩";
+void draw_enter_hint(ImDrawList* list, float cx, float cy, ImU32 colour) {
+    constexpr float SIDE = 10.0f, STROKE = 1.5f;
+    const auto at = [&](float x, float y) {
+        return ImVec2(cx + (x - 0.5f) * SIDE, cy + (y - 0.5f) * SIDE);
+    };
+    // The hook, from its tail at the top round to the shaft, and the shaft to the tip at the left.
+    constexpr float PI = 3.14159265f;
+    list->PathLineTo(at(0.55f, 0.08f));
+    list->PathArcTo(at(0.72f, 0.36f), 0.28f * SIDE, -PI / 2, PI / 2, 12);
+    list->PathLineTo(at(0.06f, 0.64f));
+    list->PathStroke(colour, 0, STROKE);
+    const ImVec2 head[3] = {at(0.32f, 0.38f), at(0.06f, 0.64f), at(0.32f, 0.90f)};
+    list->AddPolyline(head, 3, colour, 0, STROKE);
 }
 
 }  // namespace
@@ -173,10 +194,16 @@ Interaction text_button(std::string_view text, std::optional<std::string_view> k
     draw_text(list, FontFamily::SansMedium, 13, ImVec2(r.min.x + 12, cy - label_size.y / 2),
               label_colour, text);
     if (key_hint) {
-        const float hint_h = text_size(FontFamily::Proportional, 11, *key_hint).y;
-        draw_text(list, FontFamily::Proportional, 11,
-                  ImVec2(r.min.x + 12 + label_size.x + 7, cy - hint_h / 2),
-                  faded(label_colour, 0.7f), *key_hint);
+        // The hint keeps the place its text takes in proportional 11.
+        const ImVec2 hint_size = text_size(FontFamily::Proportional, 11, *key_hint);
+        const float hint_x = r.min.x + 12 + label_size.x + 7;
+        const Color32 hint_colour = faded(label_colour, 0.7f);
+        if (*key_hint == ENTER_HINT) {
+            draw_enter_hint(list, hint_x + hint_size.x / 2, cy, straight_u32(hint_colour));
+        } else {
+            draw_text(list, FontFamily::Proportional, 11, ImVec2(hint_x, cy - hint_size.y / 2),
+                      hint_colour, *key_hint);
+        }
     }
     return r;
 }
@@ -319,11 +346,55 @@ std::string fit_with_ellipsis(FontFamily family, float size, std::string_view te
     return cut + "…";
 }
 
+namespace {
+
+// Ideographs, kana and their punctuation: a line may break before or after any of them.
+bool breaks_anywhere(unsigned int c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// The longest start of `text` that fits max_width and ends where a line may break: its length,
+// and where the next line starts (past the space broken at); nothing when no break fits.
+std::optional<std::pair<size_t, size_t>> line_break(FontFamily family, float size,
+                                                    std::string_view text, float max_width) {
+    std::optional<std::pair<size_t, size_t>> best;
+    unsigned int before = 0;
+    for (size_t at = 0; at < text.size();) {
+        unsigned int c = 0;
+        const size_t next =
+            at + size_t(ImTextCharFromUtf8(&c, text.data() + at, text.data() + text.size()));
+        if (at > 0 && (c == ' ' || breaks_anywhere(c) || breaks_anywhere(before))) {
+            if (text_size(family, size, text.substr(0, at)).x > max_width) break;
+            best = {at, c == ' ' ? next : at};
+        }
+        before = c;
+        at = std::max(next, at + 1);
+    }
+    return best;
+}
+
+}  // namespace
+
+std::vector<std::string> fit_in_lines(FontFamily family, float size, std::string_view text,
+                                      float max_width, size_t max_lines) {
+    std::vector<std::string> lines;
+    while (lines.size() + 1 < max_lines && text_size(family, size, text).x > max_width) {
+        const auto cut = line_break(family, size, text, max_width);
+        if (!cut) break;
+        lines.emplace_back(text.substr(0, cut->first));
+        text.remove_prefix(cut->second);
+    }
+    if (max_lines > 0) lines.push_back(fit_with_ellipsis(family, size, text, max_width));
+    return lines;
+}
+
 Interaction menu_row(std::string_view text, std::optional<std::string_view> right_text,
                      bool checked, bool checkable, const ThemeColors& c) {
     Interaction r = reserve("menu_row", ImVec2(ImGui::GetContentRegionAvail().x, 26), Sense::Click);
     ImDrawList* list = ImGui::GetWindowDrawList();
-    if (r.hovered || ImGui::GetFocusID() == r.id) {
+    // Focus shows only while the keyboard moves it: a clicked row keeps the focus, not the look.
+    if (r.hovered || (ImGui::GetFocusID() == r.id && !GImGui->NavDisableHighlight)) {
         list->AddRectFilled(r.min, r.max, straight_u32(c.row_hover_wash), 5.0f);
     }
     const float cy = (r.min.y + r.max.y) / 2;
@@ -430,10 +501,13 @@ bool begin_bottom_bar(const char* id, const ThemeColors& c, float lift, ImVec2 m
                                        ImGuiWindowFlags_NoSavedSettings;
     const bool open = ImGui::Begin(id, nullptr, flags | extra_flags);
     if (open) draw_frame_shadow(c);
-    const float top = ImGui::GetWindowPos().y;
+    note_bottom_bar(ImGui::GetWindowPos().y);
+    return open;
+}
+
+void note_bottom_bar(float top) {
     const int frame = ImGui::GetFrameCount();
     if (g_bottom_bar.frame != frame || top < g_bottom_bar.top) g_bottom_bar = {frame, top};
-    return open;
 }
 
 std::optional<float> bottom_bar_top() {

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/icons.h"
 #include "ui/text_styles.h"
@@ -90,6 +91,11 @@ Interaction toggle_switch(bool& value, const ThemeColors& c);
 // The label cut to fit max_width, ending with "…" when it was cut.
 std::string fit_with_ellipsis(FontFamily family, float size, std::string_view label,
                               float max_width);
+// The text on at most max_lines lines of max_width: each line breaks after a space, or between
+// ideographs or kana (scripts written without spaces); the last line ends with "…" where the
+// text goes on. A word too long for a line of its own is cut there with "…".
+std::vector<std::string> fit_in_lines(FontFamily family, float size, std::string_view text,
+                                      float max_width, size_t max_lines);
 Interaction menu_row(std::string_view label, std::optional<std::string_view> right_text,
                      bool checked, bool checkable, const ThemeColors& c);
 
@@ -119,5 +125,8 @@ void end_bottom_bar();
 // The top edge of the highest bottom bar laid out so far in this frame, if any: what floats at
 // the bottom of the screen after the bars (the toast) keeps above it.
 std::optional<float> bottom_bar_top();
+// Counts a bar along the bottom edge that is laid out otherwise (a panel) as a bottom bar of this
+// frame whose top edge is `top`.
+void note_bottom_bar(float top);
 
 }  // namespace ivelorn

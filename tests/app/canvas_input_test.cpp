@@ -160,6 +160,52 @@ TEST(CanvasStroke, ShiftPressDrawsAStraightLineFromTheLastStrokeEnd) {
     EXPECT_FALSE(test::quick_shape(d));
 }
 
+// A press while a popup is open only closes it: no stroke, fill, pan or touch press starts, and
+// its drag and release change nothing either. With the popup gone the same press paints.
+TEST(CanvasPress, APressThatClosesAPopupStartsNothing) {
+    platform::PointerButton middle;
+    middle.button = 2;
+    middle.pressed = true;
+    middle.x = 400;
+    middle.y = 300;
+    const struct {
+        const char* name;
+        Tool tool;
+        RawEvent press;
+    } cases[] = {
+        {"a brush press", Tool::Brush, down(400, 300)},
+        {"a bucket fill", Tool::Fill, down(400, 300)},
+        {"a middle-button pan", Tool::Brush, middle},
+        {"a finger", Tool::Brush, touch(1, TouchPhase::Start, 400, 300)},
+    };
+    for (const auto& c : cases) {
+        App app = app_with_drawing();
+        workspace(app).tool = c.tool;
+        OpenDrawing& d = *app.drawing;
+        const auto frame = [&](std::vector<RawEvent> events, bool popup_open) {
+            CanvasFrame f;
+            f.events = events;
+            f.rect = RECT;
+            f.hovered = true;
+            f.popup_open = popup_open;
+            canvas_handle_frame(app, f);
+        };
+        const bool finger = std::holds_alternative<Touch>(c.press);
+        frame({c.press}, true);
+        frame({finger ? touch(1, TouchPhase::Move, 420, 300) : moved(420, 300)}, false);
+        EXPECT_TRUE(d.canvas_input->owner.is_none()) << c.name;
+        EXPECT_FALSE(d.canvas_input->pan_anchor) << c.name;
+        EXPECT_EQ(d.view->pan, fit_view(std::nullopt, 300, 200, RECT).pan) << c.name;
+        frame({finger ? touch(1, TouchPhase::End, 420, 300) : up(420, 300)}, false);
+        EXPECT_TRUE(d.undo_stack.empty()) << c.name;
+        EXPECT_TRUE(d.document.layers[0].tiles.empty()) << c.name;
+        EXPECT_FALSE(d.modified) << c.name;
+    }
+    App app = app_with_drawing();
+    run(app, {down(400, 300)});
+    EXPECT_EQ(app.drawing->canvas_input->owner, PressOwner::mouse());
+}
+
 TEST(CanvasTouch, FrameWithATouchHandlesOnlyTheTouch) {
     App app = app_with_drawing();
     OpenDrawing& d = *app.drawing;

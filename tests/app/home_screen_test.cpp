@@ -107,7 +107,7 @@ TEST(HomeScreen, RecentPreviewsAreReadOffTheFrame) {
     ASSERT_TRUE(save_document(red_drawing(30, 20), path));
     std::promise<std::thread::id> woken;
     RecentThumbnail t =
-        start_recent_thumbnail(path, [&] { woken.set_value(std::this_thread::get_id()); });
+        start_recent_thumbnail(path, 150, [&] { woken.set_value(std::this_thread::get_id()); });
     EXPECT_NE(woken.get_future().get(), std::this_thread::get_id());
     const auto textures = std::make_shared<RecordingTextures>();
     EXPECT_FALSE(poll_recent_thumbnail(t, textures));
@@ -121,11 +121,70 @@ TEST(HomeScreen, RecentPreviewsAreReadOffTheFrame) {
     std::ofstream(cfg.dir / "broken.ivelorn") << "not a zip";
     std::promise<void> done;
     RecentThumbnail none =
-        start_recent_thumbnail(cfg.dir / "broken.ivelorn", [&] { done.set_value(); });
+        start_recent_thumbnail(cfg.dir / "broken.ivelorn", 150, [&] { done.set_value(); });
     done.get_future().wait();
     EXPECT_FALSE(poll_recent_thumbnail(none, textures));
     EXPECT_EQ(none.texture.id(), 0u);
     EXPECT_EQ(textures->made.size(), 1u);
+}
+
+// White with a black line one pixel wide in every fourth column, as a preview of thin strokes.
+RgbaImage thin_lines(uint32_t w, uint32_t h) {
+    RgbaImage p = RgbaImage::blank(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* px = p.pixel(x, y);
+            const uint8_t v = x % 4 == 0 ? 0 : 255;
+            px[0] = px[1] = px[2] = v;
+            px[3] = 255;
+        }
+    }
+    return p;
+}
+
+// A preview larger than the tile comes shrunk to it, each pixel an average of what it covers:
+// every pixel takes a share of a line (none is left white or black, as sampling every 3.4th
+// pixel leaves them), and the grey of the whole stays.
+TEST(HomeScreen, RecentPreviewsAreShrunkByAveraging) {
+    const struct {
+        uint32_t w, h, side, out_w, out_h;
+    } cases[] = {{512, 512, 150, 150, 150},
+                 {512, 256, 150, 150, 75},
+                 {768, 1024, 300, 225, 300},
+                 {120, 90, 150, 120, 90},  // fits: kept as it is
+                 {512, 512, 0, 512, 512}};
+    for (const auto& c : cases) {
+        const RgbaImage fitted = fit_recent_preview(thin_lines(c.w, c.h), c.side);
+        EXPECT_EQ(fitted.width, c.out_w) << c.w << " x " << c.h << " in " << c.side;
+        EXPECT_EQ(fitted.height, c.out_h) << c.w << " x " << c.h << " in " << c.side;
+        if (fitted.width == c.w) continue;
+        int sum = 0;
+        for (uint32_t x = 0; x < fitted.width; ++x) {
+            const uint8_t* px = fitted.pixel(x, fitted.height / 2);
+            EXPECT_GT(px[0], 100) << "column " << x << " of " << c.w << " x " << c.h;
+            EXPECT_LT(px[0], 240) << "column " << x << " of " << c.w << " x " << c.h;
+            EXPECT_EQ(px[3], 255);
+            sum += px[0];
+        }
+        EXPECT_NEAR(double(sum) / fitted.width, 191.25, 3.0) << c.w << " x " << c.h;
+    }
+}
+
+// The thread hands over the fitted picture, so that the tile shows it pixel for pixel.
+TEST(HomeScreen, RecentPreviewsArriveFittedToTheTile) {
+    test::TempConfigDir cfg;
+    const auto path = cfg.dir / "Wide.ivelorn";
+    ASSERT_TRUE(save_document(red_drawing(1024, 512), path));  // a 512 x 256 preview
+    std::promise<void> done;
+    RecentThumbnail t = start_recent_thumbnail(path, 150, [&] { done.set_value(); });
+    done.get_future().wait();
+    const auto textures = std::make_shared<RecordingTextures>();
+    EXPECT_FALSE(poll_recent_thumbnail(t, textures));
+    ASSERT_EQ(textures->made.size(), 1u);
+    EXPECT_EQ(textures->made[0].width, 150u);
+    EXPECT_EQ(textures->made[0].height, 75u);
+    EXPECT_EQ(textures->made[0].pixels[0], 255);
+    EXPECT_EQ(textures->made[0].pixels[1], 0);
 }
 
 TEST(HomeScreen, RecentStems) {

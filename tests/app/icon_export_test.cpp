@@ -52,7 +52,7 @@ class MakeIcons : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(MakeIcons, WritesEightFilesWithTheFirstImageAt118) {
+TEST_F(MakeIcons, WritesNineFilesWithTheFirstImageAt118) {
     ASSERT_TRUE(make_icons(dir_ / "out"));
     const auto ico = read_all(dir_ / "out" / "ivelorn.ico");
     ASSERT_GT(ico.size(), 118u);
@@ -62,7 +62,7 @@ TEST_F(MakeIcons, WritesEightFilesWithTheFirstImageAt118) {
     EXPECT_EQ(read_all(dir_ / "out" / "icon_16.png").size(), le32(ico, 6 + 8));
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_ / "out")) ++files;
-    EXPECT_EQ(files, 8u);
+    EXPECT_EQ(files, 9u);
 }
 
 TEST_F(MakeIcons, AFailureStopsTheExportAndLeavesNoPartialFile) {
@@ -70,7 +70,7 @@ TEST_F(MakeIcons, AFailureStopsTheExportAndLeavesNoPartialFile) {
     ASSERT_TRUE(make_icons(out));
     fs::resize_file(out / "ivelorn.ico", 10);  // stands for an older container
     const auto old_ico = read_all(out / "ivelorn.ico");
-    // A folder where icon_64.png goes: the third file cannot replace it.
+    // A folder where icon_64.png goes: the fourth file cannot replace it.
     fs::remove(out / "icon_64.png");
     fs::create_directory(out / "icon_64.png");
     const Status failed = make_icons(out);
@@ -79,7 +79,7 @@ TEST_F(MakeIcons, AFailureStopsTheExportAndLeavesNoPartialFile) {
     EXPECT_EQ(read_all(out / "ivelorn.ico"), old_ico);  // the container is written last
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++files;
-    EXPECT_EQ(files, 8u);  // no temporary file left behind
+    EXPECT_EQ(files, 9u);  // no temporary file left behind
 }
 
 TEST_F(MakeIcons, ARegularFileInPlaceOfTheFolderFails) {

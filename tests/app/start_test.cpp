@@ -34,23 +34,25 @@ TEST(ErrorReport, PrintsTheMessageThenTheCauses) {
 }
 
 // At start the temporaries that killed programs left go: in the configuration folder (autosave,
-// settings) and in each recent file's folder (saves, exports of any name there), each folder
-// once; a running program's temporaries and other files stay.
+// settings), in each recent file's folder and in the last export folders (saves, exports of any
+// name there), each folder once; a running program's temporaries and other files stay.
 TEST(Start, TidiesTheTemporariesOfEndedPrograms) {
     test::TempConfigDir config;
     namespace fs = std::filesystem;
     const pid_t ended = test::ended_process_id();
     const std::string stale = ".ivelorn-tmp-" + std::to_string(ended) + "-1";
     const std::string live = ".ivelorn-tmp-" + std::to_string(::getppid()) + "-1";
-    const fs::path a = config.dir / "a", b = config.dir / "b";
+    const fs::path a = config.dir / "a", b = config.dir / "b", c = config.dir / "c";
     fs::create_directories(a);
     fs::create_directories(b);
+    fs::create_directories(c);
     const fs::path files[] = {
         config.dir / ("recovery" + stale),
         config.dir / ("settings" + stale),
         a / ("one" + stale),
         a / ("export" + stale),
         b / ("two" + stale),
+        c / ("picture" + stale),
         config.dir / ("settings" + live),
         a / ("one" + live),
         a / "one.ivelorn",
@@ -58,9 +60,10 @@ TEST(Start, TidiesTheTemporariesOfEndedPrograms) {
     for (const fs::path& f : files) std::ofstream(f) << "x";
     const std::vector<fs::path> recent = {a / "one.ivelorn", b / "two.ivelorn", a / "other.png",
                                           "/no/such/folder/x.ivelorn"};
-    EXPECT_EQ(tidy_stale_temporaries(config.dir, recent), 5u);
+    const std::vector<fs::path> export_folders = {c, a, "/no/such/folder"};
+    EXPECT_EQ(tidy_stale_temporaries(config.dir, recent, export_folders), 6u);
     for (size_t i = 0; i < std::size(files); ++i)
-        EXPECT_EQ(fs::exists(files[i]), i >= 5) << files[i];
+        EXPECT_EQ(fs::exists(files[i]), i >= 6) << files[i];
 }
 
 }  // namespace

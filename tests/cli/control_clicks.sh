@@ -9,12 +9,7 @@ in_xvfb "$0" "$@"
 
 drawing=$(dirname "$0")/data/paper-300x200.ivelorn
 [ -f "$drawing" ] || fail "missing $drawing"
-IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::input=debug "$ivelorn" "$drawing" \
-  2>"$work/stderr" &
-pid=$!
-win=$(wait_for_window "$pid")
-xdotool windowfocus "$win" || true
-wait_for_line "$work/stderr" 'ivelorn::input\] focus in'
+start_ivelorn "$drawing"
 
 white='r > 245 and g > 245 and b > 245'
 sheet='r == 58 and g == 58 and b == 63'  # window_bg of the dark scheme

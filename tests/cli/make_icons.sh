@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# --make-icons writes the seven PNGs and the icon container without a display, replaces them on
+# --make-icons writes the eight PNGs and the icon container without a display, replaces them on
 # a second run with the same bytes, and independent tools accept every file.
 set -euo pipefail
 ivelorn=$(realpath "$1")
@@ -9,10 +9,10 @@ cd "$work"
 
 env -u DISPLAY -u WAYLAND_DISPLAY IVELORN_CONFIG_DIR="$work/config" "$ivelorn" --make-icons a/b
 [ ! -e config ] || { echo "the export read or wrote settings"; exit 1; }
-want="icon_1024.png icon_128.png icon_16.png icon_256.png icon_32.png icon_512.png icon_64.png ivelorn.ico"
+want="icon_1024.png icon_128.png icon_16.png icon_256.png icon_32.png icon_48.png icon_512.png icon_64.png ivelorn.ico"
 [ "$(ls a/b | xargs)" = "$want" ] || { echo "files: $(ls a/b | xargs)"; exit 1; }
 pngcheck -q a/b/*.png >/dev/null || { pngcheck a/b/*.png; exit 1; }
-for size in 16 32 64 128 256 512 1024; do
+for size in 16 32 48 64 128 256 512 1024; do
   [ "$(/usr/bin/identify -format '%w %h' "a/b/icon_$size.png")" = "$size $size" ] \
     || { echo "icon_$size.png has the wrong size"; exit 1; }
 done
@@ -51,7 +51,7 @@ PY
 cp -r a/b first
 env -u DISPLAY "$ivelorn" --make-icons a/b
 diff -r first a/b || { echo "a second run wrote other bytes"; exit 1; }
-[ "$(ls a/b | wc -l)" = 8 ] || { echo "left files: $(ls a/b)"; exit 1; }
+[ "$(ls a/b | wc -l)" = 9 ] || { echo "left files: $(ls a/b)"; exit 1; }
 
 # Without an argument the folder is "icons".
 env -u DISPLAY "$ivelorn" --make-icons

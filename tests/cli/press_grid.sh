@@ -15,12 +15,7 @@ printf '%s\n' new:4000,3000 size:24 opacity:1 'color:#ff0000' "save:$work/big.iv
 IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn "$ivelorn" --qa "@$work/setup.qa" \
   2>"$work/stderr" || fail "the set-up run failed"
 
-IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::input=debug \
-  "$ivelorn" "$work/big.ivelorn" 2>"$work/stderr" &
-pid=$!
-win=$(wait_for_window "$pid")
-xdotool windowfocus "$win" || true
-wait_for_line "$work/stderr" 'ivelorn::input\] focus in'
+start_ivelorn "$work/big.ivelorn"
 
 red='r > 200 and g < 90 and b < 90'
 white='r > 245 and g > 245 and b > 245'

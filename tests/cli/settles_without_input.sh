@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What changes by itself finishes without input: after Japanese is picked in the menu's language
 # list, the screen comes to rest, is the same a second later, and the same as after the pointer
-# moved away (the first frame after the change is drawn with the old glyphs, which show every
-# Japanese character as "?"); the save question's scrim fades in fully while nothing moves.
+# moved away (the Japanese glyphs are baked between two frames; the frames before show English);
+# the save question's scrim fades in fully while nothing moves.
 # Real clicks, held 100 ms, and no input at all while the screenshots are taken.
 # With SETTLE_SHOTS set to a directory, the screenshots are kept there.
 set -euo pipefail

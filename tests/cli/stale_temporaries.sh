@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A program killed (SIGKILL) in the middle of a save and of an export leaves its temporary beside
-# the file; the next start removes it, and those in the configuration folder, while a running
-# program's temporary stays. The drawing itself is whole.
+# the file; the next start removes it, also in an export folder that holds no recent file, and
+# those in the configuration folder, while a running program's temporary stays. The drawing
+# itself is whole.
 set -euo pipefail
 # shellcheck source=lib/window.bash
 source "$(dirname "$0")/lib/window.bash"
@@ -52,6 +53,8 @@ EOF
 }
 kill_while_writing save "$drawing"
 kill_while_writing export "$work/e.png"
+mkdir "$work/out"
+kill_while_writing export "$work/out/e.png"
 cmp -s "$drawing" "$work/before.ivelorn" || fail "the killed save damaged the drawing"
 
 # What an autosave or a settings write of an ended program left, and a running program's.
@@ -60,21 +63,23 @@ ended=$!
 wait "$ended"
 touch "$work/config/recovery.ivelorn-tmp-$ended-1" "$work/config/settings.ivelorn-tmp-$ended-2"
 touch "$work/config/settings.ivelorn-tmp-$$-1"
-ls "$work" "$work/config" >"$work/left"
+ls "$work" "$work/out" "$work/config" >"$work/left"
 
 # The next start tidies up, off the main thread: wait for it.
 IVELORN_LOG=info "$ivelorn" 2>>"$work/log" &
 pid=$!
 wait_for_window "$pid" >/dev/null
-tidied() {
-  ! compgen -G "$work/*.ivelorn-tmp-*" >/dev/null &&
-    ! compgen -G "$work/config/*.ivelorn-tmp-$ended-*" >/dev/null
+left_over() {
+  compgen -G "$work/*.ivelorn-tmp-*" || true
+  compgen -G "$work/out/*.ivelorn-tmp-*" || true
+  compgen -G "$work/config/*.ivelorn-tmp-$ended-*" || true
 }
+tidied() { [ -z "$(left_over)" ]; }
 until_done tidied || true
-left=$(compgen -G "$work/*.ivelorn-tmp-*" || true; compgen -G "$work/config/*.ivelorn-tmp-$ended-*" || true)
+left=$(left_over)
 [ -z "$left" ] || fail "temporaries left after the start: $left (before: $(cat "$work/left"))"
 [ -e "$work/config/settings.ivelorn-tmp-$$-1" ] || fail "a running program's temporary was removed"
-for name in d e config/recovery config/settings; do
+for name in d e out/e config/recovery config/settings; do
   grep -q "info ivelorn::files\] removed $work/$name.ivelorn-tmp-" "$work/log" ||
     fail "the removal of $name's temporary is not logged: $(cat "$work/log")"
 done

@@ -3,7 +3,11 @@
 
   x11_window.py close WINDOW_ID        ask the window to close, as a window manager does
   x11_window.py shot WINDOW_ID OUT.png  save the window's pixels as a PNG
+  x11_window.py shots WINDOW_ID         for each path read from standard input, grab the window
+        at once, print "grabbed", then save the pixels there as a PNG
   x11_window.py pixel WINDOW_ID X Y     print the red, green and blue of one pixel
+  x11_window.py icons WINDOW_ID DIR     save each picture of the window's icon (_NET_WM_ICON) as
+        DIR/icon_SIZE.png and print their sizes, WIDTHxHEIGHT, in the property's order
   x11_window.py count WINDOW_ID X0 Y0 X1 Y1 COND
         print how many pixels of the rectangle (X1, Y1 exclusive) meet COND, a Python
         expression over r, g, b
@@ -18,6 +22,7 @@
 """
 import ctypes
 import ctypes.util
+import os
 import struct
 import sys
 import time
@@ -65,6 +70,11 @@ xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes
                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                       ctypes.POINTER(XWindowAttributes)]
+xlib.XGetWindowProperty.argtypes = [
+    ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+    ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+    ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong))]
 
 CLIENT_MESSAGE = 33
 Z_PIXMAP = 2
@@ -191,9 +201,23 @@ def pixel(dpy, window, x, y):
     print("%d %d %d" % (raw[2], raw[1], raw[0]))
 
 
-def shot(dpy, window, out):
-    w, h = window_size(dpy, window)
-    stride, raw = grab(dpy, window, 0, 0, w, h)
+def write_png(out, w, h, rows, channels):
+    """Writes rows of 8-bit RGB (channels 3) or RGBA (channels 4) bytes as a PNG file."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    colour_type = 2 if channels == 3 else 6
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(b"\0" + bytes(r) for r in rows)))
+    png += chunk(b"IEND", b"")
+    with open(out, "wb") as f:
+        f.write(png)
+
+
+def rgb_rows(stride, raw, w, h):
+    """The rows of a grab (blue, green, red, unused per pixel) as RGB bytes."""
     rows = []
     for y in range(h):
         line = raw[y * stride:y * stride + w * 4]
@@ -201,17 +225,58 @@ def shot(dpy, window, out):
         rgb[0::3] = line[2::4]
         rgb[1::3] = line[1::4]
         rgb[2::3] = line[0::4]
-        rows.append(b"\0" + bytes(rgb))
+        rows.append(rgb)
+    return rows
 
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b"")
-    with open(out, "wb") as f:
-        f.write(png)
+def shot(dpy, window, out):
+    w, h = window_size(dpy, window)
+    stride, raw = grab(dpy, window, 0, 0, w, h)
+    write_png(out, w, h, rgb_rows(stride, raw, w, h), 3)
     print("%dx%d" % (w, h))
+
+
+def shots(dpy, window):
+    """A shot of the window for each path read from standard input, grabbed as soon as the line
+    comes (a shot taken while a click is held must not wait for this program to start); "grabbed"
+    is printed once the pixels are taken; the PNG appears under its name once written."""
+    for line in sys.stdin:
+        w, h = window_size(dpy, window)
+        stride, raw = grab(dpy, window, 0, 0, w, h)
+        print("grabbed", flush=True)
+        out = line.strip()
+        write_png(out + ".part", w, h, rgb_rows(stride, raw, w, h), 3)
+        os.replace(out + ".part", out)
+
+
+def icons(dpy, window, folder):
+    """_NET_WM_ICON holds pictures back to back: a width, a height, then a 0xAARRGGBB word per
+    pixel, each number one CARDINAL (a C long on the client's side)."""
+    atom = xlib.XInternAtom(dpy, b"_NET_WM_ICON", 0)
+    kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+    count, after = ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.POINTER(ctypes.c_ulong)()
+    xlib.XGetWindowProperty(dpy, window, atom, 0, 1 << 24, 0, 0, ctypes.byref(kind),
+                            ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                            ctypes.byref(data))
+    words = [data[i] & 0xFFFFFFFF for i in range(count.value)] if data else []
+    if data:
+        xlib.XFree(data)
+    at = 0
+    while at + 2 <= len(words):
+        w, h = words[at], words[at + 1]
+        pixels = words[at + 2:at + 2 + w * h]
+        if len(pixels) != w * h:
+            sys.exit("a picture of %dx%d is cut short" % (w, h))
+        rows = []
+        for y in range(h):
+            rgba = bytearray()
+            for p in pixels[y * w:(y + 1) * w]:
+                rgba += bytes((p >> 16 & 255, p >> 8 & 255, p & 255, p >> 24))
+            rows.append(rgba)
+        write_png("%s/icon_%d.png" % (folder, w), w, h, rows, 4)
+        print("%dx%d" % (w, h))
+        at += 2 + w * h
 
 
 def main():
@@ -223,6 +288,10 @@ def main():
         close(dpy, window)
     elif sys.argv[1] == "shot":
         shot(dpy, window, sys.argv[3])
+    elif sys.argv[1] == "icons":
+        icons(dpy, window, sys.argv[3])
+    elif sys.argv[1] == "shots":
+        shots(dpy, window)
     elif sys.argv[1] == "pixel":
         pixel(dpy, window, int(sys.argv[3]), int(sys.argv[4]))
     elif sys.argv[1] == "count":

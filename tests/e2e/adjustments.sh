@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Adjustments: a blur preview shows on the canvas and Cancel leaves the layer as it was; Apply is
 # one undo step; a blur too small to change anything adds none; "invert" turns (10, 20, 30) into
-# (245, 235, 225). Saving while an adjustment or a transform is pending writes the pixels from
-# before it: by Ctrl+S during a preview, and by the QA save during a transform.
+# (245, 235, 225). The dialog's switch label is centred on the switch and Apply's Enter hint reads.
+# Saving while an adjustment or a transform is pending writes the pixels from before it: by Ctrl+S
+# during a preview, and by the QA save during a transform.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -13,6 +14,14 @@ color:#ff0000
 size:20
 stroke:100,100,300,100
 export:$work/before.png
+filter:hue
+wait:10
+shot:$work/invert.png
+filter:cancel
+filter:noise
+wait:10
+shot:$work/monochrome.png
+filter:cancel
 filter:blur,8
 wait:30
 shot:$work/preview.png
@@ -51,6 +60,21 @@ png same "$work/before.png" "$work/undone.png" || fail "one undo does not restor
 # shows canvas pixel (x, y) at window (x + 440, y + 286).
 [ "$(png count "$work/preview.png" 560 370 760 378 'r > 240 and 80 < g < 230')" -gt 400 ] ||
   fail "no blurred preview on screen"
+
+# The dialog's switch and the Enter hint of Apply, in the 1280 x 820 window below the last slider:
+# the switch's white knob within (570..612, 718..750), its label's grey text right of it, and
+# the hint within (797..819, 755..795), after the label "Apply". The label's ink is centred on the
+# switch, within a point; the hint stands as tall as the label's capitals.
+for f in invert monochrome; do
+  read -r _ ky0 _ ky1 < <(png box "$work/$f.png" 570 718 612 750 'r > 240 and g > 240 and b > 240')
+  read -r _ ly0 _ ly1 < <(png box "$work/$f.png" 612 718 700 750 \
+    'r > 110 and r < 230 and abs(r - b) < 20')
+  [ -n "${ly1:-}" ] && [ -n "${ky1:-}" ] || fail "$f: no switch or no label"
+  off=$(((ly0 + ly1) - (ky0 + ky1))) # twice the distance of the middles
+  [ "${off#-}" -le 2 ] || fail "$f: the label's middle is $off / 2 points off the switch's"
+  read -r _ hy0 _ hy1 < <(png box "$work/$f.png" 797 755 819 795 'r > 100')
+  [ -n "${hy1:-}" ] && [ $((hy1 - hy0)) -ge 8 ] || fail "$f: the Enter hint is $((hy1 - hy0)) high"
+done
 
 # Saves in the middle: the reference first, then the same drawing saved while pending.
 run_qa "new:400,300

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A flip-book end to end: three layers become a background and two frames; the bottom bar shows
 # the two frame cells; choosing a frame changes what an export shows; playback runs; the GIF
-# export holds one picture per frame with the frame period as its delay.
+# export holds one picture per frame with the frame period as its delay; a toast keeps above the
+# bar.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -39,6 +40,9 @@ click:36,798
 export:$work/back.png
 click:256,798
 export:$work/added.gif
+open:$work/missing.png
+wait:5
+shot:$work/toast.png
 quit"
 [ "$status" = 0 ] || fail "exit status $status"
 expect_line "qa: wrote $work/anim.gif"
@@ -68,6 +72,11 @@ png same "$work/next.png" "$work/frame2.png" || fail "next did not step to frame
 png same "$work/wrapped.png" "$work/frame1.png" || fail "next did not wrap to frame 1"
 png same "$work/back.png" "$work/frame2.png" || fail "previous did not wrap to frame 2"
 gifsicle --info "$work/added.gif" | grep -q '3 images' || fail "Add frame did not add a frame"
+
+# A failure's toast keeps above the bar (its top edge at y 776): its fill (window_bg) ends above.
+read -r _ _ _ toast_end < <(png box "$work/toast.png" 640 600 641 820 'r == 58 and g == 58 and b == 63')
+[ -n "${toast_end:-}" ] || fail "no toast"
+[ "$toast_end" -le 770 ] || fail "the toast reaches y $toast_end, over the flip-book bar at 776"
 
 # The GIF: two frames (the background is not one), 1/12 s each (8 hundredths).
 info=$(gifsicle --info "$work/anim.gif")

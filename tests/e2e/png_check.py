@@ -8,6 +8,9 @@
                                          exclusive) meet COND, a Python expression over r, g, b, a
   png_check.py same FILE1 FILE2 [TOL]    exits 1 unless both hold the same pixels, each
                                          channel within TOL (default 0)
+  png_check.py box FILE X0 Y0 X1 Y1 COND prints "X0 Y0 X1 Y1", the smallest rectangle (X1, Y1
+                                         exclusive) holding every pixel of the rectangle that
+                                         meets COND, or "none"
 """
 import struct
 import sys
@@ -79,16 +82,23 @@ def main(argv):
     elif cmd == "pixel":
         _, _, px = read_png(argv[2])
         print(*px(int(argv[3]), int(argv[4])))
-    elif cmd == "count":
+    elif cmd in ("count", "box"):
         w, h, px = read_png(argv[2])
         x0, y0, x1, y1 = (int(v) for v in argv[3:7])
         cond = compile(argv[7], "COND", "eval")
-        n = 0
+        found = []
         for y in range(max(y0, 0), min(y1, h)):
             for x in range(max(x0, 0), min(x1, w)):
                 r, g, b, a = px(x, y)
-                n += bool(eval(cond, {}, {"r": r, "g": g, "b": b, "a": a}))
-        print(n)
+                if eval(cond, {}, {"r": r, "g": g, "b": b, "a": a}):
+                    found.append((x, y))
+        if cmd == "count":
+            print(len(found))
+        elif found:
+            xs, ys = [p[0] for p in found], [p[1] for p in found]
+            print(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+        else:
+            print("none")
     elif cmd == "same":
         w1, h1, p1 = read_png(argv[2])
         w2, h2, p2 = read_png(argv[3])

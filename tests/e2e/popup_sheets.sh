@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Popup sheets hang 6 points under the toolbar button that anchors them: the menu under the Menu
 # button, the brushes sheet of the eraser under the Eraser button but moved left to end 8 points
-# before the window's right edge. A click away from a sheet closes it; so does Escape.
+# before the window's right edge. A click away from a sheet closes it; so does Escape, and only
+# the sheet when a transform is pending under it.
 set -euo pipefail
 # shellcheck source=lib.bash
 source "$(dirname "$0")/lib.bash"
@@ -33,6 +34,20 @@ shot:$work/colour.png
 click:1251,26
 wait:3
 shot:$work/colour_closed.png
+tool:brush
+color:#ff0000
+size:20
+stroke:100,100,300,100
+tool:transform
+wait:3
+pop:layers
+wait:3
+key:Escape
+wait:3
+shot:$work/over_transform.png
+key:Escape
+wait:3
+shot:$work/transform_cancelled.png
 quit"
 [ -z "${IVELORN_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$IVELORN_KEEP_SHOTS"/
 [ "$status" = 0 ] || fail "exit status $status"
@@ -41,6 +56,10 @@ expect_line "qa: shot $work/escaped.png"
 # The checks read only the top of a screenshot: cut it down to that first (reading a whole window
 # in Python takes over a second per check). Coordinates stay those of the window.
 top_band() { /usr/bin/convert "$1" -crop 1280x${2}+0+0 +repage "PNG32:$1"; }
+# The bottom 60 rows of the shots over a transform, where its bar is, from y 760 on.
+for f in over_transform transform_cancelled; do
+  /usr/bin/convert "$work/$f.png" -crop 1280x60+0+760 +repage "PNG32:$work/$f.bottom"
+done
 for f in "$work"/*.png; do top_band "$f" 90; done
 
 sheet='r == 58 and g == 58 and b == 63'  # window_bg of the dark scheme
@@ -66,4 +85,16 @@ b=$work/brushes.png
 [ "$(png count "$work/colour.png" 994 54 1200 56 "not ($sheet)")" = 0 ] || fail "no colour sheet"
 [ "$(png count "$work/colour.png" 960 54 983 56 "$sheet")" = 0 ] || fail "colour sheet too far left"
 [ "$(png count "$work/colour_closed.png" 994 54 1200 56 "$sheet")" = 0 ] || fail "swatch kept it"
+
+# Escape closes only what is on top: the layers sheet over a pending transform goes first, with
+# the transform bar (about 410 points wide along the bottom) still shown; a second Escape cancels
+# the transform.
+bar_width() {
+  local x0 x1
+  read -r x0 _ x1 _ < <(png box "$work/$1.bottom" 200 0 1080 60 "$sheet")
+  [ "$x0" = none ] && echo 0 || echo $((x1 - x0))
+}
+[ "$(png count "$work/over_transform.png" 900 45 1280 80 "$sheet")" = 0 ] || fail "sheet kept"
+[ "$(bar_width over_transform)" -gt 300 ] || fail "Escape over the sheet ended the transform"
+[ "$(bar_width transform_cancelled)" = 0 ] || fail "the second Escape kept the transform"
 echo "popup_sheets: ok"

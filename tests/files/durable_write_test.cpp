@@ -24,7 +24,8 @@ struct FsyncWatch {
     bool watching = false;
     bool fail_files = false;  // a file's flush fails with EIO, as on a failing disk
     std::string flushed;
-    int folder_errno = 0;  // a folder's flush fails with this, when not 0
+    std::vector<std::filesystem::path> files;  // the files flushed, by their real paths
+    int folder_errno = 0;                      // a folder's flush fails with this, when not 0
 };
 FsyncWatch g_fsync;
 
@@ -39,6 +40,10 @@ extern "C" int fsync(int fd) {
         struct stat st {};
         const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
         g_fsync.flushed += folder ? 'd' : 'f';
+        std::error_code ec;
+        if (!folder)
+            g_fsync.files.push_back(
+                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec));
         if (g_fsync.fail_files && !folder) {
             errno = EIO;
             return -1;
@@ -57,9 +62,21 @@ namespace {
 using test::TempDir;
 
 struct Watch {
-    explicit Watch(bool fail_files) { g_fsync = {true, fail_files, {}}; }
+    explicit Watch(bool fail_files) { g_fsync = {true, fail_files, {}, {}}; }
     ~Watch() { g_fsync = {}; }
 };
+
+// The process's umask for the life of the object.
+struct Umask {
+    mode_t old;
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+};
+
+mode_t mode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 size_t entries(const std::filesystem::path& dir) {
     return size_t(std::distance(std::filesystem::directory_iterator(dir), {}));
@@ -91,32 +108,149 @@ const Writer& writer(size_t i) {
 }
 constexpr size_t WRITERS = 4;
 
+const std::vector<uint8_t> OLD = {'o', 'l', 'd'};
+
+// Runs `check` for every writer, each in a fresh folder where its file holds OLD.
+void for_every_writer(const std::function<void(const Writer&, const TempDir&)>& check) {
+    for (size_t i = 0; i < WRITERS; ++i) {
+        TempDir dir;
+        test::write_file(dir / writer(i).file, OLD);
+        check(writer(i), dir);
+    }
+}
+
+// The error of a write of `target` that the system refused with `err`.
+std::string failed_write(const std::filesystem::path& target, int err) {
+    return "write " + target.string() + ": " + std::strerror(err);
+}
+
 // The same steps for every writer: the new file is flushed, then the folder holding its name.
 TEST(DurableWrite, EveryWriterFlushesTheFileThenItsFolder) {
-    for (size_t i = 0; i < WRITERS; ++i) {
-        const Writer& w = writer(i);
-        TempDir dir;
-        test::write_file(dir / w.file, {'o', 'l', 'd'});
+    for_every_writer([](const Writer& w, const TempDir& dir) {
         Watch watch(false);
         ASSERT_TRUE(w.write(dir.path).ok()) << w.what;
         EXPECT_EQ(g_fsync.flushed, "fd") << w.what;
-        EXPECT_NE(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'})) << w.what;
+        EXPECT_NE(test::read_file(dir / w.file), OLD) << w.what;
         EXPECT_EQ(entries(dir.path), 1u) << w.what;
-    }
+    });
 }
 
 // A write that cannot be known complete never replaces the old file and leaves nothing behind.
 TEST(DurableWrite, AFailedFlushKeepsTheOldFileForEveryWriter) {
-    for (size_t i = 0; i < WRITERS; ++i) {
-        const Writer& w = writer(i);
-        TempDir dir;
-        test::write_file(dir / w.file, {'o', 'l', 'd'});
+    for_every_writer([](const Writer& w, const TempDir& dir) {
         Watch watch(true);
         const Status s = w.write(dir.path);
         ASSERT_FALSE(s.ok()) << w.what;
-        EXPECT_EQ(s.error().text(), "write " + (dir / w.file).string() + ": " + std::strerror(EIO))
-            << w.what;
-        EXPECT_EQ(test::read_file(dir / w.file), (std::vector<uint8_t>{'o', 'l', 'd'})) << w.what;
+        EXPECT_EQ(s.error().text(), failed_write(dir / w.file, EIO)) << w.what;
+        EXPECT_EQ(test::read_file(dir / w.file), OLD) << w.what;
+        EXPECT_EQ(entries(dir.path), 1u) << w.what;
+    });
+}
+
+// A save keeps the file the user had: its permission bits, also those the umask would take
+// away from a new file.
+TEST(DurableWrite, EveryWriterKeepsTheModeOfTheFile) {
+    const Umask umask(022);
+    for (const mode_t mode : {0600, 0664, 0444}) {
+        for_every_writer([mode](const Writer& w, const TempDir& dir) {
+            ASSERT_EQ(::chmod((dir / w.file).c_str(), mode), 0);
+            ASSERT_TRUE(w.write(dir.path).ok()) << w.what;
+            EXPECT_NE(test::read_file(dir / w.file), OLD) << w.what;
+            EXPECT_EQ(mode_of(dir / w.file), mode) << w.what << " " << std::oct << mode;
+        });
+    }
+}
+
+// Through a symbolic link the link stays, and the file at the end of its chain gets the new
+// content with its own mode; the temporary is written beside that file, whose folder alone
+// sees the rename.
+TEST(DurableWrite, EveryWriterWritesThroughASymbolicLink) {
+    struct Case {
+        const char* what;
+        bool absolute;      // the link names its target by its full path
+        bool chain;         // through a second link, "hop"
+        bool target_there;  // else the link dangles and the file is made
+    };
+    const Case cases[] = {
+        {"relative", false, false, true},
+        {"absolute", true, false, true},
+        {"chain", false, true, true},
+        {"dangling", false, false, false},
+    };
+    const Umask umask(022);
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < WRITERS; ++i) {
+            const Writer& w = writer(i);
+            const std::string what = std::string(c.what) + " " + w.what;
+            TempDir dir;
+            const std::filesystem::path real = dir / "real" / w.file;
+            std::filesystem::create_directory(dir / "real");
+            if (c.target_there) {
+                test::write_file(real, OLD);
+                ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+            }
+            const std::filesystem::path to =
+                c.absolute ? real : std::filesystem::path("real") / w.file;
+            std::filesystem::create_symlink(c.chain ? "hop" : to, dir / w.file);
+            if (c.chain) std::filesystem::create_symlink(to, dir / "hop");
+            Watch watch(false);
+            ASSERT_TRUE(w.write(dir.path).ok()) << what;
+            ASSERT_TRUE(std::filesystem::is_symlink(dir / w.file)) << what;
+            EXPECT_EQ(std::filesystem::read_symlink(dir / w.file), c.chain ? "hop" : to) << what;
+            if (c.chain) {
+                EXPECT_EQ(std::filesystem::read_symlink(dir / "hop"), to) << what;
+            }
+            EXPECT_NE(test::read_file(real), OLD) << what;
+            EXPECT_EQ(test::read_file(dir / w.file), test::read_file(real)) << what;
+            EXPECT_EQ(mode_of(real), c.target_there ? 0600u : 0644u) << what;
+            EXPECT_EQ(entries(dir / "real"), 1u) << what;
+            EXPECT_EQ(entries(dir.path), c.chain ? 3u : 2u) << what;
+            ASSERT_EQ(g_fsync.files.size(), 1u) << what;
+            EXPECT_EQ(g_fsync.files[0].parent_path(), std::filesystem::canonical(dir / "real"))
+                << what;
+        }
+    }
+}
+
+// A link that leads back to itself names no file: the write fails and changes nothing.
+TEST(DurableWrite, EveryWriterRefusesALoopOfLinks) {
+    for (size_t i = 0; i < WRITERS; ++i) {
+        const Writer& w = writer(i);
+        TempDir dir;
+        std::filesystem::create_symlink(w.file, dir / w.file);
+        const Status s = w.write(dir.path);
+        ASSERT_FALSE(s.ok()) << w.what;
+        EXPECT_EQ(s.error().text(), failed_write(dir / w.file, ELOOP)) << w.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / w.file)) << w.what;
+        EXPECT_EQ(entries(dir.path), 1u) << w.what;
+    }
+}
+
+// A file with a second hard link is replaced under the name written: that name gets the new
+// content, the other keeps the old content whole (writing into the shared file would put both
+// names at risk while it runs).
+TEST(DurableWrite, EveryWriterReplacesAHardLinkedFileUnderItsNameOnly) {
+    for_every_writer([](const Writer& w, const TempDir& dir) {
+        std::filesystem::create_hard_link(dir / w.file, dir / "other");
+        ASSERT_TRUE(w.write(dir.path).ok()) << w.what;
+        EXPECT_NE(test::read_file(dir / w.file), OLD) << w.what;
+        EXPECT_EQ(test::read_file(dir / "other"), OLD) << w.what;
+        EXPECT_EQ(std::filesystem::hard_link_count(dir / "other"), 1u) << w.what;
+        EXPECT_EQ(entries(dir.path), 2u) << w.what;
+    });
+}
+
+// A target that cannot be replaced (a non-empty folder): the complete new content is removed
+// with its temporary like after any other failure, and the target is untouched.
+TEST(DurableWrite, EveryWriterLeavesNothingWhenTheRenameFails) {
+    for (size_t i = 0; i < WRITERS; ++i) {
+        const Writer& w = writer(i);
+        TempDir dir;
+        std::filesystem::create_directories(dir / w.file / "inside");
+        const Status s = w.write(dir.path);
+        ASSERT_FALSE(s.ok()) << w.what;
+        EXPECT_EQ(s.error().text(), failed_write(dir / w.file, EISDIR)) << w.what;
+        EXPECT_TRUE(std::filesystem::is_directory(dir / w.file / "inside")) << w.what;
         EXPECT_EQ(entries(dir.path), 1u) << w.what;
     }
 }
@@ -169,28 +303,28 @@ std::vector<uint8_t> bytes_of(std::string_view s) {
     return {s.begin(), s.end()};
 }
 
-Status write_text(const DurableWrite& how, std::string_view text) {
-    return write_durably(how, [&](int fd) {
-        return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    });
+Status write_text(const std::filesystem::path& target, std::string_view text, mode_t mode = 0666) {
+    return write_durably(
+        target,
+        [&](int fd) {
+            return write_fully(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        },
+        mode);
 }
 
-TEST(DurableWrite, ReplacesTheTargetWithTheMode) {
+TEST(DurableWrite, ANewFileGetsTheModeLessTheUmask) {
     TempDir dir;
-    test::write_file(dir / "t", bytes_of("old and longer"));
-    const mode_t old_mask = ::umask(022);
-    ASSERT_TRUE(write_text({dir / "t", dir / "t.tmp", 0640}, "new").ok());
-    ::umask(old_mask);
+    const Umask umask(022);
+    ASSERT_TRUE(write_text(dir / "t", "new", 0640).ok());
     EXPECT_EQ(test::read_file(dir / "t"), bytes_of("new"));
-    EXPECT_EQ(std::filesystem::status(dir / "t").permissions(),
-              std::filesystem::perms(0640) & ~std::filesystem::perms(022));
+    EXPECT_EQ(mode_of(dir / "t"), 0640u & ~022u);
     EXPECT_EQ(entries(dir.path), 1u);
 }
 
 TEST(DurableWrite, AFailedFillRemovesTheTemporaryAndReportsItsError) {
     TempDir dir;
     test::write_file(dir / "t", bytes_of("old"));
-    const Status s = write_durably({dir / "t", dir / "t.tmp"}, [](int fd) {
+    const Status s = write_durably(dir / "t", [](int fd) {
         (void)write_fully(fd, reinterpret_cast<const uint8_t*>("half"), 4);
         return Status(Error{"encoder gave up", {}});
     });
@@ -204,7 +338,7 @@ TEST(DurableWrite, AFailedFillRemovesTheTemporaryAndReportsItsError) {
 TEST(DurableWrite, AnUncreatableTemporaryNamesTheTarget) {
     TempDir dir;
     const auto target = dir / "missing" / "t";
-    const Status s = write_text({target, dir / "missing" / "t.tmp"}, "new");
+    const Status s = write_text(target, "new");
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().message, "write " + target.string());
     EXPECT_EQ(s.error().causes, std::vector<std::string>{std::strerror(ENOENT)});
@@ -217,30 +351,13 @@ TEST(DurableWrite, AFolderFlushFailureIsReportedUnlessUnsupported) {
         TempDir dir;
         Watch watch(false);
         g_fsync.folder_errno = err;
-        const Status s = write_text({dir / "t", dir / "t.tmp"}, "new");
+        const Status s = write_text(dir / "t", "new");
         EXPECT_EQ(s.ok(), err == EINVAL) << err;
         if (!s.ok()) {
             EXPECT_EQ(s.error().text(),
                       "write " + (dir / "t").string() + ": " + std::strerror(err));
         }
         EXPECT_EQ(test::read_file(dir / "t"), bytes_of("new"));
-    }
-}
-
-// A target that cannot be replaced (a non-empty folder): the complete new content stays in the
-// temporary file or goes, as the caller chose; the target is untouched either way.
-TEST(DurableWrite, AFailedRenameKeepsOrRemovesTheTemporary) {
-    for (const auto after :
-         {AfterFailedRename::KeepTemporary, AfterFailedRename::RemoveTemporary}) {
-        TempDir dir;
-        std::filesystem::create_directories(dir / "busy" / "inside");
-        EXPECT_FALSE(write_text({dir / "busy", dir / "busy.tmp", 0666, after}, "new").ok());
-        EXPECT_TRUE(std::filesystem::is_directory(dir / "busy" / "inside"));
-        if (after == AfterFailedRename::KeepTemporary) {
-            EXPECT_EQ(test::read_file(dir / "busy.tmp"), bytes_of("new"));
-        } else {
-            EXPECT_EQ(entries(dir.path), 1u);
-        }
     }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "files/export.h"
@@ -46,6 +49,7 @@ const Case CASES[] = {
     {"a.HEIF", true, K::Picture, O::Picture, E::Unsupported, false, true},
     {"a.hif", true, K::Picture, O::Picture, E::Unsupported, false, true},
     {"a.avif", true, K::Picture, O::Picture, E::Unsupported, false, true},
+    {"a.ico", true, K::Picture, O::Picture, E::Unsupported, false},
     // No row: tried as a picture, refused by export, never a document.
     {"a.psb", false, K::Picture, O::Picture, E::Unsupported, false},
     {"a.tga", false, K::Picture, O::Picture, E::Unsupported, false},
@@ -156,6 +160,58 @@ TEST(FileFormats, ExtensionsAreLowerCaseAndUnique) {
             EXPECT_TRUE(seen.insert(ext).second) << ext;
             EXPECT_TRUE(std::none_of(ext.begin(), ext.end(), ::isupper)) << ext;
             EXPECT_EQ(file_format(ext), &f) << ext;
+        }
+    }
+}
+
+// The lines of a text file, or none when it cannot be read.
+std::vector<std::string> text_lines(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string piece; std::getline(in, piece, sep);) out.push_back(piece);
+    return out;
+}
+
+// The launcher entry offers every format the program opens, and nothing else, under the names
+// the table gives.
+TEST(FileFormats, LauncherEntryOffersWhatOpens) {
+    std::vector<std::string> want;
+    for (const FileFormat& f : file_formats())
+        want.insert(want.end(), f.mime_types.begin(), f.mime_types.end());
+    std::vector<std::string> offered;
+    for (const std::string& line : text_lines(IVELORN_DESKTOP_ENTRY)) {
+        if (line.starts_with("MimeType=")) offered = split(line.substr(9), ';');
+    }
+    EXPECT_EQ(offered, want);
+}
+
+// The desktop names a file by its extension through the shared MIME database: each extension
+// of the table must lead to one of its row's types there.
+TEST(FileFormats, MimeTypesAreTheDesktopsNamesForTheExtensions) {
+    const std::vector<std::string> globs = text_lines("/usr/share/mime/globs");
+    if (globs.empty()) GTEST_SKIP() << "no shared MIME database";
+    std::multimap<std::string, std::string> types_of;  // "*.png" -> "image/png"
+    for (const std::string& line : globs) {
+        const size_t colon = line.find(':');
+        if (!line.starts_with('#') && colon != std::string::npos)
+            types_of.emplace(line.substr(colon + 1), line.substr(0, colon));
+    }
+    for (const FileFormat& f : file_formats()) {
+        EXPECT_FALSE(f.mime_types.empty()) << f.label;
+        for (std::string_view ext : f.extensions) {
+            if (ext == NATIVE_EXTENSION) continue;  // ours, installed with the program
+            const auto [first, last] = types_of.equal_range("*." + std::string(ext));
+            const bool named = std::any_of(first, last, [&](const auto& glob) {
+                return std::ranges::find(f.mime_types, glob.second) != f.mime_types.end();
+            });
+            EXPECT_TRUE(named) << ext;
         }
     }
 }

@@ -293,6 +293,8 @@ TEST(NativeDocument, TwoSavesToOnePathAtOnce) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
+std::vector<std::string> save_temporaries(const std::filesystem::path& dir);
+
 TEST(NativeDocument, UnwritableTargetsFailAndKeepTheOldFile) {
     TempDir dir;
     // A missing folder: "write" naming the target (not the temporary file), nothing created.
@@ -304,21 +306,15 @@ TEST(NativeDocument, UnwritableTargetsFailAndKeepTheOldFile) {
     // A "folder" that is a regular file (denied even to root).
     test::write_file(dir / "plain", {1, 2, 3});
     EXPECT_FALSE(save_document(sample_document(), dir / "plain" / "d.ivelorn").ok());
-    // A target that cannot be replaced (a non-empty folder): the rename fails, the complete new
-    // archive stays in the temporary file.
+    // A target that cannot be replaced (a non-empty folder): the rename fails, and the complete
+    // new archive goes with its temporary file like after any other failure.
     std::filesystem::create_directories(dir / "busy.ivelorn" / "inside");
     s = save_document(sample_document(), dir / "busy.ivelorn");
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().text(),
               "write " + (dir / "busy.ivelorn").string() + ": " + std::strerror(EISDIR));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "busy.ivelorn" / "inside"));
-    int left = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path))
-        if (e.path().filename().string().rfind("busy.ivelorn-tmp-", 0) == 0) {
-            ++left;
-            EXPECT_TRUE(open_native_document_bytes(test::read_file(e.path())).ok());
-        }
-    EXPECT_EQ(left, 1);
+    EXPECT_EQ(save_temporaries(dir.path), std::vector<std::string>{});
 }
 
 // ---- Saves in a child process, killed or starved of disk. ----

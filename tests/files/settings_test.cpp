@@ -314,7 +314,8 @@ const std::string DEFAULT_SETTINGS_JSON = R"({
   "retouch_size": 60.0,
   "retouch_strength": 0.6,
   "fill_mode": 0,
-  "known_presets": []
+  "known_presets": [],
+  "export_folders": []
 })";
 
 std::string read_file(const fs::path& p) {
@@ -419,6 +420,7 @@ TEST(Settings, EveryKeyReadsAndWritesBack) {
     s.retouch_strength = 0.25f;
     s.fill_mode = FillMode::LassoFill;
     s.known_presets = {"Pencil", "Ink"};
+    s.export_folders = {"/home/a/exports", "/tmp"};
     const std::string text = settings_json(s);
     EXPECT_NE(text.find("\"C:\\\\pictures\\\\\\\"q\\\".png\""), std::string::npos);
     EXPECT_NE(text.find("\"symmetry\": {\n    \"Radial\": 255\n  },"), std::string::npos);
@@ -561,14 +563,37 @@ TEST(Settings, RefusedFiles) {
         {"{}\n x", "trailing characters at line 2 column 2"},
         {"5", "invalid type: integer `5`, expected struct Settings at line 1 column 1"},
         {"[null,\"Dark\",[],[],0,0,1,1,1,1,[0,0,0],[],true,0,true,0,[1,1],\"Off\",true,1,true,0,0,"
-         "\"Blur\",1,1,0,[],5]",
-         "trailing characters at line 1 column 101"},
+         "\"Blur\",1,1,0,[],[],5]",
+         "trailing characters at line 1 column 104"},
     };
     for (const Case& c : cases) {
         auto s = read_settings(c.text);
         ASSERT_FALSE(s.ok()) << c.text;
         EXPECT_EQ(s.error().message, c.message) << c.text;
     }
+}
+
+// The limits of the recent lists hold for what is read too: a file with tens of thousands of
+// recent files (each one a tile and a preview job on the home screen) keeps the newest ones.
+TEST(Settings, RecentListsKeepTheirLimitsWhenRead) {
+    std::string text = R"({"recent": [)";
+    for (int i = 0; i < 20000; ++i) text += (i ? ",\"/p/" : "\"/p/") + std::to_string(i) + "\"";
+    text += R"(], "export_folders": [)";
+    for (int i = 0; i < 50; ++i) text += (i ? ",\"/f/" : "\"/f/") + std::to_string(i) + "\"";
+    text += R"(], "recent_colors": [)";
+    for (int i = 0; i < 50; ++i) text += (i ? ",[" : "[") + std::to_string(i) + ",0,0]";
+    text += "]}";
+    auto s = read_settings(text);
+    ASSERT_TRUE(s.ok()) << s.error().message;
+    ASSERT_EQ(s->recent.size(), MAX_RECENT_FILES);
+    EXPECT_EQ(s->recent.front(), "/p/0");
+    EXPECT_EQ(s->recent.back(), "/p/" + std::to_string(MAX_RECENT_FILES - 1));
+    ASSERT_EQ(s->export_folders.size(), MAX_EXPORT_FOLDERS);
+    EXPECT_EQ(s->export_folders.front(), "/f/0");
+    ASSERT_EQ(s->recent_colors.size(), MAX_RECENT_COLOURS);
+    EXPECT_EQ(s->recent_colors.back(), (Rgb{uint8_t(MAX_RECENT_COLOURS - 1), 0, 0}));
+    // What lies past a limit is still read: a fault there fails the file as anywhere else.
+    EXPECT_FALSE(read_settings(text.substr(0, text.size() - 2) + ",[256,0,0]]}").ok());
 }
 
 TEST(Settings, SaveCreatesTheDirectoryAndReplacesTheFile) {
@@ -578,12 +603,12 @@ TEST(Settings, SaveCreatesTheDirectoryAndReplacesTheFile) {
     EXPECT_EQ(config_dir(), dir);
     Settings s;
     s.fill_gap = 5;
-    save_settings(s);
+    EXPECT_TRUE(save_settings(s).ok());
     EXPECT_EQ(read_file(dir / "settings.json"), settings_json(s));
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"settings.json"});
     // A second save replaces the file.
     s.fill_gap = 6;
-    save_settings(s);
+    EXPECT_TRUE(save_settings(s).ok());
     EXPECT_EQ(load_settings(dir).fill_gap, 6u);
 }
 
@@ -761,7 +786,7 @@ TEST(Settings, ADamagedFileIsKeptBesideWithAWarning) {
         EXPECT_EQ(read_file(tmp.path() / "settings.json.bad"), text);
         EXPECT_NE(log.find("settings.json is damaged ("), std::string::npos) << log;
         EXPECT_NE(log.find((tmp.path() / "settings.json.bad").string()), std::string::npos) << log;
-        save_settings(Settings{});
+        EXPECT_TRUE(save_settings(Settings{}).ok());
         EXPECT_EQ(read_file(tmp.path() / "settings.json"), DEFAULT_SETTINGS_JSON);
     }
 }
@@ -804,7 +829,7 @@ TEST(Settings, AnUnreadableFileIsLeftUntouched) {
             << c.what << ": " << log;
         Settings changed;
         changed.fill_gap = 9;
-        save_settings(changed);
+        EXPECT_TRUE(save_settings(changed).ok()) << c.what;  // left alone, no failure
         EXPECT_EQ(fs::symlink_status(file).type(), before) << c.what;
         EXPECT_FALSE(fs::exists(tmp.path() / "settings.json.bad")) << c.what;
     }
@@ -902,8 +927,8 @@ TEST(Settings, RecentLists) {
     EXPECT_EQ(s.recent[0], "/p/10");
     EXPECT_EQ(s.recent[1], "/p/29");
     EXPECT_EQ(std::count(s.recent.begin(), s.recent.end(), fs::path("/p/10")), 1);
-    // The same file spelt with "." parts, repeated or trailing separators is one entry; a leading
-    // "." and letter case still tell paths apart.
+    // The same file spelt with "." parts, repeated or trailing separators is one entry; letter
+    // case still tells paths apart.
     for (const char* same : {"/d/./r.png", "/d//r.png", "//d/././r.png", "/d/r.png/"}) {
         Settings r;
         add_recent_file(r, "/d/r.png");
@@ -911,8 +936,23 @@ TEST(Settings, RecentLists) {
         EXPECT_EQ(r.recent, (std::vector<fs::path>{same})) << same;
     }
     Settings other;
-    for (const char* p : {"r.png", "./r.png", "/d/R.png", "/d/r.png"}) add_recent_file(other, p);
-    EXPECT_EQ(other.recent.size(), 4u);
+    for (const char* p : {"/d/R.png", "/d/r.png"}) add_recent_file(other, p);
+    EXPECT_EQ(other.recent.size(), 2u);
+    // A relative path is kept as the file it names from the current folder, so that a start
+    // from another folder still finds it; its spellings are one entry.
+    const fs::path here = fs::current_path();
+    Settings relative;
+    for (const char* p : {"r.png", "./r.png", "../r.png"}) add_recent_file(relative, p);
+    EXPECT_EQ(relative.recent,
+              (std::vector<fs::path>{here.parent_path() / "r.png", here / "r.png"}));
+    // The export folders: the same, and whether a folder is new to the list.
+    Settings folders;
+    EXPECT_TRUE(add_export_folder(folders, "out"));
+    EXPECT_TRUE(add_export_folder(folders, "/a"));
+    EXPECT_FALSE(add_export_folder(folders, "./out/"));
+    EXPECT_EQ(folders.export_folders, (std::vector<fs::path>{here / "out" / "", "/a"}));
+    for (int i = 0; i < 20; ++i) add_export_folder(folders, "/f/" + std::to_string(i));
+    EXPECT_EQ(folders.export_folders.size(), MAX_EXPORT_FOLDERS);
 
     for (uint8_t i = 0; i < 12; ++i) add_recent_colour(s, Rgb{i, 0, 0});
     ASSERT_EQ(s.recent_colors.size(), MAX_RECENT_COLOURS);

@@ -348,6 +348,50 @@ TEST_F(FontAtlas, ChangeDuringAFrameWaitsForTheNextFrame) {
     EXPECT_EQ(sharp->Scale, 0.5f);
 }
 
+// A character no face of a family has is drawn as a stand-in that lies in a place of the atlas
+// of its own, so that a frame showing one can be told from a frame showing a real "?"; in the
+// Latin-only faces it looks just like "?".
+TEST_F(FontAtlas, MissingCharactersHaveAStandInOfTheirOwn) {
+    for (const Language lang : {Language::En, Language::Ja}) {
+        UiFonts fonts;
+        set_up_fonts(fonts, lang);
+        for (const BakedFont& b : fonts.baked) {
+            SCOPED_TRACE(std::to_string(int(lang)) + " " + std::to_string(b.size));
+            const ImFontGlyph* stand_in = b.font->FindGlyph(U'\uE000');  // a private-use mark
+            const ImFontGlyph* question = b.font->FindGlyphNoFallback('?');
+            ASSERT_TRUE(stand_in && question);
+            EXPECT_EQ(stand_in, b.font->FallbackGlyph);
+            EXPECT_EQ(stand_in->Codepoint, unsigned(MISSING_GLYPH_STAND_IN));
+            EXPECT_NE(stand_in->U0, question->U0);
+            if (lang != Language::En) continue;
+            EXPECT_EQ(stand_in->AdvanceX, question->AdvanceX);
+            EXPECT_EQ(stand_in->X0, question->X0);
+            EXPECT_EQ(stand_in->Y1, question->Y1);
+            EXPECT_EQ(ink_of(stand_in), ink_of(question));
+            EXPECT_GT(ink_of(stand_in), 0u);
+        }
+    }
+}
+
+// A language change during a frame: the atlas does not hold the new language's glyphs until its
+// fonts are built before the next frame; the language of the atlas is ready at once.
+TEST_F(FontAtlas, ALanguageIsReadyOnceItsFontsAreBuilt) {
+    UiFonts fonts;
+    EXPECT_TRUE(fonts_ready_for(fonts, Language::En));  // outside a frame: built at once
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(640, 480);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    EXPECT_TRUE(fonts_ready_for(fonts, Language::De));  // the same fonts as English
+    EXPECT_FALSE(fonts_ready_for(fonts, Language::Ja));
+    EXPECT_FALSE(has_glyph(font_for(fonts, TextStyle::Body), U'ぁ'));
+    ImGui::Render();
+    apply_pending_fonts(fonts);
+    ui_repaint_request() = {};
+    EXPECT_TRUE(fonts_ready_for(fonts, Language::Ja));
+    EXPECT_TRUE(has_glyph(font_for(fonts, TextStyle::Body), U'ぁ'));
+}
+
 TEST_F(FontAtlas, UnreadableSystemFontFallsBackToGeist) {
     // Bytes FreeType cannot open must not leave the interface without any text.
     static const uint8_t junk[64] = {};

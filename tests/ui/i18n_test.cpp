@@ -134,7 +134,7 @@ TEST_F(I18n, TrPointsIntoTheTableAndMatchesItsColumn) {
 TEST(TranslationTable, IsCompleteAndConsistent) {
     const auto table = translation_table();
     ASSERT_EQ(table.size(), TRANSLATION_ROW_COUNT);
-    EXPECT_EQ(table.size(), 212u);
+    EXPECT_EQ(table.size(), 214u);
     std::set<std::string_view> keys;
     for (const TranslationRow& row : table) {
         EXPECT_TRUE(keys.insert(row[0]).second) << "repeated key " << row[0];
@@ -165,6 +165,15 @@ TEST(TranslationTable, TemplateRowsAreExact) {
          "无法打开 {}：{}", "無法開啟 {}：{}", "{} konnte nicht geöffnet werden: {}",
          "No se pudo abrir {}: {}", "Impossible d’ouvrir {} : {}", "Impossibile aprire {}: {}",
          "Não foi possível abrir {}: {}"},
+        {"Couldn't autosave: {}", "자동 저장하지 못했습니다: {}", "自動保存できませんでした: {}",
+         "无法自动保存：{}", "無法自動儲存：{}", "Automatisches Sichern fehlgeschlagen: {}",
+         "No se pudo guardar automáticamente: {}", "Enregistrement automatique impossible : {}",
+         "Impossibile salvare automaticamente: {}", "Não foi possível salvar automaticamente: {}"},
+        {"Couldn't save the settings: {}", "설정을 저장하지 못했습니다: {}",
+         "設定を保存できませんでした: {}", "无法保存设置：{}", "無法儲存設定：{}",
+         "Sichern der Einstellungen fehlgeschlagen: {}", "No se pudieron guardar los ajustes: {}",
+         "Enregistrement des réglages impossible : {}", "Impossibile salvare le impostazioni: {}",
+         "Não foi possível salvar as configurações: {}"},
         {"Couldn't save: {}", "저장하지 못했습니다: {}", "保存できませんでした: {}", "无法保存：{}",
          "無法儲存：{}", "Sichern fehlgeschlagen: {}", "No se pudo guardar: {}",
          "Enregistrement impossible : {}", "Impossibile salvare: {}",

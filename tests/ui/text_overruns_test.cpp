@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/fonts.h"
 #include "ui/ui_test_util.h"
 #include "ui/widgets.h"
 
@@ -67,6 +68,28 @@ TEST(TextOverruns, WindowsPastTheirEdgeAndCutLabelsAreFound) {
     frame.end();
     frame.begin();
     EXPECT_TRUE(cut_texts_of_this_frame().empty());  // a new frame starts empty
+    frame.end();
+}
+
+// A character missing from the atlas is found by its stand-in, one per glyph drawn, in the window
+// that drew it; a real "?" is not one.
+TEST(TextOverruns, StandInsOfMissingCharactersAreFound) {
+    HeadlessFrame frame;
+    UiFonts fonts;
+    set_up_fonts(fonts, Language::En);  // no kana in an English interface
+    frame.begin();
+    window("asks", ImVec2(10, 10), ImVec2(200, 40), "Save changes?");
+    window("kana", ImVec2(10, 60), ImVec2(200, 40), "A ぁぃ?");
+    const std::vector<TextOverrun> found =
+        find_missing_glyphs(frame_draw_lists(), *ImGui::GetIO().Fonts);
+    ASSERT_EQ(found.size(), 2u);
+    for (const TextOverrun& o : found) {
+        EXPECT_EQ(o.owner, "kana");
+        EXPECT_EQ(o.text, "(missing glyph)");
+        EXPECT_GT(o.max.x, o.min.x);
+        EXPECT_GT(o.min.y, 60.0f);
+    }
+    EXPECT_LT(found[0].min.x, found[1].min.x);
     frame.end();
 }
 

@@ -119,6 +119,31 @@ TEST(TextButton, SizeFollowsLabelAndHintAndDisabledNeverClicks) {
     EXPECT_TRUE(f.results[2].clicked);
 }
 
+// The Enter hint stands as tall as the label's capitals (the font's own "↩" is about five
+// pixels high at the hint's size), inside the place its text takes.
+TEST(TextButton, TheEnterHintIsAsTallAsTheLabel) {
+    HeadlessFrame frame;
+    frame.begin();
+    const float label_w = text_size(FontFamily::SansMedium, 13, "Apply").x;
+    const float hint_w = text_size(FontFamily::Proportional, 11, "↩").x;
+    const int before = frame.list()->VtxBuffer.Size;
+    const Interaction r = text_button("Apply", "↩", true, true, C);
+    float top = r.max.y, bottom = r.min.y, left = r.max.x, right = r.min.x;
+    const float hint_x = r.min.x + 12 + label_w + 7;
+    for (int i = before; i < frame.list()->VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = frame.list()->VtxBuffer[i];
+        if (v.col != straight_u32(faded(C.on_accent, 0.7f)) || v.pos.x < hint_x - 2) continue;
+        top = std::min(top, v.pos.y), bottom = std::max(bottom, v.pos.y);
+        left = std::min(left, v.pos.x), right = std::max(right, v.pos.x);
+    }
+    frame.end();
+    EXPECT_GE(bottom - top, 8.0f);
+    EXPECT_LE(bottom - top, 12.0f);
+    EXPECT_NEAR((top + bottom) / 2, (r.min.y + r.max.y) / 2, 0.5f);
+    EXPECT_NEAR((left + right) / 2, hint_x + hint_w / 2, 0.5f);
+    EXPECT_LT(right, r.max.x - 6);
+}
+
 TEST(ColourArithmetic, RoundsPerChannel) {
     EXPECT_EQ(scaled_rgb({100, 201, 10, 77}, 0.85f), (Color32{85, 171, 9, 77}));
     EXPECT_EQ(mixed({0, 0, 0, 255}, {255, 255, 255, 255}, 0.05f), (Color32{13, 13, 13, 255}));
@@ -334,6 +359,27 @@ TEST(Widgets, AClickHeldForManyFramesStillCounts) {
     EXPECT_GT(value, 0.0f);
 }
 
+// A row keeps the focus of its click but not the look of it: once the pointer has left, it is
+// drawn as any other row.
+TEST(MenuRow, NoHighlightStaysAfterTheClickedPointerLeaves) {
+    HeadlessFrame frame;
+    std::vector<std::vector<ImU32>> colours;
+    const ImVec2 away(400, 300);
+    for (int step = 0; step < 6; ++step) {
+        frame.begin(step < 4 ? ImVec2(40, 13) : away, step == 1 || step == 2);
+        const int before = frame.list()->VtxBuffer.Size;
+        menu_row("Dark", std::nullopt, true, true, C);
+        std::vector<ImU32> cols;
+        for (int i = before; i < frame.list()->VtxBuffer.Size; ++i) {
+            cols.push_back(frame.list()->VtxBuffer[i].col);
+        }
+        colours.push_back(cols);
+        frame.end();
+    }
+    EXPECT_TRUE(has_colour(colours[3], C.row_hover_wash));  // hovered after the click
+    EXPECT_FALSE(has_colour(colours[5], C.row_hover_wash));
+}
+
 TEST(MenuRow, LongLabelsEndWithAnEllipsis) {
     HeadlessFrame frame;
     frame.begin();
@@ -350,6 +396,49 @@ TEST(MenuRow, LongLabelsEndWithAnEllipsis) {
     const Interaction r = menu_row("Open", "⌘O", true, true, C);
     EXPECT_FLOAT_EQ(r.max.x - r.min.x, 800);
     EXPECT_FLOAT_EQ(r.max.y - r.min.y, 26);
+    frame.end();
+}
+
+// A name on at most two lines: broken after a word, or between ideographs and kana; what two
+// lines cannot hold ends with "…", and so does a word too long for a line of its own.
+TEST(FitInLines, BreaksAfterWordsAndCutsOnlyTheLastLine) {
+    HeadlessFrame frame;
+    frame.begin();
+    const auto width = [](std::string_view text) {
+        return text_size(FontFamily::SansMedium, 12.5f, text).x;
+    };
+    struct Case {
+        std::string_view text;
+        float room;
+        size_t lines;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"Aerografo morbido", width("Aerografo morbido"), 2, {"Aerografo morbido"}},
+        {"Aerografo morbido", width("Aerografo morbi"), 2, {"Aerografo", "morbido"}},
+        {"Bombe de peinture", width("Bombe de pe"), 2, {"Bombe de", "peinture"}},
+        {"부드러운 에어브러시", width("부드러운 에어"), 2, {"부드러운", "에어브러시"}},
+        {"柔らかいエアブラシ", width("柔らかいエ"), 2, {"柔らかいエ", "アブラシ"}},
+        {"Pennello piatto grande",
+         width("Pennello"),
+         2,
+         {"Pennello",
+          fit_with_ellipsis(FontFamily::SansMedium, 12.5f, "piatto grande", width("Pennello"))}},
+        {"Tuschefüller",
+         width("Tusche"),
+         2,
+         {fit_with_ellipsis(FontFamily::SansMedium, 12.5f, "Tuschefüller", width("Tusche"))}},
+        {"Aerografo morbido",
+         width("Aerografo morbi"),
+         1,
+         {fit_with_ellipsis(FontFamily::SansMedium, 12.5f, "Aerografo morbido",
+                            width("Aerografo morbi"))}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> got =
+            fit_in_lines(FontFamily::SansMedium, 12.5f, c.text, c.room, c.lines);
+        EXPECT_EQ(got, c.want) << c.text << " in " << c.lines << " lines";
+        for (const std::string& line : got) EXPECT_LE(width(line), c.room) << line;
+    }
     frame.end();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/background_writes.h"
 #include "app/command_table.h"
 #include "app/document_commands.h"
 #include "app/flipbook.h"
@@ -105,6 +106,7 @@ void cmd_home(App& app, QaHost&, const QaArgs&) {
 // the drawing's path and modified flag stay as they are.
 void cmd_write(App& app, QaHost& host, const QaArgs& a) {
     if (!app.drawing) return;
+    remember_export_folder(app, std::string(a.text));
     // Pending work is neither committed nor written half-applied: the file holds what was before.
     const Status written = export_file(committed_document(*app.drawing), std::string(a.text));
     if (written) {

@@ -26,8 +26,9 @@ void watch_frame_for_overruns(OverrunWatch& watch) {
     if (!watch.on) return;
     const ImGuiIO& io = ImGui::GetIO();
     std::set<std::string> now;
-    std::vector<TextOverrun> found =
-        find_text_overruns(frame_draw_lists(), *io.Fonts, io.DisplaySize);
+    const std::vector<const ImDrawList*> lists = frame_draw_lists();
+    std::vector<TextOverrun> found = find_text_overruns(lists, *io.Fonts, io.DisplaySize);
+    for (TextOverrun& o : find_missing_glyphs(lists, *io.Fonts)) found.push_back(std::move(o));
     for (TextOverrun& o : find_window_overruns(io.DisplaySize)) found.push_back(std::move(o));
     for (TextOverrun& o : cut_texts_of_this_frame()) found.push_back(std::move(o));
     for (const TextOverrun& o : found) {

@@ -1,7 +1,8 @@
 // The QA runner's watch over cut text: while on, every frame's glyphs are checked against the
-// rectangles they are drawn in (ui/text_overruns.h), and each overrun that lasts two frames in a
-// row is kept until the script asks for the report. A single frame does not count: a window
-// that sizes itself to its contents takes the new size a frame after the contents changed.
+// rectangles they are drawn in and for stand-ins of missing characters (ui/text_overruns.h), and
+// each overrun that lasts two frames in a row is kept until the script asks for the report. A
+// single frame does not count: a window that sizes itself to its contents takes the new size a
+// frame after the contents changed.
 #pragma once
 
 #include <optional>

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/frame_steps.h"
 #include "app/workspace/adjustments.h"
+#include "ui/escape_key.h"
 #include "ui/floating_layers.h"
 #include "ui/fonts.h"
 #include "ui/i18n.h"
@@ -80,7 +81,8 @@ DialogAction dialog_body(FilterParams& edited, const FilterParams& shown, bool& 
         ImGui::SameLine(0.0f, 0.0f);
         toggle_switch(edited.flag, c);
         ImGui::SameLine();
-        small_label(tr(flag), c.text_secondary);
+        // Centred on the switch, as the value texts are on their sliders.
+        text_cell(tr(flag), FontFamily::Proportional, 12.0f, 20.0f, c.text_secondary);
     }
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     DialogAction action = DialogAction::None;
@@ -89,9 +91,8 @@ DialogAction dialog_body(FilterParams& edited, const FilterParams& shown, bool& 
     // Cancel and Apply at the right end of the row.
     const std::string_view cancel = tr("Cancel"), apply = tr("Apply");
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float widths = text_size(FontFamily::SansMedium, 13, cancel).x + 24 +
-                         text_size(FontFamily::SansMedium, 13, apply).x + 24 +
-                         text_size(FontFamily::Proportional, 11, "↩").x + 7 + spacing;
+    const float widths =
+        text_button_width(cancel, std::nullopt) + text_button_width(apply, "↩") + spacing;
     const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SameLine(std::max(right - widths, ImGui::GetCursorPosX()));
     if (text_button(cancel, std::nullopt, true, false, c).clicked) action = DialogAction::Cancel;
@@ -151,7 +152,7 @@ void adjustment_dialog(App& app, platform::WindowShell&) {
     }
     end_bottom_bar();
 
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+    if (escape_pressed()) {
         action = DialogAction::Cancel;
     } else if ((ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) &&

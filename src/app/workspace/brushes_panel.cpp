@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/workspace/brush_presets.h"
@@ -57,16 +58,20 @@ std::optional<size_t> preset_rows(App& app, PanelState& ps, float width, size_t 
         } else if (r.hovered) {
             draw->AddRectFilled(r.min, r.max, straight_u32(c.row_hover_wash), 8.0f);
         }
-        // The name keeps to its place left of the preview, cut with "…" (the whole name in the
-        // row's tooltip) where it is longer.
+        // The name keeps to its place left of the preview, on a second line where it is longer
+        // and cut with "…" (the whole name in the row's tooltip) where two lines are too few.
         const std::string_view full = brush_preset_label(list[i].name);
-        const std::string label =
-            fit_with_ellipsis(FontFamily::SansMedium, 12.5f, full, PREVIEW_LEFT - 10 - 6);
-        const float h = text_size(FontFamily::SansMedium, 12.5f, label).y;
-        draw->AddText(widget_font(FontFamily::SansMedium, 12.5f), 12.5f,
-                      ImVec2(r.min.x + 10, r.min.y + 14 - h / 2), straight_u32(c.text_primary),
-                      label.data(), label.data() + label.size());
-        if (label != full) hover_tooltip(r, full, std::nullopt, c);
+        const std::vector<std::string> lines =
+            fit_in_lines(FontFamily::SansMedium, 12.5f, full, PREVIEW_LEFT - 10 - 6, 2);
+        float y = r.min.y + 14;  // the first line's middle
+        for (const std::string& line : lines) {
+            const float h = text_size(FontFamily::SansMedium, 12.5f, line).y;
+            draw->AddText(widget_font(FontFamily::SansMedium, 12.5f), 12.5f,
+                          ImVec2(r.min.x + 10, y - h / 2), straight_u32(c.text_primary),
+                          line.data(), line.data() + line.size());
+            y += h;
+        }
+        if (lines.back().ends_with("…")) hover_tooltip(r, full, std::nullopt, c);
         const uint64_t texture = preview_texture(ps, list[i], c.text_primary);
         const ImVec2 at(r.min.x + PREVIEW_LEFT, r.min.y + 4);
         // The preview is premultiplied: blended straight, its soft edges would darken.

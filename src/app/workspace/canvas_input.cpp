@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/workspace/canvas_draw.h"
+#include "app/workspace/popup_sheet.h"
 #include "app/workspace/tile_cache.h"
 #include "app/workspace/tools/eyedropper.h"
 #include "app/workspace/tools/tool_behaviour.h"
@@ -29,8 +30,10 @@ constexpr float WHEEL_NOTCH_POINTS = 40.0f;
 // Zoom factor of one Ctrl+wheel notch.
 constexpr float WHEEL_NOTCH_ZOOM = 1.1f;
 
-bool on_top(const CanvasFrame& f, Vec2 p) {
-    return !f.canvas_on_top || f.canvas_on_top(p);
+// A press at p may start something: it lies on the canvas, nothing else is on top there, and no
+// popup is open (the press that closes one does nothing else).
+bool press_starts(const CanvasFrame& f, Vec2 p) {
+    return f.rect.contains(p) && (!f.canvas_on_top || f.canvas_on_top(p)) && !f.popup_open;
 }
 
 // The pressure of a pointer event: a mouse always presses fully; a pen's tip pressure follows the
@@ -64,7 +67,7 @@ void handle_touch(App& app, const platform::Touch& t, const CanvasFrame& f, bool
                 return;
             }
             if (n == 1 && !t.force && !app.settings.finger_paints) return;
-            if (f.rect.contains(pos) && on_top(f, pos) && in.owner.is_none()) {
+            if (press_starts(f, pos) && in.owner.is_none()) {
                 canvas_press(app, true, t.id, pos,
                              touch_pressure(t.force, app.settings.pressure_curve), f.rect, f.time,
                              f.mods);
@@ -107,7 +110,7 @@ void handle_pointer(App& app, const platform::RawEvent& e, const CanvasFrame& f)
     } else if (const auto* b = std::get_if<platform::PointerButton>(&e)) {
         const Vec2 pos{b->x, b->y};
         if (b->pressed) {
-            if (!f.rect.contains(pos) || !on_top(f, pos)) return;
+            if (!press_starts(f, pos)) return;
             if (b->button == 2 || (b->button == 0 && f.space_held)) {
                 in.pan_anchor = pos;
             } else if (b->button == 0 && in.owner.is_none()) {
@@ -347,13 +350,18 @@ void canvas_view(App& app, platform::WindowShell& shell,
     read_wheel(f);
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     f.canvas_on_top = [window](Vec2 p) { return canvas_window_on_top(window, p); };
+    // The sheet closes on the press after the canvas, the toolkit's popups in the next frame.
+    f.popup_open =
+        popup_sheet_shown(app) ||
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
 
     const CanvasRepaint repaint = canvas_handle_frame(app, f);
     if (!app.drawing) return;
     OpenDrawing& d = *app.drawing;
     std::optional<CanvasCursor> transform_cursor;
     if (d.transform && d.view) {
-        TransformFrame tf{drag_started, drag_stopped, std::nullopt, f.hovered, f.mods.shift};
+        TransformFrame tf{drag_started && !f.popup_open, drag_stopped, std::nullopt, f.hovered,
+                          f.mods.shift};
         if (ImGui::IsMousePosValid()) tf.pointer = Vec2{io.MousePos.x, io.MousePos.y};
         transform_cursor = transform_canvas_frame(d, f.rect, tf);
     }

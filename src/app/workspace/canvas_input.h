@@ -5,8 +5,8 @@
 // canvas_view, once a frame while a drawing is open:
 //   1. reads the frame's input (events, modifiers, wheel, hover) into a CanvasFrame;
 //   2. handles the events: touches first (a frame with a touch handles nothing else), else the
-//      pointer; nothing starts while a free transform or an adjustment is pending, but touch ends
-//      are still counted so that no id stays behind;
+//      pointer; nothing starts while a free transform or an adjustment is pending, nor with a
+//      press that closes a popup, but touch ends are still counted so that no id stays behind;
 //   3. moves a live stroke's touched tiles into the cache's dirty set and keeps frames coming;
 //   4. resolves a pending fit and applies the view gestures (two fingers, wheel, pinch);
 //   5. picks the flip-book frame to show and brings the tile textures up to date;
@@ -47,6 +47,8 @@ struct CanvasFrame {
     float zoom_factor = 1.0f;   // 1 when there is none (Ctrl+wheel gives other values)
     bool hovered = false;       // the pointer is over the canvas widget
     bool held = false;          // a pointer button is held down on the canvas widget
+    // A popup sheet or a popup of the toolkit is open: a press only closes it.
+    bool popup_open = false;
     // Whether the topmost UI layer at a screen point is none or the canvas's own.
     std::function<bool(Vec2)> canvas_on_top;
 };

@@ -17,6 +17,8 @@
 #include "app/workspace/workspace.h"
 #include "engine/layer_ops.h"
 #include "engine/numeric.h"
+#include "ui/drag_field.h"
+#include "ui/escape_key.h"
 #include "ui/floating_layers.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
@@ -47,11 +49,7 @@ void row_text(std::string_view s, float height, const ThemeColors& c) {
 }
 
 bool side_field(const char* id, uint32_t& value) {
-    ImGui::SetNextItemWidth(FIELD_WIDTH);
-    const bool changed = ImGui::DragScalar(id, ImGuiDataType_U32, &value, 1.0f, &SIDE_MIN,
-                                           &SIDE_MAX, "%u px", ImGuiSliderFlags_AlwaysClamp);
-    value = std::clamp(value, SIDE_MIN, SIDE_MAX);
-    return changed;
+    return drag_field(id, value, 1.0f, SIDE_MIN, SIDE_MAX, FIELD_WIDTH, "%u px");
 }
 
 DialogResult dialog_content(CanvasSizeState& s, uint32_t canvas_w, uint32_t canvas_h,
@@ -84,10 +82,7 @@ DialogResult dialog_content(CanvasSizeState& s, uint32_t canvas_w, uint32_t canv
     if (text_button(tr("Cancel"), std::nullopt, true, false, c).clicked) {
         result = DialogResult::Cancel;
     }
-    if (result == DialogResult::None &&
-        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
-        result = DialogResult::Cancel;
-    }
+    if (result == DialogResult::None && escape_pressed()) result = DialogResult::Cancel;
     return result;
 }
 

@@ -20,6 +20,7 @@
 #include "app/workspace/panels.h"
 #include "engine/alpha_convert.h"
 #include "engine/numeric.h"
+#include "engine/resample.h"
 #include "files/formats.h"
 #include "files/lossy_text.h"
 #include "files/open.h"
@@ -27,6 +28,7 @@
 #include "files/zip_reader.h"
 #include "os/logging.h"
 #include "ui/app_icon.h"
+#include "ui/drag_field.h"
 #include "ui/gl_textures.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -220,10 +222,7 @@ void preset_tiles(App& app, const ThemeColors& c) {
 }
 
 void size_field(const char* id, uint32_t& value) {
-    ImGui::SetNextItemWidth(90.0f);
-    ImGui::DragScalar(id, ImGuiDataType_U32, &value, 4.0f, &CUSTOM_SIDE_MIN, &CUSTOM_SIDE_MAX,
-                      "%u px", ImGuiSliderFlags_AlwaysClamp);
-    value = std::clamp(value, CUSTOM_SIDE_MIN, CUSTOM_SIDE_MAX);
+    drag_field(id, value, 4.0f, CUSTOM_SIDE_MIN, CUSTOM_SIDE_MAX, 90.0f, "%u px");
 }
 
 void custom_size_row(App& app, const ThemeColors& c) {
@@ -252,9 +251,12 @@ void custom_size_row(App& app, const ThemeColors& c) {
 bool recent_tile(App& app, const std::filesystem::path& path, const ThemeColors& c,
                  const platform::Waker& waker) {
     auto& cache = home_screen(app).thumbnail_cache;
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
     auto it = cache.find(path);
     if (it == cache.end()) {
-        it = cache.emplace(path, start_recent_thumbnail(path, [waker] { waker.wake(); })).first;
+        const uint32_t side = sat_cast<uint32_t>(std::round(RECENT_PICTURE * scale));
+        it = cache.emplace(path, start_recent_thumbnail(path, side, [waker] { waker.wake(); }))
+                 .first;
     }
     ImDrawList* list = ImGui::GetWindowDrawList();
     const Interaction r = reserve("recent_tile", RECENT_TILE, Sense::Click);
@@ -266,8 +268,10 @@ bool recent_tile(App& app, const std::filesystem::path& path, const ThemeColors&
         const float s =
             std::min(RECENT_PICTURE / float(tex.width()), RECENT_PICTURE / float(tex.height()));
         const ImVec2 size(float(tex.width()) * s, float(tex.height()) * s);
-        const ImVec2 p0(r.min.x + (RECENT_TILE.x - size.x) / 2,
-                        r.min.y + (RECENT_TILE.x - size.y) / 2);
+        // On whole pixels, so that a fitted preview's pixels are the screen's.
+        const auto on_pixel = [scale](float v) { return std::round(v * scale) / scale; };
+        const ImVec2 p0(on_pixel(r.min.x + (RECENT_TILE.x - size.x) / 2),
+                        on_pixel(r.min.y + (RECENT_TILE.x - size.y) / 2));
         draw_texture(list, tex.id(), p0, add(p0, size));
     }
     const std::string stem = recent_stem(path);
@@ -330,13 +334,27 @@ std::optional<RgbaImage> read_recent_preview(const std::filesystem::path& path) 
     return std::move(*picture);
 }
 
-RecentThumbnail start_recent_thumbnail(const std::filesystem::path& path,
+RgbaImage fit_recent_preview(RgbaImage picture, uint32_t side) {
+    const uint32_t longest = std::max(picture.width, picture.height);
+    if (side == 0 || longest <= side) return picture;
+    const double s = double(side) / double(longest);
+    const auto fitted = [s](uint32_t v) {
+        return std::max<uint32_t>(1, sat_cast<uint32_t>(std::round(double(v) * s)));
+    };
+    return resample_rgba(picture, fitted(picture.width), fitted(picture.height),
+                         ResampleFilter::Triangle);
+}
+
+RecentThumbnail start_recent_thumbnail(const std::filesystem::path& path, uint32_t side,
                                        std::function<void()> wake) {
     auto [sender, receiver] = make_channel<RecentThumbnail::Picture>();
-    auto read = [path, wake = std::move(wake), sender = std::move(sender)]() mutable {
+    auto read = [path, side, wake = std::move(wake), sender = std::move(sender)]() mutable {
         try {
             std::optional<RgbaImage> picture = read_recent_preview(path);
-            if (picture) premultiply_pixels(picture->pixels.data(), picture->pixels.size() / 4);
+            if (picture) {
+                premultiply_pixels(picture->pixels.data(), picture->pixels.size() / 4);
+                picture = fit_recent_preview(std::move(*picture), side);
+            }
             sender.send(std::move(picture));
         } catch (...) {
             // The dropped sender tells the tile that no picture comes.

@@ -69,9 +69,15 @@ inline constexpr uint64_t PREVIEW_PIXEL_BUDGET = uint64_t{1024} * 1024;
 // is logged with its cause).
 std::optional<RgbaImage> read_recent_preview(const std::filesystem::path& path);
 
-// Starts reading `path`'s preview on a thread of its own; `wake` is called on that thread once
-// the picture (or nothing) waits in the thumbnail's channel.
-RecentThumbnail start_recent_thumbnail(const std::filesystem::path& path,
+// A premultiplied preview made to fit within side x side pixels by the canvas's resampler, which
+// averages every pixel it covers: left to the screen's sampling, a shrunk picture's thin lines
+// break into dots. A picture that fits is kept as it is; the sides keep their ratio, rounded.
+RgbaImage fit_recent_preview(RgbaImage picture, uint32_t side);
+
+// Starts reading `path`'s preview on a thread of its own, fitted within side x side pixels (the
+// tile's picture on the screen); `wake` is called on that thread once the picture (or nothing)
+// waits in the thumbnail's channel.
+RecentThumbnail start_recent_thumbnail(const std::filesystem::path& path, uint32_t side,
                                        std::function<void()> wake);
 
 // Takes the picture once it has arrived and uploads it through `textures`. Never waits; true

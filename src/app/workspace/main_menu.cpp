@@ -13,8 +13,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "app/app.h"
 #include "app/command_table.h"
@@ -23,6 +26,7 @@
 #include "app/workspace/panels.h"
 #include "app/workspace/workspace.h"
 #include "ui/i18n.h"
+#include "ui/repaint.h"
 #include "ui/tooltips.h"
 #include "ui/widgets.h"
 
@@ -111,11 +115,37 @@ void toggle_rows(App& app, std::span<const SettingToggle> rows, const ThemeColor
     }
 }
 
-// A drop-down box whose list shows every choice at once, each 22 points high with its text
-// centred.
-bool begin_combo(const char* id, const std::string& shown) {
-    ImGui::SetNextItemWidth(COMBO_WIDTH);
-    if (!ImGui::BeginCombo(id, shown.c_str(), ImGuiComboFlags_HeightLargest)) return false;
+// The width of a drop-down box: its longest choice with the arrow, at least COMBO_WIDTH, within
+// the room of its row: beside the label where that leaves COMBO_WIDTH, else the row's whole width
+// (the label then takes a line of its own).
+float combo_width(std::string_view label, std::span<const std::string> choices) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float wanted = COMBO_WIDTH;
+    for (const std::string& choice : choices) {
+        wanted = std::max(wanted, text_size(FontFamily::Proportional, 13, choice).x +
+                                      2.0f * style.FramePadding.x + ImGui::GetFrameHeight());
+    }
+    const float row = ImGui::GetContentRegionAvail().x - ROW_INSET;
+    const float beside = row - text_size(FontFamily::Proportional, 12, tr(label)).x - GAP;
+    return std::min(wanted, beside >= COMBO_WIDTH ? beside : row);
+}
+
+// A drop-down box `width` wide showing `shown`, cut with "…" where the box cannot hold it (the
+// whole text is then the box's tooltip). Its list shows every choice at once, each 22 points
+// high with its text centred.
+bool begin_combo(const char* id, const std::string& shown, float width, const ThemeColors& c) {
+    const float room = width - ImGui::GetFrameHeight() - 2.0f * ImGui::GetStyle().FramePadding.x;
+    const std::string fitted = fit_with_ellipsis(FontFamily::Proportional, 13, shown, room);
+    ImGui::SetNextItemWidth(width);
+    if (!ImGui::BeginCombo(id, fitted.c_str(), ImGuiComboFlags_HeightLargest)) {
+        if (fitted != shown) {
+            Interaction box{ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::GetID(id)};
+            box.hovered = ImGui::IsItemHovered();
+            box.pressed = ImGui::IsItemActive();
+            hover_tooltip(box, shown, std::nullopt, c);
+        }
+        return false;
+    }
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
     return true;
 }
@@ -128,14 +158,17 @@ void end_combo() {
 }
 
 void symmetry_row(App& app, const ThemeColors& c) {
-    row_label("Symmetry", ImGui::GetFrameHeight(), GAP + COMBO_WIDTH, c);
+    std::array<std::string, SYMMETRY_CHOICES.size()> labels;
+    for (size_t i = 0; i < labels.size(); ++i) labels[i] = symmetry_label(SYMMETRY_CHOICES[i]);
+    const float width = combo_width("Symmetry", labels);
+    row_label("Symmetry", ImGui::GetFrameHeight(), GAP + width, c);
     Symmetry& setting = app.settings.symmetry;
-    if (!begin_combo("##symmetry", symmetry_label(setting))) return;
+    if (!begin_combo("##symmetry", symmetry_label(setting), width, c)) return;
     for (size_t i = 0; i < SYMMETRY_CHOICES.size(); ++i) {
         const Symmetry choice = SYMMETRY_CHOICES[i];
         const bool selected = symmetry_matches(choice, setting);
         ImGui::PushID(int(i));
-        if (combo_choice(symmetry_label(choice), selected) && !selected) setting = choice;
+        if (combo_choice(labels[i], selected) && !selected) setting = choice;
         ImGui::PopID();
     }
     end_combo();
@@ -175,14 +208,17 @@ void pressure_curve_preview(const App& app, const ThemeColors& c) {
 }
 
 void language_row(App& app, const ThemeColors& c) {
-    row_label("Language", ImGui::GetFrameHeight(), GAP + COMBO_WIDTH, c);
-    uint8_t& lang = app.settings.lang;
-    if (!begin_combo("##language", std::string(language_menu_name(lang)))) return;
     std::array<uint8_t, LANGUAGE_COUNT + 1> values{LANG_SYSTEM};
+    std::array<std::string, LANGUAGE_COUNT + 1> names;
     for (int i = 0; i < LANGUAGE_COUNT; ++i) values[size_t(i) + 1] = uint8_t(i);
-    for (const uint8_t value : values) {
-        ImGui::PushID(value);
-        if (combo_choice(std::string(language_menu_name(value)), value == lang)) lang = value;
+    for (size_t i = 0; i < values.size(); ++i) names[i] = language_menu_name(values[i]);
+    const float width = combo_width("Language", names);
+    row_label("Language", ImGui::GetFrameHeight(), GAP + width, c);
+    uint8_t& lang = app.settings.lang;
+    if (!begin_combo("##language", std::string(language_menu_name(lang)), width, c)) return;
+    for (size_t i = 0; i < values.size(); ++i) {
+        ImGui::PushID(values[i]);
+        if (combo_choice(names[i], values[i] == lang)) lang = values[i];
         ImGui::PopID();
     }
     end_combo();
@@ -298,6 +334,9 @@ void menu_sheet(App& app, platform::WindowShell&, float width) {
         const bool close = main_menu(app, c);
         // A few points below the last row for glyphs that hang lower than the Latin ones.
         ImGui::Dummy(ImVec2(0.0f, 2.0f));
+        // A new height (rows of a new language) shows in the next frame, which must come by
+        // itself.
+        if (ImGui::GetCursorPosY() != content_h) ui_repaint_request().ask(0);
         storage->SetFloat(height_id, ImGui::GetCursorPosY());
         if (close) workspace(app).popup = Popup::None;
     }

@@ -1,5 +1,6 @@
 // The popup sheet that belongs to `popup`: placed under its toolbar button, holding its panel,
-// closed by Escape or by a press anywhere but on the sheet and its button.
+// closed by Escape (unless a drop-down list or a text field of the sheet takes it, escape_key.h)
+// or by a press anywhere but on the sheet and its button.
 #include "app/workspace/popup_sheet.h"
 
 #include <imgui.h>
@@ -13,6 +14,7 @@
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/workspace.h"
+#include "ui/escape_key.h"
 #include "ui/floating_layers.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -58,6 +60,10 @@ bool sheet_hovered(const ImGuiWindow* sheet) {
 }
 
 }  // namespace
+
+bool popup_sheet_shown(const App& app) {
+    return app.drawing && !app.ui_hidden && workspace(app).popup != Popup::None;
+}
 
 float sheet_left(float anchor_left, float width, float screen_left, float screen_right) {
     if (anchor_left + width <= screen_right - 8.0f) return anchor_left;
@@ -105,12 +111,15 @@ void popup_sheet(App& app, platform::WindowShell& shell) {
 
     const ImGuiIO& io = ImGui::GetIO();
     SheetPointer p;
-    p.escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    p.escape = escape_pressed();
     for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b) p.pressed |= ImGui::IsMouseClicked(b);
     p.hovered = hovered;
     p.x = io.MousePos.x;
     p.y = io.MousePos.y;
-    if (sheet_closes(p, rect, a)) workspace(app).popup = Popup::None;
+    if (sheet_closes(p, rect, a)) {
+        workspace(app).popup = Popup::None;
+        if (p.escape) take_escape();  // a transform or adjustment under the sheet goes on
+    }
 }
 
 }  // namespace ivelorn

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/workspace/panels.h"
 #include "app/workspace/tools/transform.h"
+#include "ui/escape_key.h"
 #include "ui/floating_layers.h"
 #include "ui/flow_row.h"
 #include "ui/i18n.h"
@@ -75,7 +76,7 @@ void transform_bar(App& app, platform::WindowShell&) {
     end_bottom_bar();
 
     // Escape wins over a click of the same frame; Enter belongs to a focused widget when one is.
-    if (key_pressed(ImGuiKey_Escape)) {
+    if (escape_pressed()) {
         action = TransformBarAction::Cancel;
     } else if ((key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter)) &&
                !ImGui::GetIO().WantTextInput && !ImGui::IsAnyItemFocused()) {

@@ -56,8 +56,46 @@ wait_shown() {
     fail "never shown: $*"
 }
 
+# start_ivelorn [ARGS...]: runs the program with ARGS, a configuration directory of its own and
+# the input log on standard error ($work/stderr); sets $pid and $win once the window has the
+# input focus.
+start_ivelorn() {
+  IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::input=debug "$ivelorn" "$@" \
+    2>"$work/stderr" &
+  pid=$!
+  win=$(wait_for_window "$pid")
+  xdotool windowfocus "$win" || true
+  wait_for_line "$work/stderr" 'ivelorn::input\] focus in'
+}
+
 # A person's click on window $win at X Y: pressed, held 120 ms, let go.
 click_held() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
+
+# grab_shot FILE: grabs window $win at once; the PNG appears as FILE once written. The grabber,
+# started by the first call (make that one before any click it should catch), stays for the rest
+# of the check, so that no program start delays a grab.
+grab_shot() {
+  if [ -z "${grab_in:-}" ]; then
+    mkfifo "$work/grab.in" "$work/grab.out"
+    # It ends with the X server, at the end of the check.
+    { "$python" "$tests_dir/cli/x11_window.py" shots "$win" 2>/dev/null || true; } \
+      <"$work/grab.in" >"$work/grab.out" &
+    exec {grab_in}>"$work/grab.in" {grab_out}<"$work/grab.out"
+  fi
+  echo "$1" >&"$grab_in"
+  read -r _ <&"$grab_out"
+}
+
+# click_held_shot X Y FILE: a person's click at X Y, the window grabbed as FILE while it is held.
+click_held_shot() {
+  xdotool mousemove --window "$win" "$1" "$2" mousedown 1
+  grab_shot "$3"
+  sleep 0.1
+  xdotool mouseup 1
+}
+
+# Waits for the PNG FILE of a grab_shot to be written.
+wait_for_png() { until_done test -f "$1" || fail "$1 was never written"; }
 
 # Waits for the centre pixel of window $1 to show the dark clear colour: a frame was drawn.
 wait_drawn() {
