@@ -22,7 +22,7 @@ idle='ivelorn::window\] frame drawn, none follows'
 log_lines() { wc -l <"$work/stderr"; }
 # Waits for a line matching $2 after the first $1 lines of the standard error.
 line_after() {
-  tail -n +"$(($1 + 1))" "$work/stderr" | grep -q -- "$2" ||
+  grep -q -- "$2" <(tail -n +"$(($1 + 1))" "$work/stderr") ||
     { kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"; return 1; }
 }
 wait_for_line_after() {

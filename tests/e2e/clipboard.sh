@@ -54,7 +54,7 @@ png same "$work/clip.png" "$work/from_bmp.png" || fail "the BMP holds other pixe
 clip_put_png "$work/green.png"
 clip_pid=$!
 # Once xclip holds the clipboard it offers the picture.
-offered() { clip_get TARGETS 2>/dev/null | grep -qx image/png; }
+offered() { grep -qx image/png <<<"$(clip_get TARGETS 2>/dev/null)"; }
 until_done offered || fail "xclip never offered the picture"
 run_qa "new:400,300
 paste
