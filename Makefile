@@ -1,4 +1,5 @@
-# make run  : install what is missing, build, start ivelorn (under xvfb-run when there is no display)
+# make run  : install what is missing, build the program alone, start it (under xvfb-run when there
+#             is no display)
 # make test : install what is missing, build, run every test (release build, then ASan+UBSan
 #             build, then a short run of every fuzz target over its seeds)
 BUILD    ?= build
@@ -32,7 +33,9 @@ $(FUZZ)/build.ninja:
 build-fuzz: deps $(FUZZ)/build.ninja
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz
 
-run: build
+# Only the program: the tests and benchmarks wait for `make test` and `make bench`.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target ivelorn
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD)/ivelorn $(ARGS); \
 	else \

@@ -1,8 +1,12 @@
-// Keyboard shortcuts: one table of rows, run in order each frame (undo and redo, the file
-// commands, a new layer, the selection commands, Ctrl+T, copy, cut and paste, Tab, the tool
-// letters, the brush-size keys, then a pending view fit and the view keys). A command's row takes
-// its chords from the command table (command_table.h). Shift variants come before the same key
-// without Shift.
+// Keyboard shortcuts: each frame, in this order,
+// 1. the commands of the command table (command_table.h) whose chords were pressed, each at most
+//    once, in the table's order: its chords are tried in order and the first one pressed is taken
+//    out of the frame. A command whose Ctrl chord has a Ctrl+Shift twin in another command stays
+//    still in a frame where that command fires (Ctrl+Shift+Z redoes and does not also undo);
+// 2. the clipboard's commands (copy, copy merged, cut, paste), in the order they were pressed;
+// 3. the tool letters, the brush-size keys, then a pending view fit and the view keys, which
+//    read the presses that are left.
+// Every command runs through run_command, so a chord in the table is all a command needs.
 #include "app/shortcuts.h"
 
 #include <imgui.h>
@@ -15,9 +19,7 @@
 #include "app/app.h"
 #include "app/command_table.h"
 #include "app/frame_steps.h"
-#include "app/layer_actions.h"
 #include "app/layout.h"
-#include "app/workspace/selection_commands.h"
 #include "app/workspace/tools/active_tool.h"
 #include "app/workspace/tools/tool_facts.h"
 #include "app/workspace/tools/tool_settings.h"
@@ -55,40 +57,55 @@ bool pressed(const KeyFrame& keys, KeyCode code) {
                        [&](const KeyPress& p) { return !p.consumed && p.code == code; });
 }
 
-// ---- the actions ------------------------------------------------------------------------------
+// ---- the commands ----------------------------------------------------------------------------
 
-void run_selection(App& app, SelectionCommand code, const KeyFrame& keys) {
-    selection_command(app, static_cast<uint32_t>(code), 0, keys.time);
+// The clipboard's commands: their presses are taken in arrival order, whatever the table's.
+constexpr CommandId CLIPBOARD_COMMANDS[] = {
+    CommandId::Copy,
+    CommandId::CopyMerged,
+    CommandId::Cut,
+    CommandId::Paste,
+};
+
+bool is_clipboard(CommandId id) {
+    return std::find(std::begin(CLIPBOARD_COMMANDS), std::end(CLIPBOARD_COMMANDS), id) !=
+           std::end(CLIPBOARD_COMMANDS);
 }
 
-// The clipboard commands and their chords; the first whose chord matches a press is taken.
-struct ClipboardKey {
-    CommandId id;
-    SelectionCommand code;
-};
-constexpr ClipboardKey CLIPBOARD_KEYS[] = {
-    {CommandId::CopyMerged, SelectionCommand::CopyMerged},
-    {CommandId::Copy, SelectionCommand::Copy},
-    {CommandId::Cut, SelectionCommand::Cut},
-    {CommandId::Paste, SelectionCommand::Paste},
-};
-
-// The clipboard command of a press, if it has one.
-std::optional<SelectionCommand> clipboard_command(const KeyPress& p) {
-    for (const ClipboardKey& k : CLIPBOARD_KEYS) {
-        if (press_is(p, command(k.id).keys[0])) return k.code;
+// The command whose chord is the press, if one is.
+std::optional<CommandId> command_of(const KeyPress& p) {
+    for (const Command& c : all_commands()) {
+        for (const KeyChord& chord : c.keys) {
+            if (chord.key != KeyCode::None && press_is(p, chord)) return c.id;
+        }
     }
     return std::nullopt;
 }
 
-void clipboard_keys(App& app, KeyFrame& keys) {
-    for (const SelectionCommand code : clipboard_commands(keys)) {
-        if (code == SelectionCommand::Paste) {
-            if (keys.time - workspace(app).last_paste_time < PASTE_GUARD_SECONDS) continue;
-            workspace(app).last_paste_time = keys.time;
-        }
-        run_selection(app, code, keys);
+// Whether the frame holds a press of one of the command's chords, taken out or not.
+bool asked_for(const KeyFrame& keys, const Command& c) {
+    return std::any_of(keys.presses.begin(), keys.presses.end(),
+                       [&](const KeyPress& p) { return command_of(p) == c.id; });
+}
+
+// The other command holding the Ctrl+Shift twin of one of the command's Ctrl chords.
+const Command* shift_twin(const Command& c) {
+    for (const KeyChord& chord : c.keys) {
+        if (chord.key == KeyCode::None || !chord.ctrl || chord.shift) continue;
+        KeyPress twin;
+        twin.code = chord.key;
+        twin.mods.ctrl = twin.mods.shift = true;
+        if (const std::optional<CommandId> id = command_of(twin); id && *id != c.id)
+            return &command(*id);
     }
+    return nullptr;
+}
+
+// Step 1 for one command: whether it fires, its press then taken out.
+bool fires(KeyFrame& keys, const Command& c) {
+    if (const Command* twin = shift_twin(c); twin && asked_for(keys, *twin)) return false;
+    return std::any_of(c.keys.begin(), c.keys.end(),
+                       [&](const KeyChord& k) { return consume(keys, k); });
 }
 
 // The first tool, in the table's order, whose letter was pressed without any modifier held.
@@ -128,81 +145,37 @@ void toggle_mirror(App& app, KeyFrame&) {
     view_toggle_mirror(*app.drawing->view);
 }
 
-// ---- the table --------------------------------------------------------------------------------
+// ---- what the keys that are left do ---------------------------------------------------------
 
 // How a row reads its key.
 enum class Read : uint8_t {
-    Command,  // the command's chords, tried in order; the press is taken out of the frame
-    Alone,    // the key pressed (the press stays) while no modifier is held
-    Frame,    // every frame: the action reads (and may take out) the keys itself
+    Alone,  // the key pressed (the press stays) while no modifier is held
+    Frame,  // every frame: the action reads the keys itself
 };
 
-struct Shortcut {
+struct KeyRow {
     Read read;
-    CommandId command = CommandId::Undo;  // the command of a Read::Command row
-    KeyCode key = KeyCode::None;          // the key of a Read::Alone row
+    KeyCode key = KeyCode::None;  // the key of a Read::Alone row
     void (*run)(App&, KeyFrame&) = nullptr;
-    bool otherwise = false;  // tried only when no row of its chain fired (the rows just above it,
-                             // back to the first without `otherwise`)
 };
-constexpr bool OTHERWISE = true;
 
-constexpr Shortcut chorded(CommandId id, bool otherwise = false) {
-    return {Read::Command, id, KeyCode::None, nullptr, otherwise};
+constexpr KeyRow alone(KeyCode code, void (*run)(App&, KeyFrame&)) {
+    return {Read::Alone, code, run};
 }
-constexpr Shortcut alone(KeyCode code, void (*run)(App&, KeyFrame&)) {
-    return {Read::Alone, CommandId::Undo, code, run};
-}
-constexpr Shortcut every_frame(void (*run)(App&, KeyFrame&)) {
-    return {Read::Frame, CommandId::Undo, KeyCode::None, run};
+constexpr KeyRow every_frame(void (*run)(App&, KeyFrame&)) {
+    return {Read::Frame, KeyCode::None, run};
 }
 
-// In the order they run.
-constexpr Shortcut SHORTCUTS[] = {
-    chorded(CommandId::Redo),  // Ctrl+Shift+Z, else Ctrl+Y
-    chorded(CommandId::Undo, OTHERWISE),
-    chorded(CommandId::SaveAs),
-    chorded(CommandId::Save, OTHERWISE),
-    chorded(CommandId::Open),
-    chorded(CommandId::Export),
-    chorded(CommandId::NewLayer),
-    chorded(CommandId::InvertSelection),
-    chorded(CommandId::SelectAll),
-    chorded(CommandId::Deselect),
-    chorded(CommandId::ClearSelection),  // Delete, else Backspace
-    chorded(CommandId::TransformTool),
-    every_frame(clipboard_keys),
-    chorded(CommandId::HideInterface),
-    every_frame(tool_letters),
-    every_frame(size_keys),
-    every_frame(resolve_fit),
-    alone(key_of('0'), fit_keeping_turn),
-    alone(key_of('1'), actual_size),
-    alone(key_of('R'), reset_rotation),
+// In the order they run, after the commands.
+constexpr KeyRow KEY_ROWS[] = {
+    every_frame(tool_letters),         every_frame(size_keys),
+    every_frame(resolve_fit),          alone(key_of('0'), fit_keeping_turn),
+    alone(key_of('1'), actual_size),   alone(key_of('R'), reset_rotation),
     alone(key_of('H'), toggle_mirror),
 };
 
-bool fires(const Shortcut& row, KeyFrame& keys) {
-    switch (row.read) {
-        case Read::Command: {
-            const auto& chords = command(row.command).keys;
-            return std::any_of(chords.begin(), chords.end(),
-                               [&](const KeyChord& k) { return consume(keys, k); });
-        }
-        case Read::Alone:
-            return no_modifier(keys.held) && pressed(keys, row.key);
-        case Read::Frame:
-            return true;
-    }
-    return false;
-}
-
-void run_row(App& app, const Shortcut& row, KeyFrame& keys) {
-    if (row.read == Read::Command) {
-        run_command(app, row.command, keys.time);
-    } else {
-        row.run(app, keys);
-    }
+bool fires(const KeyRow& row, const KeyFrame& keys) {
+    return row.read == Read::Frame || (no_modifier(keys.held) && pressed(keys, row.key));
 }
 
 }  // namespace
@@ -217,15 +190,18 @@ KeyFrame key_frame_of(std::span<const platform::RawEvent> events) {
     return keys;
 }
 
-std::vector<SelectionCommand> clipboard_commands(KeyFrame& keys) {
-    std::vector<SelectionCommand> list;
+std::vector<CommandId> keyboard_commands(KeyFrame& keys) {
+    std::vector<CommandId> list;
+    for (const Command& c : all_commands()) {
+        if (!is_clipboard(c.id) && fires(keys, c)) list.push_back(c.id);
+    }
     for (KeyPress& p : keys.presses) {
         if (p.consumed) continue;
-        const std::optional<SelectionCommand> code = clipboard_command(p);
-        if (!code) continue;
+        const std::optional<CommandId> id = command_of(p);
+        if (!id || !is_clipboard(*id)) continue;
         p.consumed = true;
-        if (code == SelectionCommand::Paste && p.repeat) continue;
-        list.push_back(*code);
+        if (*id == CommandId::Paste && p.repeat) continue;
+        list.push_back(*id);
     }
     return list;
 }
@@ -237,14 +213,18 @@ float brush_size_step(float s, bool up) {
 
 void run_shortcuts(App& app, KeyFrame& keys) {
     // While the save-changes question is up only its own keys work.
-    if (app.close_question_open) return;
-    bool chain_fired = false;
-    for (const Shortcut& row : SHORTCUTS) {
+    if (app.close_question_open || !app.drawing) return;
+    for (const CommandId id : keyboard_commands(keys)) {
         if (!app.drawing) return;
-        if (!row.otherwise) chain_fired = false;
-        if (chain_fired || !fires(row, keys)) continue;
-        chain_fired = true;
-        run_row(app, row, keys);
+        if (id == CommandId::Paste) {
+            if (keys.time - workspace(app).last_paste_time < PASTE_GUARD_SECONDS) continue;
+            workspace(app).last_paste_time = keys.time;
+        }
+        run_command(app, id, keys.time);
+    }
+    for (const KeyRow& row : KEY_ROWS) {
+        if (!app.drawing) return;
+        if (fires(row, keys)) row.run(app, keys);
     }
 }
 

@@ -86,6 +86,7 @@ struct PointerButton {
 // (Dear ImGui's signs).
 struct Wheel {
     float dx = 0, dy = 0;
+    Modifiers mods;  // held as the wheel turned
 };
 struct Key {
     KeyCode code = KeyCode::None;

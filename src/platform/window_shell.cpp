@@ -261,6 +261,7 @@ gboolean on_button(GtkWidget*, GdkEventButton* e, gpointer data) {
 gboolean on_scroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
     auto& s = *static_cast<ShellState*>(data);
     Wheel w;
+    w.mods = modifiers_of(e->state);
     switch (e->direction) {
         case GDK_SCROLL_UP:
             w.dy = 1;

@@ -275,10 +275,36 @@ TEST(CanvasWheel, AltTurnsBySteps) {
         CanvasFrame f;
         f.rect = RECT;
         f.hovered = true;
-        f.mods.alt = true;
+        f.scroll_turns = true;
         f.scroll = {0, c.dy};
         canvas_handle_frame(app, f);
         EXPECT_NEAR(app.drawing->view->rotation, c.rotation, 1e-5f) << c.dy;
+    }
+}
+
+// Each turn of the wheel is read with the modifiers held as it turned, not those of the frame:
+// a quick Ctrl+wheel may press, turn and let go within one slow frame.
+TEST(CanvasWheel, EachTurnReadsItsOwnModifiers) {
+    const platform::Modifiers none, ctrl{true, false, false, false}, alt{false, false, true, false};
+    const struct {
+        const char* what;
+        platform::Modifiers turn, frame;
+        bool zooms, turns;
+    } cases[] = {
+        {"Ctrl held for the turn, let go by the frame", ctrl, none, true, false},
+        {"Ctrl pressed after the turn", none, ctrl, false, false},
+        {"Alt held for the turn, let go by the frame", alt, none, false, true},
+        {"no modifier", none, none, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<platform::RawEvent> events = {platform::Wheel{0, 1, c.turn}};
+        CanvasFrame f;
+        f.events = events;
+        f.mods = c.frame;
+        read_wheel(f);
+        EXPECT_EQ(f.zoom_factor != 1.0f, c.zooms) << c.what;
+        EXPECT_EQ(f.scroll.y != 0.0f, !c.zooms) << c.what;
+        EXPECT_EQ(f.scroll_turns, c.turns) << c.what;
     }
 }
 

@@ -6,9 +6,11 @@
 #include <tuple>
 
 #include "app/app.h"
+#include "app/documents_test_util.h"
 #include "app/layer_actions.h"
 #include "app/painted_app_test_util.h"
 #include "app/shortcuts.h"
+#include "app/workspace/workspace.h"
 
 namespace ivelorn {
 namespace {
@@ -47,7 +49,29 @@ TEST(CommandTable, NoTwoCommandsShareAChord) {
     }
 }
 
-// Every chord of a command, pressed, does what the command does.
+// What the fake clipboard was asked: "offer" (a copy) or "request" (a paste).
+std::vector<std::string>& clipboard_calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void fake_clipboard(App& app) {
+    clipboard_calls().clear();
+    workspace(app).clipboard.offer = [](std::vector<platform::ClipboardFormat>) {
+        clipboard_calls().push_back("offer");
+        return std::optional<std::string>();
+    };
+    workspace(app).clipboard.request = [](std::vector<std::string>) {
+        clipboard_calls().push_back("request");
+    };
+}
+
+bool asked_clipboard(const char* what) {
+    return clipboard_calls() == std::vector<std::string>{what};
+}
+
+// Every chord of every command in the table, pressed, does what the command does; a command with
+// a chord and no case here fails, so that a new chord comes with a check that it works.
 TEST(CommandTable, EachChordRunsItsCommand) {
     struct Case {
         CommandId id;
@@ -57,6 +81,7 @@ TEST(CommandTable, EachChordRunsItsCommand) {
     const auto nothing = [](App&) {};
     const auto add_layer = [](App& app) { layer_action(app, LayerAction::AddLayer); };
     const auto counted = [](const App& app) { return app.drawing->revision > 1; };
+    test::TempConfigDir tmp;
     const Case cases[] = {
         {CommandId::Undo, add_layer,
          [](const App& app) { return app.drawing->document.layers.size() == 1; }},
@@ -66,6 +91,14 @@ TEST(CommandTable, EachChordRunsItsCommand) {
              undo(app, 0);
          },
          [](const App& app) { return app.drawing->document.layers.size() == 2; }},
+        {CommandId::SaveAs, nothing,
+         [](const App& app) { return app.pending_dialog.kind == FileDialogKind::SaveAs; }},
+        {CommandId::Save, [](App& app) { app.drawing->path = config_dir() / "saved.ivelorn"; },
+         [](const App& app) { return !app.save_receivers.empty(); }},
+        {CommandId::Open, nothing,
+         [](const App& app) { return app.pending_dialog.kind == FileDialogKind::Open; }},
+        {CommandId::Export, nothing,
+         [](const App& app) { return app.pending_dialog.kind == FileDialogKind::Export; }},
         {CommandId::NewLayer, nothing,
          [](const App& app) { return app.drawing->document.layers.size() == 2; }},
         {CommandId::InvertSelection, nothing, counted},
@@ -77,14 +110,31 @@ TEST(CommandTable, EachChordRunsItsCommand) {
         {CommandId::TransformTool, nothing,
          [](const App& app) { return app.drawing->transform != nullptr; }},
         {CommandId::HideInterface, nothing, [](const App& app) { return app.ui_hidden; }},
+        {CommandId::Copy, fake_clipboard, [](const App&) { return asked_clipboard("offer"); }},
+        {CommandId::CopyMerged, fake_clipboard,
+         [](const App&) { return asked_clipboard("offer"); }},
+        {CommandId::Cut, fake_clipboard,
+         [](const App& app) {
+             return asked_clipboard("offer") && app.drawing->document.layers[0].tiles.empty();
+         }},
+        {CommandId::Paste, fake_clipboard, [](const App&) { return asked_clipboard("request"); }},
     };
-    for (const Case& c : cases) {
-        for (const KeyChord& chord : command(c.id).keys) {
+    for (const Command& c : all_commands()) {
+        if (c.keys[0].key == KeyCode::None) continue;
+        const Case* found = nullptr;
+        for (const Case& k : cases) {
+            if (k.id == c.id) found = &k;
+        }
+        if (!found) {
+            ADD_FAILURE() << "no case for the chord of \"" << c.label << "\"";
+            continue;
+        }
+        for (const KeyChord& chord : c.keys) {
             if (chord.key == KeyCode::None) continue;
             SCOPED_TRACE(key_label(chord));
             App app = test::app_with_painted_layer();
-            c.prepare(app);
-            ASSERT_FALSE(c.ran(app));
+            found->prepare(app);
+            ASSERT_FALSE(found->ran(app));
             KeyFrame keys;
             KeyPress p;
             p.code = chord.key;
@@ -94,7 +144,8 @@ TEST(CommandTable, EachChordRunsItsCommand) {
             keys.held = p.mods;
             run_shortcuts(app, keys);
             EXPECT_TRUE(keys.presses[0].consumed);
-            EXPECT_TRUE(c.ran(app));
+            EXPECT_TRUE(found->ran(app));
+            test::settle_saves(app, 0);
         }
     }
 }

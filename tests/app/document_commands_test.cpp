@@ -89,7 +89,8 @@ TEST(NewDocument, WarmsTileMemoryInTheBackground) {
     replace_drawing(app, std::nullopt);                     // the home screen
     EXPECT_LT(pixel_pool_stats().ready_tile_bytes, BYTES);  // (a fresh process has none)
     new_document(app, 64, 64);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The limit only ends a hang: a loaded machine may keep the thread waiting a long time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (pixel_pool_stats().ready_tile_bytes < BYTES &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

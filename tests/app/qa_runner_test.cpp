@@ -4,11 +4,15 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "app/qa/arguments.h"
 #include "app/qa/key_names.h"
 #include "app/qa/runner.h"
+#include "app/workspace/adjustments.h"
+#include "app/workspace/selection_commands.h"
+#include "app/workspace/workspace.h"
 #include "files/png_decode.h"
 #include "qa_fake_host.h"
 
@@ -276,6 +280,32 @@ TEST(QaRunner, ShotWithoutResultTimesOutAfter240Frames) {
     EXPECT_EQ(frame_of(run, "qa: screenshot timed out; continuing"), 16u + 240u);
     EXPECT_EQ(frame_of(run, "qa: move:2,2"), 16u + 241u);
     EXPECT_EQ(host.shots_requested.size(), 1u);
+}
+
+// What the screen waits for from elsewhere holds the script, however many frames it takes: the
+// clipboard's answer to a paste, an adjustment's preview from its worker.
+TEST(QaRunner, HoldsTheScriptUntilWhatTheScreenWaitsForHasCome) {
+    const struct {
+        const char* command;
+        void (*complete)(App&);
+    } cases[] = {
+        {"paste", [](App& app) { paste_answer(app, platform::ClipboardReceived{}, 0.0); }},
+        {"filter:blur,8",
+         [](App& app) {
+             while (step_adjustment_preview(app)) std::this_thread::yield();
+         }},
+    };
+    for (const auto& c : cases) {
+        App app = app_with_script({"new:300,200", "stroke:10,10,200,100", c.command, "quit"});
+        workspace(app).clipboard.request = [](std::vector<std::string>) {};
+        FakeQaHost host;
+        const ScriptRun held = run_script(app, host, 400);
+        EXPECT_TRUE(frame_of(held, std::string("qa: ") + c.command)) << c.command;
+        EXPECT_FALSE(frame_of(held, "qa: quit")) << c.command;
+        c.complete(app);
+        const ScriptRun rest = run_script(app, host, 20);
+        EXPECT_TRUE(frame_of(rest, "qa: quit")) << c.command;
+    }
 }
 
 TEST(QaArguments, SplitAtTheFirstColon) {

@@ -144,16 +144,64 @@ TEST(Shortcuts, SelectionRowsAndCtrlTTakeTheirPresses) {
     EXPECT_FALSE(none.presses[1].consumed);
 }
 
+// The order rules of the commands read from the table: a two-chord command fires once, a Ctrl
+// chord yields to its Ctrl+Shift twin's command (whichever chord fired it), the table's order
+// holds whatever order the keys came in, and the clipboard's commands never yield.
+TEST(Shortcuts, CommandsOfAFrame) {
+    KeyPress del;
+    del.code = KeyCode::Delete;
+    KeyPress back;
+    back.code = KeyCode::Backspace;
+    const struct {
+        const char* what;
+        std::vector<KeyPress> presses;
+        std::vector<CommandId> commands;
+        std::vector<bool> consumed;
+    } cases[] = {
+        {"redo, not undo",
+         {press('Z', true), press('Z', true, true)},
+         {CommandId::Redo},
+         {false, true}},
+        {"Ctrl+Y redoes, not undo",
+         {press('Z', true), press('Y', true)},
+         {CommandId::Redo},
+         {false, true}},
+        {"redo once", {press('Z', true, true), press('Y', true)}, {CommandId::Redo}, {true, false}},
+        {"save as, not save",
+         {press('S', true), press('S', true, true)},
+         {CommandId::SaveAs},
+         {false, true}},
+        {"Delete, else Backspace", {back, del}, {CommandId::ClearSelection}, {false, true}},
+        {"the table's order",
+         {press('N', true, true), press('Z', true)},
+         {CommandId::Undo, CommandId::NewLayer},
+         {true, true}},
+        {"copy merged and copy",
+         {press('C', true, true), press('C', true)},
+         {CommandId::CopyMerged, CommandId::Copy},
+         {true, true}},
+        {"twice, once",
+         {press('A', true), press('A', true)},
+         {CommandId::SelectAll},
+         {true, false}},
+    };
+    for (const auto& c : cases) {
+        KeyFrame k = frame(c.presses);
+        EXPECT_EQ(keyboard_commands(k), c.commands) << c.what;
+        for (size_t i = 0; i < c.consumed.size(); ++i)
+            EXPECT_EQ(k.presses[i].consumed, c.consumed[i]) << c.what << ", press " << i;
+    }
+}
+
 TEST(Shortcuts, ClipboardKeysInArrivalOrder) {
     KeyPress repeat_v = press('V', true);
     repeat_v.repeat = true;
     KeyFrame k =
         frame({press('C', true), press('V', true), repeat_v, press('X', true),
                press('C', true, true), press('B'), press('V', true, true), press('V', false)});
-    const std::vector<SelectionCommand> got = clipboard_commands(k);
-    const std::vector<SelectionCommand> want = {SelectionCommand::Copy, SelectionCommand::Paste,
-                                                SelectionCommand::Cut,
-                                                SelectionCommand::CopyMerged};
+    const std::vector<CommandId> got = keyboard_commands(k);
+    const std::vector<CommandId> want = {CommandId::Copy, CommandId::Paste, CommandId::Cut,
+                                         CommandId::CopyMerged};
     EXPECT_EQ(got, want);
     // The repeat is taken out too, so no later row sees a V; B, Ctrl+Shift+V and V stay.
     const bool consumed[] = {true, true, true, true, true, false, false, false};

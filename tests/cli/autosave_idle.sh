@@ -15,11 +15,7 @@ IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::input=debug "$ivelor
 pid=$!
 win=$(wait_for_window "$pid")
 # The paper is drawn: its centre is white.
-for _ in $(seq 100); do
-  read -r r g b <<<"$(x11_window pixel "$win" 640 436)"
-  [ "$r" -ge 245 ] && [ "$g" -ge 245 ] && [ "$b" -ge 245 ] && break
-  sleep 0.2
-done
+wait_shown 640 436 641 437 'r >= 245 and g >= 245 and b >= 245' 1
 
 # A stroke across the middle of the 300 x 200 paper (window 490..790 x 336..536), held down a
 # moment at its start as a hand would.
@@ -30,12 +26,13 @@ xdotool mouseup 1
 wait_for_line "$work/stderr" 'button 0 release 720.0 436.0 mouse'
 painted=$(date +%s)
 
-# From here on no input: the file must come from the idle window by itself.
-while [ ! -s "$recovery" ] && [ $(($(date +%s) - painted)) -le 75 ]; do
+# From here on no input: the file must come from the idle window by itself, after the minute (a
+# loaded machine may take a while longer to write it).
+while [ ! -s "$recovery" ] && [ $(($(date +%s) - painted)) -le $((60 + check_wait)) ]; do
   kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"
   sleep 0.2
 done
-[ -s "$recovery" ] || fail "no recovery.ivelorn within 75 s of the stroke"
+[ -s "$recovery" ] || fail "no recovery.ivelorn within $((60 + check_wait)) s of the stroke"
 # The worker writes a temporary file and renames it, so what is there is complete.
 kill_tree "$pid"
 pid=

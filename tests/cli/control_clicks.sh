@@ -39,7 +39,7 @@ segment_at() {
 # segment TRACK N I: clicks the segment and waits until it is drawn selected (the bar, centred,
 # may move as its controls change: the track is looked for again).
 segment() {
-  local sx0 sy0 sx1 sy1 end=$((SECONDS + 20))
+  local sx0 sy0 sx1 sy1 end=$((SECONDS + check_wait))
   read -r sx0 sy0 sx1 sy1 <<<"$(segment_at "$@")" || fail "no segmented control $1: $(cat "$work/controls")"
   click_held $(((sx0 + sx1) / 2)) $(((sy0 + sy1) / 2))
   while :; do

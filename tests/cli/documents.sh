@@ -18,7 +18,8 @@ IVELORN_LOG=warn "$ivelorn" --qa "@$work/write.qa" 2>"$work/stderr"
 IVELORN_LOG=warn "$ivelorn" ./Sketch.ivelorn 2>"$work/stderr" &
 pid=$!
 win=$(wait_for_window "$pid")
-sleep 1  # a few frames with the drawing open
+# The blue 200 x 100 drawing in the middle of the window: it is open and drawn.
+wait_shown 600 420 680 450 'b > 200 and r < 60 and g < 60' 2400
 x11_window close "$win"
 wait_for_exit "$pid"
 pid=

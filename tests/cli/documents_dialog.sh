@@ -13,20 +13,23 @@ typed="$work/typed.ivelorn"
 (IVELORN_DIALOG_E2E="$typed" "$tests" --gtest_filter='FileDialogs.SaveDialogAnswersTheTypedPath' \
   >"$work/stderr" 2>&1 || true) 2>/dev/null &
 pid=$!
-win=
-for _ in $(seq 200); do
-  win=$(xdotool search --onlyvisible --name '^ivelorn-dialog-test$' 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the test ended before showing the dialog"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no dialog within 20 s"
-sleep 0.5
-# The name field has the focus in a save dialog; a full path there chooses the folder too.
+dialog() { xdotool search --onlyvisible --name '^ivelorn-dialog-test$' 2>/dev/null | head -n 1; }
+dialog_shown() { [ -n "$(dialog)" ] || { kill -0 "$pid" 2>/dev/null || fail "the test ended before showing the dialog"; return 1; }; }
+until_done dialog_shown || fail "no dialog within $check_wait s"
+win=$(dialog)
+# The test program reports what the dialog shows: whether its name field has the keys, and what
+# the field holds. The name field has the focus in a save dialog once the dialog has it; a full
+# path there chooses the folder too.
+shown() { grep '^dialog: ' "$work/stderr" | tail -n 1 || true; }
+shows() { [ "$(shown)" = "dialog: name field focused, holding \"$1\"" ]; }
+wait_shows() {
+  until_done shows "$1" || fail "the dialog never showed \"$1\" ready to type; it showed: $(shown)"
+}
 xdotool windowfocus "$win" || true
-sleep 0.2
+wait_shows Untitled.ivelorn
 xdotool key ctrl+a 2>/dev/null
 xdotool type --delay 5 "$typed" 2>/dev/null
+wait_shows "$typed"
 xdotool key Return 2>/dev/null
 wait_for_exit "$pid"
 pid=

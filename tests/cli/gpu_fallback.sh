@@ -12,11 +12,8 @@ MESA_LOADER_DRIVER_OVERRIDE=zink IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=w
 pid=$!
 wait_for_line "$work/stderr" 'relaunching with software'
 # The first copy's window is gone once the second copy starts.
-for _ in $(seq 200); do
-  pgrep -P "$pid" >/dev/null && break
-  kill -0 "$pid" 2>/dev/null || fail "ended without a relaunched copy"
-  sleep 0.1
-done
+relaunched() { pgrep -P "$pid" >/dev/null || { kill -0 "$pid" 2>/dev/null || fail "ended without a relaunched copy"; return 1; }; }
+until_done relaunched || true
 child=$(pgrep -P "$pid") || fail "no relaunched copy runs"
 win=$(wait_for_window "$child")
 wait_drawn "$win"
@@ -31,7 +28,7 @@ grep -q 'ivelorn::gui' "$work/stderr" || fail "warning not on target ivelorn::gu
 # A back-end already chosen: no second relaunch, the error line and status 1.
 status=0
 MESA_LOADER_DRIVER_OVERRIDE=zink IVELORN_GPU_BACKEND=opengl IVELORN_CONFIG_DIR="$work/config" \
-  timeout 20 "$ivelorn" 2>"$work/stderr2" || status=$?
+  timeout "$run_limit" "$ivelorn" 2>"$work/stderr2" || status=$?
 [ "$status" = 1 ] || fail "status $status with the back-end set"
 grep -q '^Error: cannot create an OpenGL 3.2 context$' "$work/stderr2" ||
   fail "error line: $(cat "$work/stderr2")"

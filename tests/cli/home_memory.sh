@@ -7,24 +7,31 @@ set -euo pipefail
 source "$(dirname "$0")/lib/window.bash"
 in_xvfb "$0" "$@"
 
-# The home screen holds for 300 frames (about five seconds): time to read its memory, under load too,
-# before the new drawing starts the warming.
+# The home screen holds for 300 frames (about five seconds), and the program is stopped while its
+# memory is read, before the new drawing starts the warming. Should the frames have gone by before
+# this script could look (a loaded machine may keep it waiting), it runs again.
 printf '%s\n' "wait:300" "new:800,600" "wait:1000000" >"$work/script.qa"
 mkdir -p "$work/config"
-IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn "$ivelorn" --qa "@$work/script.qa" \
-  2>"$work/stderr" &
-pid=$!
 rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$pid/status"; }
-
-wait_for_line "$work/stderr" '^qa: wait:300$'
-home=$(rss)
-! grep -q '^qa: new:' "$work/stderr" || fail "the home screen's memory was read after the new drawing"
-wait_for_line "$work/stderr" '^qa: new:800,600$'
-for _ in $(seq 200); do
-  [ "$(rss)" -ge $((home + 100 * 1024)) ] && break
-  kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"
-  sleep 0.1
+home=
+for _ in $(seq 5); do
+  IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn "$ivelorn" --qa "@$work/script.qa" \
+    2>"$work/stderr" &
+  pid=$!
+  wait_for_line "$work/stderr" '^qa: wait:300$'
+  kill -STOP "$pid"
+  if ! grep -q '^qa: new:' "$work/stderr"; then
+    home=$(rss)
+    kill -CONT "$pid"
+    break
+  fi
+  kill_tree "$pid"
+  wait "$pid" 2>/dev/null || true
 done
+[ -n "$home" ] || fail "the home screen's memory was never read before the new drawing"
+wait_for_line "$work/stderr" '^qa: new:800,600$'
+grown_by() { [ "$(rss)" -ge $((home + $1)) ] || { kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"; return 1; }; }
+until_done grown_by $((100 * 1024)) || true
 grown=$(( $(rss) - home ))
 [ "$grown" -ge $((100 * 1024)) ] || fail "the new drawing's tile memory grew $grown kB (home $home kB)"
 echo "home_memory: ok (home $((home / 1024)) MiB, +$((grown / 1024)) MiB with a drawing)"

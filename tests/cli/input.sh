@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Pointer moves, a click and typed text reach the frame's input complete and in order.
+# Pointer moves, a click and typed text reach the frame's input complete and in order; a key held
+# down types once.
 set -euo pipefail
 # shellcheck source=lib/window.bash
 source "$(dirname "$0")/lib/window.bash"
@@ -25,8 +26,12 @@ done
 expected+=("button 0 press $x.0 $y.0 mouse" "button 0 release $x.0 $y.0 mouse")
 xdotool "${moves[@]}"
 xdotool click 1
-xdotool type --delay 20 hello
+# The last letter held down a second, as a slow hand may (and as a loaded machine may deliver a
+# press and its release): it types once, the keyboard of the checks' X server never repeating.
+xdotool type --delay 20 hell
+xdotool keydown o sleep 1 keyup o
 wait_for_line "$work/stderr" 'text "o"'
+wait_for_line "$work/stderr" 'key release 79 '
 
 x11_window close "$win"
 wait_for_exit "$pid"

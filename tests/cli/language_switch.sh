@@ -20,21 +20,21 @@ idle='ivelorn::window\] frame drawn, none follows'
 
 # The number of lines of the program's standard error so far.
 log_lines() { wc -l <"$work/stderr"; }
-# Waits (20 s) for a line matching $2 after the first $1 lines of the standard error.
+# Waits for a line matching $2 after the first $1 lines of the standard error.
+line_after() {
+  grep -q -- "$2" <(tail -n +"$(($1 + 1))" "$work/stderr") ||
+    { kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"; return 1; }
+}
 wait_for_line_after() {
-  for _ in $(seq 200); do
-    tail -n +"$(($1 + 1))" "$work/stderr" | grep -q -- "$2" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"
-    sleep 0.1
-  done
-  fail "no line matching '$2' after line $1 within 20 s"
+  until_done line_after "$@" || fail "no line matching '$2' after line $1 within $check_wait s"
 }
 # The options bar's band of screenshot $1 (right of the menu sheet), as raw pixels' checksum.
 bar_of() { /usr/bin/convert "$1" -crop 950x120+330+700 +repage rgb:- | md5sum; }
 # Takes screenshot $1 once the screen stops changing: two shots in a row alike.
 shot_at_rest() {
+  local end=$((SECONDS + check_wait))
   x11_window shot "$win" "$1" >/dev/null
-  for _ in $(seq 50); do
+  while [ "$SECONDS" -lt "$end" ]; do
     x11_window shot "$win" "$work/again.png" >/dev/null
     cmp -s "$1" "$work/again.png" && return 0
     mv "$work/again.png" "$1"
@@ -68,11 +68,8 @@ switch_to() {
   # Pointed at first, as a person does: the entry lights up.
   before=$(x11_window pixel "$win" 250 "$y")
   xdotool mousemove --window "$win" 160 "$y"
-  for _ in $(seq 200); do
-    [ "$(x11_window pixel "$win" 250 "$y")" != "$before" ] && break
-    sleep 0.1
-  done
-  [ "$(x11_window pixel "$win" 250 "$y")" != "$before" ] || fail "$name: the entry never lit up"
+  lit() { [ "$(x11_window pixel "$win" 250 "$y")" != "$before" ]; }
+  until_done lit || fail "$name: the entry never lit up"
 
   # Screenshots from the moment of the click until the program draws no more by itself.
   (

@@ -49,7 +49,7 @@ grid() {
   # loaded machine draws a frame or two per click slowly: give it time.
   local last=${spots[-1]}
   x11_window until "$win" "${last%,*}" "${last#*,}" $((${last%,*} + 1)) $((${last#*,} + 1)) \
-    "$red" 1 90 >/dev/null || fail "${w}x$h: the last click never painted"
+    "$red" 1 "$check_wait" >/dev/null || fail "${w}x$h: the last click never painted"
   x11_window points "$win" "$red" "${spots[@]}" >"$work/grid"
   local painted
   painted=$(head -n 1 "$work/grid")

@@ -14,8 +14,8 @@ mkdir -p "$shots" "$work/config"
 printf '{"lang": "En"}\n' >"$work/config/settings.json"
 
 drawing=$(dirname "$0")/data/paper-300x200.ivelorn
-IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::ui=debug "$ivelorn" "$drawing" \
-  2>"$work/stderr" &
+IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn,ivelorn::ui=debug,ivelorn::input=debug \
+  "$ivelorn" "$drawing" 2>"$work/stderr" &
 pid=$!
 win=$(wait_for_window "$pid")
 xdotool windowfocus "$win" || true
@@ -28,21 +28,25 @@ click() {
   sleep 0.1
   xdotool mouseup 1
 }
-# Waits up to 10 s until pixel ($1, $2) is not the colour $3 ("R G B").
-wait_changed() {
-  for _ in $(seq 100); do
-    [ "$(rgb "$1" "$2")" != "$3" ] && return 0
-    sleep 0.1
+# Waits until pixel ($1, $2) is not the colour $3 ("R G B").
+changed() { [ "$(rgb "$1" "$2")" != "$3" ]; }
+wait_changed() { until_done changed "$@" || fail "pixel $1,$2 stayed $3"; }
+# at_rest NAME: takes screenshots a second apart, without input, until two in a row are the same;
+# the last is $shots/NAME.png. A busy machine draws slowly, but the screen must come to rest.
+at_rest() {
+  local end=$((SECONDS + check_wait))
+  x11_window shot "$win" "$shots/$1.png" >/dev/null
+  while :; do
+    sleep 1  # a second without input
+    cp "$shots/$1.png" "$work/before.png"
+    x11_window shot "$win" "$shots/$1.png" >/dev/null
+    same "$work/before.png" "$shots/$1.png" && return 0
+    [ "$SECONDS" -lt "$end" ] || fail "the screen went on changing without input ($1)"
   done
-  fail "pixel $1,$2 stayed $3"
 }
 
 # The first frame: the paper in the middle of the window.
-for _ in $(seq 100); do
-  [ "$(rgb 640 436)" = "255 255 255" ] && break
-  sleep 0.1
-done
-[ "$(rgb 640 436)" = "255 255 255" ] || fail "no paper in the window"
+wait_shown 640 436 641 437 'r == 255 and g == 255 and b == 255' 1
 
 # The menu sheet opens under its button at (58, 26); its language box is its last row, and the
 # list opens upwards from it with 日本語 fourth (after the system setting, English and Korean).
@@ -53,26 +57,19 @@ box=$(rgb 137 590)
 click 188 787
 wait_changed 137 590 "$box"
 click 137 590
-# Building the Japanese glyphs takes a moment (the log says when), then a second without input.
-# A busy machine draws the frames after it slowly: the screen must come to rest within 10 s.
+# Building the Japanese glyphs takes a moment (the log says when); then the screen comes to rest.
 wait_for_line "$work/stderr" "glyph atlas built (generation 2,"
-x11_window shot "$win" "$shots/language-1.png" >/dev/null
-for _ in $(seq 10); do
-  sleep 1
-  x11_window shot "$win" "$shots/language-2.png" >/dev/null
-  same "$shots/language-1.png" "$shots/language-2.png" && break
-  cp "$shots/language-2.png" "$shots/language-1.png"
-done
-same "$shots/language-1.png" "$shots/language-2.png" ||
-  fail "the screen went on changing without input after the language change"
-xdotool mousemove --window "$win" 420 26  # an empty part of the toolbar
-sleep 1
-x11_window shot "$win" "$shots/language-moved.png" >/dev/null
-same "$shots/language-2.png" "$shots/language-moved.png" ||
+at_rest language
+# The pointer moved to an empty part of the toolbar draws a frame: the screen at rest after it is
+# the one before (the old glyphs would differ).
+xdotool mousemove --window "$win" 420 26
+wait_for_line "$work/stderr" 'ivelorn::input\] move 420.0 26.0'
+at_rest language-moved
+same "$shots/language.png" "$shots/language-moved.png" ||
   fail "the screen after the language change was not the settled one (old glyphs?)"
 
 # A stroke makes the drawing modified; Gallery then asks the save question over a scrim. The
-# white paper under the scrim, a second and two seconds later, is the full scrim's shade.
+# white paper under the scrim fades to the full scrim's shade with no input, and stays there.
 xdotool key Escape
 xdotool mousemove --window "$win" 520 360 mousedown 1
 for i in $(seq 1 10); do
@@ -83,14 +80,11 @@ xdotool mouseup 1
 paper=$(rgb 770 520)
 click 25 26
 wait_changed 770 520 "$paper"
-sleep 1
-x11_window shot "$win" "$shots/scrim-1s.png" >/dev/null
-first=$(rgb 770 520)
-sleep 1
-second=$(rgb 770 520)
-[ "$first" = "$second" ] || fail "the scrim went on changing without input: $first, then $second"
-read -r r _ _ <<<"$second"
-[ "$r" -le 185 ] || fail "the scrim stopped half-way: white became $second"
+x11_window until "$win" 770 520 771 521 'r <= 185' 1 "$check_wait" >/dev/null ||
+  fail "the scrim stopped half-way: white became $(rgb 770 520)"
+at_rest scrim
+read -r r _ _ <<<"$(rgb 770 520)"
+[ "$r" -le 185 ] || fail "the scrim went back: white became $(rgb 770 520)"
 kill_tree "$pid"
 pid=
 echo "settles_without_input: ok"

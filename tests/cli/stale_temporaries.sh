@@ -16,7 +16,7 @@ drawing="$work/d.ivelorn"
 # the recent list.
 printf '%s\n' "new:3000,3000" "color:#4080c0" "fill:100,100" "filter:noise,1" "filter:apply" \
   "save:$drawing" "open:$drawing" "quit" >"$work/make.qa"
-IVELORN_LOG=warn timeout --kill-after=5 120 "$ivelorn" --qa "@$work/make.qa" 2>"$work/stderr"
+IVELORN_LOG=warn timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/make.qa" 2>"$work/stderr"
 [ -s "$drawing" ] || fail "no drawing written"
 grep -q "\"$drawing\"" "$work/config/settings.json" || fail "the drawing is not a recent file"
 cp "$drawing" "$work/before.ivelorn"
@@ -35,10 +35,10 @@ kill_while_writing() {
   for _ in $(seq 5); do
     IVELORN_LOG=info "$ivelorn" --qa "@$work/write.qa" 2>>"$work/log" &
     pid=$!
-    "$python" - "$stem.ivelorn-tmp-" "$pid" <<'EOF'
+    "$python" - "$stem.ivelorn-tmp-" "$pid" "$run_limit" <<'EOF'
 import glob, os, signal, sys, time
 prefix, pid = sys.argv[1], int(sys.argv[2])
-end = time.time() + 120
+end = time.time() + float(sys.argv[3])
 while time.time() < end:
     if glob.glob(glob.escape(prefix) + "*"):
         os.kill(pid, signal.SIGKILL)
@@ -74,10 +74,8 @@ left_over() {
   compgen -G "$work/out/*.ivelorn-tmp-*" || true
   compgen -G "$work/config/*.ivelorn-tmp-$ended-*" || true
 }
-for _ in $(seq 300); do
-  [ -z "$(left_over)" ] && break
-  sleep 0.1
-done
+tidied() { [ -z "$(left_over)" ]; }
+until_done tidied || true
 left=$(left_over)
 [ -z "$left" ] || fail "temporaries left after the start: $left (before: $(cat "$work/left"))"
 [ -e "$work/config/settings.ivelorn-tmp-$$-1" ] || fail "a running program's temporary was removed"

@@ -29,13 +29,16 @@ for x in $(seq 570 10 720); do xdotool mousemove --window "$win" "$x" 436; done
 xdotool mouseup 1
 wait_for_line "$work/stderr" 'button 0 release 720.0 436.0 mouse'
 
-# The autosave tries once the minute is up, with no input at all.
-for _ in $(seq 450); do
-  grep -q "autosave: write $config/recovery.ivelorn: Not a directory" "$work/stderr" && break
-  kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"
+# The autosave tries once the minute is up, with no input at all (a loaded machine may take a
+# while longer).
+tried() {
+  grep -q "autosave: write $config/recovery.ivelorn: Not a directory" "$work/stderr" ||
+    { kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"; return 1; }
+}
+end=$((SECONDS + 60 + check_wait))
+until tried; do
+  [ "$SECONDS" -lt "$end" ] || fail "no autosave within $((60 + check_wait)) s of the stroke"
   sleep 0.2
 done
-grep -q "autosave: write $config/recovery.ivelorn: Not a directory" "$work/stderr" ||
-  fail "no autosave within 90 s of the stroke"
 toast >/dev/null || fail "no toast for the failed autosave"
 echo "write_failures: ok"

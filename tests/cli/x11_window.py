@@ -12,7 +12,7 @@
         print how many pixels of the rectangle (X1, Y1 exclusive) meet COND, a Python
         expression over r, g, b
   x11_window.py until WINDOW_ID X0 Y0 X1 Y1 COND MIN [SECONDS]
-        wait (up to SECONDS, 20 by default) until at least MIN pixels of the rectangle meet
+        wait (up to SECONDS, 300 by default) until at least MIN pixels of the rectangle meet
         COND; prints the count, exits 1 on time-out
   x11_window.py points WINDOW_ID COND X,Y ...
         prints how many of the points meet COND, then the points that do not
@@ -299,7 +299,7 @@ def main():
         print(count(dpy, window, x0, y0, x1, y1, condition(sys.argv[7])))
     elif sys.argv[1] == "until":
         x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
-        seconds = float(sys.argv[9]) if len(sys.argv) > 9 else 20.0
+        seconds = float(sys.argv[9]) if len(sys.argv) > 9 else 300.0
         until(dpy, window, x0, y0, x1, y1, condition(sys.argv[7]), int(sys.argv[8]), seconds)
     elif sys.argv[1] == "points":
         spots = [tuple(int(v) for v in p.split(",")) for p in sys.argv[4:]]

@@ -17,7 +17,7 @@ run_with_config() {
   printf '%s\n' "new:40,30" "stroke:5,5,35,25" "export:$work/out.png" "quit" >"$work/script.qa"
   status=0
   IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn \
-    timeout --kill-after=5 120 "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
+    timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
   [ "$status" = 0 ] || fail "$1: exit status $status: $(tail -n 5 "$work/stderr")"
   grep -q -x -F "qa: wrote $work/out.png" "$work/stderr" || fail "$1: the script did not run"
 }
@@ -74,7 +74,7 @@ grep -q "warning.*reference image: Couldn't open $work/fifo.png: .*fifo.png is n
 
 # A folder as the QA script.
 status=0
-IVELORN_CONFIG_DIR="$work/config" timeout --kill-after=5 120 "$ivelorn" --qa "@$work/folder.png" \
+IVELORN_CONFIG_DIR="$work/config" timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/folder.png" \
   2>"$work/stderr" || status=$?
 [ "$status" != 124 ] || fail "--qa @folder hung"
 grep -q "qa: cannot read $work/folder.png: folder.png is a folder" "$work/stderr" ||

@@ -13,14 +13,8 @@ clip_get() { xclip -selection clipboard -t "$1" -o; }
 # In the background, so that $! is the process serving the clipboard.
 clip_put_png() { xclip -quiet -selection clipboard -t image/png -i "$1" >/dev/null 2>&1 & }
 
-# waits up to 60 s for a file to appear
-wait_for() {
-  for _ in $(seq 600); do
-    [ -e "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$1 did not appear"
-}
+# waits for a file to appear
+wait_for() { until_true test -e "$1" || fail "$1 did not appear"; }
 
 # 1. A red 50 x 20 block at (100, 100) copied, with a half-covered column of a selection that
 # ends at x = 150.5; the program then stays up while the clipboard is read.
@@ -59,7 +53,9 @@ png same "$work/clip.png" "$work/from_bmp.png" || fail "the BMP holds other pixe
 /usr/bin/convert -size 60x40 xc:'#00ff00' "$work/green.png"
 clip_put_png "$work/green.png"
 clip_pid=$!
-sleep 1
+# Once xclip holds the clipboard it offers the picture.
+offered() { grep -qx image/png <<<"$(clip_get TARGETS 2>/dev/null)"; }
+until_done offered || fail "xclip never offered the picture"
 run_qa "new:400,300
 paste
 wait:60

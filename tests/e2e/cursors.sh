@@ -30,7 +30,7 @@ quit" >"$work/script.qa"
 mkdir -p "$work/config"
 status=0
 IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG="warn,ivelorn::window=debug" \
-  timeout --kill-after=5 120 "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
+  timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
 [ "$status" = 0 ] || fail "exit status $status"
 
 grep -o 'pointer cursor "[a-z-]*"' "$work/stderr" >"$work/cursors" || true

@@ -71,7 +71,8 @@ png same "$work/cell1.png" "$work/frame1.png" || fail "the cell did not choose f
 png same "$work/next.png" "$work/frame2.png" || fail "next did not step to frame 2"
 png same "$work/wrapped.png" "$work/frame1.png" || fail "next did not wrap to frame 1"
 png same "$work/back.png" "$work/frame2.png" || fail "previous did not wrap to frame 2"
-gifsicle --info "$work/added.gif" | grep -q '3 images' || fail "Add frame did not add a frame"
+# (Read whole before grep: with pipefail, a grep -q that ends at its match would fail the writer.)
+grep -q '3 images' <<<"$(gifsicle --info "$work/added.gif")" || fail "Add frame did not add a frame"
 
 # A failure's toast keeps above the bar (its top edge at y 776): its fill (window_bg) ends above.
 read -r _ _ _ toast_end < <(png box "$work/toast.png" 640 600 641 820 'r == 58 and g == 58 and b == 63')
@@ -80,6 +81,6 @@ read -r _ _ _ toast_end < <(png box "$work/toast.png" 640 600 641 820 'r == 58 a
 
 # The GIF: two frames (the background is not one), 1/12 s each (8 hundredths).
 info=$(gifsicle --info "$work/anim.gif")
-echo "$info" | grep -q '2 images' || fail "not two images: $info"
-[ "$(echo "$info" | grep -c 'delay 0.08s')" = 2 ] || fail "delays are not 0.08 s: $info"
+grep -q '2 images' <<<"$info" || fail "not two images: $info"
+[ "$(grep -c 'delay 0.08s' <<<"$info")" = 2 ] || fail "delays are not 0.08 s: $info"
 echo "flipbook: ok"

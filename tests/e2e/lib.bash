@@ -8,17 +8,18 @@ export GSETTINGS_BACKEND=memory
 
 # run_qa SCRIPT_TEXT: writes the script to a file and runs `ivelorn --qa @file` with a fresh
 # configuration directory; the exit status lands in $status, standard error in $work/stderr and
-# the "qa:" lines in $work/qa. A generous limit: a slow software renderer runs a few frames a
-# second at worst.
+# the "qa:" lines in $work/qa. The run may take $run_limit seconds: a slow software renderer on a
+# loaded machine runs a few frames a second at worst.
 run_qa() {
   printf '%s\n' "$1" >"$work/script.qa"
   rm -rf "$work/config"
   mkdir -p "$work/config"
   status=0
   IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn \
-    timeout --kill-after=5 120 "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
+    timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" ||
+    status=$?
   grep '^qa: ' "$work/stderr" >"$work/qa" || true
-  [ "$status" != 124 ] || fail "ivelorn did not end within 120 s"
+  [ "$status" != 124 ] || fail "ivelorn did not end within $run_limit s"
 }
 
 # sheet_position SETUP: runs SETUP (which opens a popup sheet) and sets $sx and $sy to the sheet's
@@ -45,14 +46,7 @@ expect_lines() {
 
 png() { "$python" "$tests_dir/e2e/png_check.py" "$@"; }
 
-# until_true COMMAND...: runs COMMAND every tenth of a second until it succeeds, for at most a
-# minute; fails at once when the program started in the background as $pid has ended.
-until_true() {
-  local _
-  for _ in $(seq 600); do
-    if "$@"; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"
-    sleep 0.1
-  done
-  return 1
-}
+# until_true COMMAND...: runs COMMAND every tenth of a second until it succeeds, for at most
+# $check_wait seconds; fails at once when the program started in the background as $pid has ended.
+running_and() { "$@" || { kill -0 "$pid" 2>/dev/null || fail "ivelorn ended"; return 1; }; }
+until_true() { until_done running_and "$@"; }

@@ -134,7 +134,7 @@ for lang in Ja Ko ZhHans; do
     >"$work/script.qa"
   status=0
   IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn \
-    timeout --kill-after=5 120 "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
+    timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
   [ "$status" = 0 ] || fail "$lang: exit status $status"
   [ -s "$work/menu-$lang-end.png" ] || fail "$lang: no screenshot"
 done

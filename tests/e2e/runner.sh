@@ -47,7 +47,7 @@ expect_line "qa: quit"
 run_qa_missing() {
   status=0
   IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn \
-    timeout --kill-after=5 120 "$ivelorn" --qa "@$work/no-such.qa" 2>"$work/stderr" || status=$?
+    timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/no-such.qa" 2>"$work/stderr" || status=$?
 }
 run_qa_missing
 [ "$status" = 0 ] || fail "unreadable script: exit status $status"

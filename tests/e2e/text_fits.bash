@@ -47,7 +47,7 @@ check_text_fits() {
   mkdir -p "$work/config"
   status=0
   IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn \
-    timeout --kill-after=5 280 "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
+    timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
   [ "$status" = 0 ] || fail "exit status $status"
   grep "^qa: unknown" "$work/stderr" && fail "a QA word was not known"
   # One report per language, in the order of the list, each at the size asked for.
@@ -63,7 +63,7 @@ check_text_fits() {
     mkdir -p "$work/config"
     status=0
     LC_ALL=$locale.UTF-8 IVELORN_CONFIG_DIR="$work/config" IVELORN_LOG=warn \
-      timeout --kill-after=5 60 "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
+      timeout --kill-after=5 "$run_limit" "$ivelorn" --qa "@$work/script.qa" 2>"$work/stderr" || status=$?
     [ "$status" = 0 ] || fail "$locale: exit status $status"
     expect_fits "$size" "$locale"
   done

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <sstream>
@@ -361,37 +362,75 @@ pid_t spawn_child(const std::string& task) {
     return test::spawn_self("NativeSaveChild.Run", "IVELORN_SAVE_CHILD", task);
 }
 
+// The moments of the child's first save at which it is killed, each seen from outside: its start
+// (the drawing is being encoded), its temporary file opened, the temporary half written, and the
+// new file in place (a later save is under way).
+enum class KillAt { Start, TemporaryOpen, TemporaryHalf, Saved };
+
+// Waits for the moment in the save of process `pid` to `path`, whose finished archive is
+// `new_size` bytes; returns early once the first save is in place, however the moment was missed.
+void wait_for(KillAt at, const std::filesystem::path& path, pid_t pid, uintmax_t new_size) {
+    namespace fs = std::filesystem;
+    const fs::path ready = path.string() + ".ready";
+    // The child's first save writes through its first temporary.
+    fs::path temporary = path;
+    temporary.replace_extension("ivelorn-tmp");
+    temporary += "-" + std::to_string(pid) + "-1";
+    std::error_code ec;
+    const auto saved = [&] { return fs::file_size(path, ec) == new_size; };
+    for (;;) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            ADD_FAILURE() << "the saving child ended by itself";
+            return;
+        }
+        if (fs::exists(ready)) {
+            if (at == KillAt::Start || saved()) return;
+            const uintmax_t written = fs::file_size(temporary, ec);
+            if (!ec && (at == KillAt::TemporaryOpen ||
+                        (at == KillAt::TemporaryHalf && written >= new_size / 2))) {
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 TEST(NativeDocument, KilledInTheMiddleOfASaveTheOldFileSurvives) {
     TempDir dir;
     const auto path = dir / "precious.ivelorn";
     ASSERT_TRUE(save_document(sample_document(200, 100), path).ok());
     const auto old_bytes = test::read_file(path);
-    // How long one save of the child's drawing takes here.
-    const Document big = sample_document(2000, 1500);
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(save_document(big, dir / "reference.ivelorn").ok());
-    const auto save_time = std::chrono::steady_clock::now() - t0;
+    // What the child's save writes.
+    ASSERT_TRUE(save_document(sample_document(2000, 1500), dir / "reference.ivelorn").ok());
     const auto new_bytes = test::read_file(dir / "reference.ivelorn");
+    ASSERT_NE(new_bytes.size(), old_bytes.size());
 
-    int killed_midway = 0;
-    for (int k = 1; k <= 4; ++k) {
+    // Each moment once; then, should every kill have come after the first save was in place (a
+    // loaded machine may keep this process waiting), the start again until one comes before.
+    const KillAt moments[] = {KillAt::Start, KillAt::TemporaryOpen, KillAt::TemporaryHalf,
+                              KillAt::Saved};
+    int killed_midway = 0, kills = 0;
+    for (int k = 0; k < 4 || (killed_midway == 0 && k < 20); ++k, ++kills) {
+        const KillAt at = k < 4 ? moments[k] : KillAt::Start;
         std::filesystem::remove(path.string() + ".ready");
         const pid_t pid = spawn_child("loop:" + path.string());
         ASSERT_GT(pid, 0);
-        while (!std::filesystem::exists(path.string() + ".ready"))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(save_time * k / 5);
+        wait_for(at, path, pid, new_bytes.size());
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
         const auto now = test::read_file(path);
         // Whole old or whole new, never anything in between.
         EXPECT_TRUE(now == old_bytes || now == new_bytes) << "kill " << k;
+        if (at == KillAt::Saved) {
+            EXPECT_EQ(now, new_bytes);
+        }
         if (now == old_bytes) ++killed_midway;
         ASSERT_TRUE(save_document(sample_document(200, 100), path).ok());  // reset
         // The successful save removed what the killed one left behind.
         EXPECT_EQ(save_temporaries(dir.path), std::vector<std::string>{}) << "kill " << k;
     }
+    std::printf("%d of %d kills came before the new file was in place\n", killed_midway, kills);
     EXPECT_GT(killed_midway, 0);
 }
 

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "files/file_extension.h"
 #include "files/native_test_util.h"
@@ -653,9 +654,17 @@ TEST(Settings, FailedWriteLeavesTheOldFile) {
 // ---- Two programs on one configuration folder. ----
 //
 // Each writer is this test program run again with only SettingsWriterChild.Run selected; its task
-// in the environment is "<folder>:<which record>:<seconds>".
+// in the environment is "<folder>:<which record>". It says it runs by a file in the folder's
+// sibling "signals", once its first write is done, and writes until "stop" appears there.
 
 constexpr const char* WRITER_VAR = "IVELORN_SETTINGS_WRITER";
+
+fs::path signals_of(const fs::path& folder) {
+    return folder.parent_path() / "signals";
+}
+fs::path running_mark(const fs::path& folder, int which) {
+    return signals_of(folder) / ("writer-" + std::to_string(which) + ".running");
+}
 
 // A record whose recent list makes settings.json about `bytes` long; `which` tells the two apart
 // and gives them different lengths.
@@ -678,53 +687,72 @@ TEST(SettingsWriterChild, Run) {
     const char* task = std::getenv(WRITER_VAR);
     if (!task) GTEST_SKIP() << "runs only as the child of another test";
     const std::string t = task;
-    const size_t a = t.rfind(':', t.rfind(':') - 1), b = t.rfind(':');
-    const fs::path dir = t.substr(0, a);
-    const Settings s = big_settings(std::stoi(t.substr(a + 1, b - a - 1)), stress_bytes());
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(t.substr(b + 1)));
-    while (std::chrono::steady_clock::now() < end) (void)write_settings_file(dir, s);
+    const size_t colon = t.rfind(':');
+    const fs::path dir = t.substr(0, colon);
+    const int which = std::stoi(t.substr(colon + 1));
+    const Settings s = big_settings(which, stress_bytes());
+    const pid_t parent = ::getppid();
+    (void)write_settings_file(dir, s);
+    std::ofstream(running_mark(dir, which)).close();
+    // Never outlives the test that started it.
+    while (!fs::exists(signals_of(dir) / "stop") && ::getppid() == parent)
+        (void)write_settings_file(dir, s);
     std::_Exit(0);
 }
 
 // Two programs save different settings over and over while a third reads the file: every text it
-// finds is one of the two records, whole. IVELORN_SETTINGS_STRESS_SECONDS and
+// finds is one of the two records, whole. The reading starts once both programs write (a loaded
+// machine may take seconds to start them) and lasts 2 s. IVELORN_SETTINGS_STRESS_SECONDS and
 // IVELORN_SETTINGS_STRESS_KIB make it the long run (60 s of 10 MiB records).
 TEST(Settings, TwoProgramsSavingAtOnceNeverBreakTheFile) {
     TempDir tmp;
+    const fs::path folder = tmp.path() / "config";
+    fs::create_directory(folder);
+    fs::create_directory(signals_of(folder));
     const char* secs = std::getenv("IVELORN_SETTINGS_STRESS_SECONDS");
     const int seconds = secs ? std::stoi(secs) : 2;
     const std::string texts[] = {settings_json(big_settings(1, stress_bytes())),
                                  settings_json(big_settings(2, stress_bytes()))};
     pid_t writers[2];
     for (int w = 0; w < 2; ++w) {
-        writers[w] = test::spawn_self(
-            "SettingsWriterChild.Run", WRITER_VAR,
-            tmp.path().string() + ":" + std::to_string(w + 1) + ":" + std::to_string(seconds));
+        writers[w] = test::spawn_self("SettingsWriterChild.Run", WRITER_VAR,
+                                      folder.string() + ":" + std::to_string(w + 1));
         ASSERT_GT(writers[w], 0);
+    }
+    const auto stop_writers = [&] {
+        std::ofstream(signals_of(folder) / "stop").close();
+        for (pid_t pid : writers) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    };
+    while (!fs::exists(running_mark(folder, 1)) || !fs::exists(running_mark(folder, 2))) {
+        for (pid_t pid : writers) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                stop_writers();
+                FAIL() << "a writer ended before it wrote";
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     size_t snapshots = 0, broken = 0;
     std::string first_broken;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        if (!fs::exists(tmp.path() / "settings.json")) continue;
-        const std::string text = read_file(tmp.path() / "settings.json");
+        const std::string text = read_file(folder / "settings.json");
         ++snapshots;
         if (text == texts[0] || text == texts[1]) continue;
         if (broken++ == 0)
             first_broken = std::to_string(text.size()) +
                            " bytes, parses: " + (read_settings(text).ok() ? "yes" : "no");
     }
-    for (pid_t pid : writers) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    stop_writers();
     std::printf("%zu snapshots of settings.json (%zu bytes), %zu broken\n", snapshots,
                 texts[0].size(), broken);
     EXPECT_GT(snapshots, 0u);
     EXPECT_EQ(broken, 0u) << "the first: " << first_broken;
-    const std::vector<std::string> left = names_in(tmp.path());
+    const std::vector<std::string> left = names_in(folder);
     EXPECT_EQ(left, std::vector<std::string>{"settings.json"});
 }
 

@@ -11,6 +11,14 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; else python=python3; f
 # No accessibility bus under Xvfb: without this GTK waits for one at start.
 export NO_AT_BRIDGE=1
 export IVELORN_LOG_STYLE=never
+# The longest a check waits for one thing the program should show, log or do, and the longest one
+# run of the program may take. Both lie far above what any of it takes: they only end a hang. A
+# loaded machine runs the program many times slower (the sanitizer build slower still), so a check
+# waits on what happens, not on the clock.
+# shellcheck disable=SC2034  # for the scripts that source this
+check_wait=300
+# shellcheck disable=SC2034
+run_limit=1200
 # Sanitizer builds: the OpenGL driver's own leaks are not ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tests_dir/lsan.supp:print_suppressions=0"
 
@@ -18,16 +26,18 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tests_dir/lsan
 # side by side: a server refuses a display number another holds (its lock file), so the first
 # number that starts is ours alone; a random first number keeps recently freed ones unused. With
 # -noreset the server stays up between programs: a reset as one program ends would turn away the
-# next one connecting in that moment.
+# next one connecting in that moment. With -r the keyboard never repeats a key: on a loaded
+# machine a key's press and release from xdotool can lie further apart than the repeat delay,
+# and a repeat would type the key twice.
 in_xvfb() {
   if [ -z "${IVELORN_XVFB:-}" ]; then
     export IVELORN_XVFB=1
     local n display=
     for n in $(seq $((100 + RANDOM % 800)) 999) $(seq 100 999); do
-      coproc xvfb { exec Xvfb ":$n" -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -noreset 2>/dev/null; }
+      coproc xvfb { exec Xvfb ":$n" -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -noreset -r 2>/dev/null; }
       xvfb_pid=$xvfb_PID
       # The server writes its number once it takes connections, and ends at once when it can't.
-      if read -r -t 60 display <&"${xvfb[0]}"; then break; fi
+      if read -r -t "$check_wait" display <&"${xvfb[0]}"; then break; fi
       kill "$xvfb_pid" 2>/dev/null || true
       wait "$xvfb_pid" 2>/dev/null || true
       xvfb_pid= display=
@@ -51,6 +61,16 @@ end_check() {
     wait "$xvfb_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
+}
+
+# until_done COMMAND...: runs COMMAND every tenth of a second until it succeeds, for at most
+# $check_wait seconds; fails when that time is up.
+until_done() {
+  local end=$((SECONDS + check_wait))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
 }
 
 fail() {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -60,10 +60,15 @@ TEST(LogTargetDeathTest, AThreadMayLogWhileTheProgramEnds) {
     EXPECT_EXIT(
         {
             log_target("ivelorn::test");
+            static std::atomic<bool> logging{false};
             std::thread([] {
-                for (;;) log_target("ivelorn::test").trace("still logging");
+                for (;;) {
+                    log_target("ivelorn::test").trace("still logging");
+                    logging = true;
+                }
             }).detach();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The program ends while the thread logs, however long the thread took to start.
+            while (!logging) std::this_thread::yield();
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {press(1, 1), move(2, 2), move(3, 3), release(3, 3)},
                   {1, 3}},
         SplitCase{"wheel_and_text_never_split",
-                  {press(1, 1), Wheel{0, 1}, TextInput{"a"}, Wheel{0, 1}},
+                  {press(1, 1), Wheel{0, 1, {}}, TextInput{"a"}, Wheel{0, 1, {}}},
                   {4}},
         SplitCase{"key_tap_takes_two_frames",
                   {key(KeyCode('S'), true), key(KeyCode('S'), false)},
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Feed, StateFollowsEveryEvent) {
     FedInput state;
     const std::vector<RawEvent> events = {
-        CTRL_DOWN,       move(10, 20),   press(10, 20, 1), key(KeyCode('Z'), true, CTRL),
-        Wheel{0.5f, -2}, TextInput{"é"}, TextInput{"x"},
+        CTRL_DOWN,           move(10, 20),   press(10, 20, 1), key(KeyCode('Z'), true, CTRL),
+        Wheel{0.5f, -2, {}}, TextInput{"é"}, TextInput{"x"},
     };
     ASSERT_EQ(feed_frame(state, events), events.size());
     ASSERT_TRUE(state.pointer.has_value());
@@ -157,7 +157,7 @@ TEST(HeldKeys, PressesWhileDownAreRepeats) {
     EXPECT_FALSE(held.repeats(37, true));  // another key pressed meanwhile is new
     EXPECT_TRUE(held.repeats(55, true));
     EXPECT_FALSE(held.repeats(55, false));
-    EXPECT_FALSE(held.repeats(55, true));   // pressed again after its release
+    EXPECT_FALSE(held.repeats(55, true));    // pressed again after its release
     EXPECT_FALSE(held.repeats(9999, true));  // a code out of range is never a repeat
     EXPECT_FALSE(held.repeats(9999, true));
 }

@@ -13,7 +13,9 @@
 #include "app/qa/commands.h"
 #include "app/qa/key_names.h"
 #include "app/qa/qa_state.h"
+#include "app/workspace/adjustments.h"
 #include "app/workspace/home_screen.h"
+#include "app/workspace/workspace.h"
 #include "engine/numeric.h"
 #include "files/export.h"
 #include "files/png_encode.h"
@@ -197,7 +199,7 @@ bool run_runner_word(App& app, QaHost& host, std::string_view command) {
         drag_batches(qa, num(0), num(1), num(2), num(3));
     } else if (word == "scroll") {
         qa.batches.push_back(
-            Batch{moved(num(0), num(1)), platform::Wheel{0.0f, -scroll_amount(args)}});
+            Batch{moved(num(0), num(1)), platform::Wheel{0.0f, -scroll_amount(args), {}}});
     } else if (word == "wait") {
         qa.wait_frames = wait_frames_of(args);
     } else if (word == "shot") {
@@ -232,6 +234,9 @@ void run_qa_step(App& app, QaHost& host, std::span<const platform::RawEvent> eve
     if (app.frame_count < QA_FIRST_FRAME || !qa.batches.empty()) return;
     // Scripts see the home screen as a person would once its previews have come in.
     if (recent_previews_loading(app)) return;
+    // Nor before what the screen waits for has come from elsewhere: an adjustment's preview from
+    // its worker, a paste's picture from the clipboard. A loaded machine may take many frames.
+    if (adjustment_preview_pending(app) || workspace(app).paste_awaited) return;
     if (qa.wait_frames > 0) {
         qa.wait_frames -= 1;
         return;

@@ -179,6 +179,27 @@ void filter_preview_worker(PreviewJob job) {
     }
 }
 
+namespace {
+
+// Whether the preview should be a coarse picture now: a slider held over a large layer.
+bool wants_coarse(const OpenDrawing& d, const AdjustmentPreview& a) {
+    return a.dragging && !d.document.selection && coarse_preview_helps(a.tiles_before, a.params);
+}
+
+// Whether the layer shows what the dialog asks for, as exactly as it should now.
+bool shows_asked(const OpenDrawing& d, const AdjustmentPreview& a) {
+    if (a.previewed && filter_params_equal(*a.previewed, a.params)) return true;
+    return wants_coarse(d, a) && a.coarse && filter_params_equal(*a.coarse, a.params);
+}
+
+}  // namespace
+
+bool adjustment_preview_pending(const App& app) {
+    if (!app.drawing || !app.drawing->adjustment) return false;
+    const AdjustmentPreview& a = *app.drawing->adjustment;
+    return a.receiver.has_value() || !shows_asked(*app.drawing, a);
+}
+
 bool step_adjustment_preview(App& app) {
     if (!app.drawing || !app.drawing->adjustment) return false;
     OpenDrawing& d = *app.drawing;
@@ -198,12 +219,9 @@ bool step_adjustment_preview(App& app) {
             }
         }
     }
-    if (a.previewed && filter_params_equal(*a.previewed, a.params)) return false;
+    if (shows_asked(d, a)) return false;
     // While a slider is held over a large layer, a coarse picture keeps up with the pointer.
-    const bool coarse =
-        a.dragging && !d.document.selection && coarse_preview_helps(a.tiles_before, a.params);
-    if (coarse && a.coarse && filter_params_equal(*a.coarse, a.params)) return false;
-    start_preview_job(d, a, coarse);
+    start_preview_job(d, a, wants_coarse(d, a));
     return a.receiver.has_value();
 }
 

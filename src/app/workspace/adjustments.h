@@ -92,6 +92,9 @@ void filter_preview_worker(PreviewJob job);
 // for a frame in 20 ms).
 bool step_adjustment_preview(App& app);
 
+// Whether the preview is still on its way to what the dialog asks for: a job runs, or one is due.
+bool adjustment_preview_pending(const App& app);
+
 // One parameter row of the dialog.
 struct AdjustParam {
     const char* label;

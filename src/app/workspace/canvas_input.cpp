@@ -156,7 +156,7 @@ void view_gestures(App& app, const CanvasFrame& f) {
     if (f.zoom_factor != 1.0f) {
         zoom_view_about(view, f.rect, p, f.zoom_factor);
     } else if (f.scroll.x != 0.0f || f.scroll.y != 0.0f) {
-        if (f.mods.alt) {
+        if (f.scroll_turns) {
             const float angle =
                 std::fabs(f.scroll.y) > 0.5f ? std::copysign(ALT_WHEEL_TURN, f.scroll.y) : 0.0f;
             rotate_view_about(view, f.rect, p, angle);
@@ -241,6 +241,20 @@ void canvas_focus_lost(App& app, double) {
     in.eyedropper_drag = false;
     // No release will come for what was held: the tool finishes the press now, or takes it back.
     if (!in.owner.is_none()) tool_behaviour(workspace(app).tool).focus_lost(app);
+}
+
+void read_wheel(CanvasFrame& f) {
+    for (const auto& e : f.events) {
+        const auto* w = std::get_if<platform::Wheel>(&e);
+        if (!w) continue;
+        if (w->mods.ctrl) {
+            f.zoom_factor *= std::pow(WHEEL_NOTCH_ZOOM, w->dy);
+        } else {
+            f.scroll.x += w->dx * WHEEL_NOTCH_POINTS;
+            f.scroll.y += w->dy * WHEEL_NOTCH_POINTS;
+            f.scroll_turns = f.scroll_turns || w->mods.alt;
+        }
+    }
 }
 
 CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& f) {
@@ -333,16 +347,7 @@ void canvas_view(App& app, platform::WindowShell& shell,
     f.space_held = ImGui::IsKeyDown(' ');
     f.hovered = ImGui::IsItemHovered();
     f.held = ImGui::IsItemActive();
-    for (const auto& e : events) {
-        if (const auto* w = std::get_if<platform::Wheel>(&e)) {
-            if (f.mods.ctrl) {
-                f.zoom_factor *= std::pow(WHEEL_NOTCH_ZOOM, w->dy);
-            } else {
-                f.scroll.x += w->dx * WHEEL_NOTCH_POINTS;
-                f.scroll.y += w->dy * WHEEL_NOTCH_POINTS;
-            }
-        }
-    }
+    read_wheel(f);
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     f.canvas_on_top = [window](Vec2 p) { return canvas_window_on_top(window, p); };
     // The sheet closes on the press after the canvas, the toolkit's popups in the next frame.

@@ -42,10 +42,11 @@ struct CanvasFrame {
     ViewRect rect;
     platform::Modifiers mods;
     bool space_held = false;
-    Vec2 scroll;               // the frame's scroll delta in points
-    float zoom_factor = 1.0f;  // 1 when there is none (Ctrl+wheel gives other values)
-    bool hovered = false;      // the pointer is over the canvas widget
-    bool held = false;         // a pointer button is held down on the canvas widget
+    Vec2 scroll;                // the frame's scroll delta in points
+    bool scroll_turns = false;  // the scroll came with Alt held: it turns the view
+    float zoom_factor = 1.0f;   // 1 when there is none (Ctrl+wheel gives other values)
+    bool hovered = false;       // the pointer is over the canvas widget
+    bool held = false;          // a pointer button is held down on the canvas widget
     // A popup sheet or a popup of the toolkit is open: a press only closes it.
     bool popup_open = false;
     // Whether the topmost UI layer at a screen point is none or the canvas's own.
@@ -74,6 +75,11 @@ std::pair<uint64_t, bool> shown_frame(const OpenDrawing& drawing, double time);
 // Steps 2 to 9 of a canvas frame (everything but the textures and the drawing). Needs an open
 // drawing; returns the repaint the canvas asks for.
 CanvasRepaint canvas_handle_frame(App& app, const CanvasFrame& frame);
+
+// Adds the frame's wheel turns to its zoom factor (Ctrl held) or scroll (with Alt, a turn of
+// the view), by the modifiers held as each turned: on a loaded machine a quick Ctrl+wheel's
+// press, turn and release may all come in one frame, whose own modifiers then show no Ctrl.
+void read_wheel(CanvasFrame& frame);
 
 // The window lost the input focus: no touch end and no button release will come for what is down.
 void canvas_focus_lost(App& app, double time);

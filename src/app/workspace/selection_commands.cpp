@@ -78,6 +78,7 @@ void fill_selected(App& app, double ui_time) {
 
 void request_paste(App& app) {
     if (workspace(app).clipboard.request) {
+        workspace(app).paste_awaited = true;
         workspace(app).clipboard.request({std::string(CLIPBOARD_PNG), std::string(CLIPBOARD_BMP)});
     }
 }
@@ -174,6 +175,7 @@ std::optional<std::string> copy_to_clipboard(App& app, bool merged) {
 }
 
 void paste_answer(App& app, const platform::ClipboardReceived& answer, double ui_time) {
+    workspace(app).paste_awaited = false;
     Result<RgbaImage> image = clipboard_picture(answer.mime, answer.bytes);
     if (!image) {
         os::log_target("ivelorn::gui")

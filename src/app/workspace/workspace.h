@@ -63,6 +63,7 @@ struct Workspace {
     std::optional<CopyOrigin> copy_origin;
     std::optional<CanvasSizeState> canvas_size_state;  // none: the canvas-size dialog is closed
     double last_paste_time = -1.0;
+    bool paste_awaited = false;  // a paste asked the clipboard, whose answer has not come yet
     // The layers, brushes and colour panels: their textures, icons and edits under way
     // (app/workspace/panel_state.h).
     std::shared_ptr<PanelState> panels;

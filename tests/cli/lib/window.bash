@@ -10,11 +10,11 @@ x11_window() { "$python" "$tests_dir/cli/x11_window.py" "$@"; }
 set -E
 trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
 
-# Prints the id of the visible window titled "Ivelorn" once it is there (up to 20 s), failing
-# early when process $1 ends first.
+# Prints the id of the visible window titled "Ivelorn" once it is there, failing early when
+# process $1 ends first.
 wait_for_window() {
-  local pid=$1 win
-  for _ in $(seq 200); do
+  local pid=$1 win end=$((SECONDS + check_wait))
+  while [ "$SECONDS" -lt "$end" ]; do
     win=$(xdotool search --onlyvisible --name '^Ivelorn$' 2>/dev/null | head -n 1 || true)
     if [ -n "$win" ]; then
       echo "$win"
@@ -23,45 +23,38 @@ wait_for_window() {
     kill -0 "$pid" 2>/dev/null || fail "ivelorn ended before showing its window"
     sleep 0.1
   done
-  fail "no window titled Ivelorn within 20 s"
+  fail "no window titled Ivelorn within $check_wait s"
 }
 
-# Waits up to 20 s for process $1, a child of this shell, to end; sets `status` to its exit status.
+# Waits for process $1, a child of this shell, to end; sets `status` to its exit status.
 # shellcheck disable=SC2034  # `status` is read by the scripts
+ended() { ! kill -0 "$1" 2>/dev/null; }
 wait_for_exit() {
   local pid=$1
-  for _ in $(seq 200); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      status=0
-      wait "$pid" || status=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "ivelorn did not end within 20 s"
+  until_done ended "$pid" || fail "ivelorn did not end within $check_wait s"
+  status=0
+  wait "$pid" || status=$?
 }
 
-# Waits up to 20 s for file $1 to hold a line matching $2.
+# Waits for file $1 to hold a line matching $2.
 wait_for_line() {
-  for _ in $(seq 200); do
-    grep -q -- "$2" "$1" && return 0
-    sleep 0.1
-  done
-  fail "no line matching '$2' within 20 s"
+  until_done grep -q -- "$2" "$1" || fail "no line matching '$2' within $check_wait s"
 }
 
-# Waits up to 20 s for file $1 to hold at least $3 lines matching $2.
+# Waits for file $1 to hold at least $3 lines matching $2.
+has_lines() { [ "$(grep -c -- "$2" "$1" || true)" -ge "$3" ]; }
 wait_for_lines() {
-  for _ in $(seq 200); do
-    [ "$(grep -c -- "$2" "$1" || true)" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  fail "fewer than $3 lines matching '$2' within 20 s"
+  until_done has_lines "$@" || fail "fewer than $3 lines matching '$2' within $check_wait s"
 }
 
-# wait_shown X0 Y0 X1 Y1 COND MIN [SECONDS]: waits (20 s by default) until at least MIN pixels of
-# the rectangle (X1, Y1 exclusive) of window $win meet COND, a Python expression over r, g, b.
-wait_shown() { x11_window until "$win" "$@" >/dev/null || fail "never shown: $*"; }
+# wait_shown X0 Y0 X1 Y1 COND MIN [SECONDS]: waits ($check_wait s by default) until at least MIN
+# pixels of the rectangle (X1, Y1 exclusive) of window $win meet COND, a Python expression over
+# r, g, b.
+wait_shown() {
+  local limit=${7:-$check_wait}
+  x11_window until "$win" "$1" "$2" "$3" "$4" "$5" "$6" "$limit" >/dev/null ||
+    fail "never shown: $*"
+}
 
 # start_ivelorn [ARGS...]: runs the program with ARGS, a configuration directory of its own and
 # the input log on standard error ($work/stderr); sets $pid and $win once the window has the
@@ -101,27 +94,12 @@ click_held_shot() {
   xdotool mouseup 1
 }
 
-# Waits up to 20 s for the PNG FILE of a grab_shot to be written.
-wait_for_png() {
-  for _ in $(seq 200); do
-    [ -f "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$1 was never written"
-}
+# Waits for the PNG FILE of a grab_shot to be written.
+wait_for_png() { until_done test -f "$1" || fail "$1 was never written"; }
 
-# Waits up to 20 s for the centre pixel of window $1 to show the dark clear colour: a frame was
-# drawn.
+# Waits for the centre pixel of window $1 to show the dark clear colour: a frame was drawn.
 wait_drawn() {
-  local rgb r g b
-  for _ in $(seq 100); do
-    rgb=$(x11_window pixel "$1" 640 410)
-    read -r r g b <<<"$rgb"
-    if [ "$r" -ge 20 ] && [ "$r" -le 40 ] && [ "$g" -ge 20 ] && [ "$g" -le 40 ] &&
-      [ "$b" -ge 20 ] && [ "$b" -le 45 ]; then
-      return 0
-    fi
-    sleep 0.2
-  done
-  fail "window centre is $rgb, not the dark background"
+  local dark='20 <= r <= 40 and 20 <= g <= 40 and 20 <= b <= 45'
+  x11_window until "$1" 640 410 641 411 "$dark" 1 "$check_wait" >/dev/null ||
+    fail "window centre is $(x11_window pixel "$1" 640 410), not the dark background"
 }
